@@ -1,0 +1,52 @@
+#pragma once
+
+#include "models/Row.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+// One catalogue product; also one cart line (the cart owns its own copies).
+struct ProductModel {
+    QString p_code;
+    QString p_barcode;
+    QString p_name;
+    std::optional<QString> p_desc;
+    double p_price = 0;
+    QString p_Category;
+    double p_Quantity = 0;
+    double p_Taxamount = 0; // a tax rate in percent
+    QString p_Locationcode;
+    double p_Discount = 0;
+    double p_quantity_breakup = 0;
+    QString p_category_color;
+    QString p_category_TEXT_color;
+    int p_serialnumberscount = 0;
+    int p_controlled = 0;
+    int p_serialised = 0;
+    QString p_salescategoryName;
+    QString p_salesoptionName;
+
+    // Option products chosen for this cart line; never stored.
+    std::optional<QList<ProductModel>> additionalItems;
+    // From the row key "lastupdated" when present and readable, else 1 January 1970 00:00 local; from the
+    // server: the time of reading.
+    QDateTime lastUpdated;
+    // The tier price of the line (cart pricing); never stored.
+    double discountedPrice = 0;
+
+    // Reads a Products row (also the getAllProducts row with total_quantity_sold, which is ignored).
+    static ProductModel fromMap(const QVariantMap& row);
+    // The eighteen columns p_code .. p_salesoptionName; p_discountMatrix is never written.
+    Row toMap() const;
+    // Reads one product of the catalogue reply; throws MappingError on a wrong-typed text field.
+    static ProductModel fromJson(const nlohmann::ordered_json& json);
+
+    // (price + tax) x quantity + the calculatedPrice of each additional item. No rounding.
+    double calculatedPrice() const;
+    // As calculatedPrice but from discountedPrice; additional items still count at calculatedPrice.
+    double calculatedDiscountedPrice() const;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The till's installation file quillmart.ini, found by --config PATH (or --config=PATH), then the environment
+// variable QUILLMART_CONFIG, then appDataDir()/quillmart.ini. A missing file gives the defaults.
+// Unreadable values fall back to their defaults with a diagnostic line; the two passwords are never logged.
+struct AppConfig {
+    QString posUrl;          // [backoffice] posUrl: POS API and configuration API host; "" when not set
+    QString authUrl;         // [backoffice] authUrl: authentication service host; "" when not set
+    QString caFile;          // [backoffice] caFile: default programDir()/assets/godaddy_ca.pem
+    QString updateSiteUrl;   // [update] siteUrl; "" when not set
+    QString offlinePassword; // [offline] password: four digits, "" when not set or not four digits
+    QString backupPassword;  // [backup] password; "" when not set
+    QString sourcePath;      // the file that was read ("" when none was found)
+
+    static AppConfig load(const QStringList& args);
+    // Reads one file (missing file: defaults).
+    static AppConfig loadFile(const QString& path);
+    // The file load() would read.
+    static QString locate(const QStringList& args);
+    static QString defaultCaFile();
+};

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "models/Row.h"
+#include "store/AppDatabase.h"
+#include "store/DatabaseError.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <exception>
+#include <type_traits>
+
+// Generic table access shared by the repositories. Synchronous (short statements on the UI thread); every
+// failure throws DatabaseError. Values are always bound; the only SQL text is constants and "?". Table and
+// column names must be plain identifiers (letters, digits, "_"), which are checked and quoted.
+class BaseRepository {
+public:
+    explicit BaseRepository(QString table);
+    virtual ~BaseRepository() = default;
+
+    const QString& tableName() const { return table_; }
+    // The open connection (opens the database on first use).
+    QSqlDatabase database() const;
+
+    // A plain INSERT (no conflict clause, a key clash fails) in its own transaction; returns the new row id.
+    qint64 insert(const Row& row);
+    qint64 insert(const QString& table, const Row& row);
+    // SELECT * [WHERE where] [ORDER BY orderBy]; where and orderBy are constant texts with "?" for whereArgs.
+    QList<QVariantMap> query(const QString& where = {}, const QVariantList& whereArgs = {},
+                             const QString& orderBy = {});
+    QList<QVariantMap> query(const QString& table, const QString& where, const QVariantList& whereArgs,
+                             const QString& orderBy);
+    // The given SQL text unchanged, args bound in order.
+    QList<QVariantMap> rawQuery(const QString& sql, const QVariantList& args = {});
+    // UPDATE of values' columns for the rows matching where, in its own transaction; returns rows changed.
+    int update(const Row& values, const QString& where, const QVariantList& whereArgs);
+    int update(const QString& table, const Row& values, const QString& where, const QVariantList& whereArgs);
+    // DELETE of every row of the table; returns rows deleted.
+    int deleteAll();
+    int deleteAll(const QString& table);
+    // One INSERT per row in list order, all in one transaction (all or nothing); returns the new row ids.
+    QList<qint64> batchInsert(const QString& table, const QList<Row>& rows);
+    // The number of rows of Products.
+    int getcount();
+
+    // Runs f() in one transaction: commit when it returns, rollback when it throws (the exception is rethrown).
+    // Re-entrant: called while a transaction is open (by any repository), it joins it as a savepoint.
+    template <class F> auto transaction(F&& f) -> std::invoke_result_t<F&> {
+        auto& app = AppDatabase::instance();
+        app.beginTransaction();
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+                f();
+                app.commitTransaction();
+            } else {
+                auto result = f();
+                app.commitTransaction();
+                return result;
+            }
+        } catch (...) {
+            try {
+                app.rollbackTransaction();
+            } catch (...) {
+                // The original failure is the one worth reporting.
+            }
+            throw;
+        }
+    }
+
+protected:
+    // Executes one prepared statement with bound args; throws DatabaseError naming what failed.
+    static QList<QVariantMap> exec(const QString& sql, const QVariantList& args, qint64* lastId = nullptr,
+                                   int* rowsAffected = nullptr);
+
+private:
+    QString table_;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "store/BaseRepository.h"
+
+// Product categories (Categories).
+class CategoryRepository : public BaseRepository {
+public:
+    CategoryRepository();
+
+    QList<QVariantMap> getAllCategory();
+    qint64 addCategory(const Row& row);
+    int deleteAll();
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "store/BaseRepository.h"
+
+// Contact persons of customers (CustomersContacts).
+class CustomerContactRepository : public BaseRepository {
+public:
+    CustomerContactRepository();
+
+    qint64 addCustomerContact(const Row& row);
+    int deleteAllCustomerContacts();
+    // The contacts of one customer.
+    QList<QVariantMap> getContactsByCustomerCode(const QString& customerCode);
+};

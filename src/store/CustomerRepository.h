@@ -1,0 +1,30 @@
+#pragma once
+
+#include "models/CustomerModel.h"
+#include "store/BaseRepository.h"
+
+// Customers. isSynced: 0 waiting for upload, 1 known to the back office, -1 upload refused.
+class CustomerRepository : public BaseRepository {
+public:
+    CustomerRepository();
+
+    // Every customer, or those whose code, name, phone or e-mail contains search.
+    QList<QVariantMap> getContacts(const QString& search);
+    // As getContacts, but only customers whose isSynced is not 0.
+    QList<QVariantMap> getSyncedContacts(const QString& search);
+    QList<QVariantMap> getAllCustomers();
+    QList<QVariantMap> getCashCustomer();
+    QList<QVariantMap> getCustomerByCustCode(const QString& code);
+    // Customers with isSynced 0, each carrying its rowid.
+    QList<CustomerModel> getUnSyncedCustomers();
+    qint64 addCustomer(const Row& row);
+    // Updates the customer with that code; an edit makes it wait for upload again (isSynced 0).
+    int updateCustomer(const Row& row, const QString& code);
+    // Upload marks by e-mail.
+    int markCustomerAsSynced(const QString& email, const QString& code);
+    int markCustomerSyncFailed(const QString& email, const QString& message);
+    // Upload marks by row id: two customers may share an e-mail (or have none).
+    int markCustomerAsSyncedById(qint64 rowid, const QString& code);
+    int markCustomerSyncFailedById(qint64 rowid, const QString& message);
+    int deleteAllCustomers();
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "models/InvoiceModel.h"
+#include "store/BaseRepository.h"
+
+#include <QDateTime>
+#include <optional>
+
+// Stored sales and refunds (Invoices).
+class InvoiceRepository : public BaseRepository {
+public:
+    InvoiceRepository();
+
+    qint64 addInvoice(const InvoiceModel& invoice);
+    // Rows with isSent 0, in table order.
+    QList<InvoiceModel> getUnsentInvoices();
+    // transactionDateTime between from and to (ISO-8601 text comparison; to is written with milliseconds so that
+    // 23:59:59.999 covers the whole last second), optionally only one isSent state; newest first.
+    QList<InvoiceModel> getInvoices(const QDateTime& from, const QDateTime& to, std::optional<int> isSent = {});
+    // isSent 1, sentAt now, error cleared.
+    int markInvoiceAsSent(qint64 id);
+    // isSent -1 with the message and errorAt now.
+    int markInvoiceAsFailed(qint64 id, const QString& message);
+    QList<QVariantMap> runRawQuery(const QString& sql, const QVariantList& arguments = {});
+    int deleteAllInvoices();
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "store/BaseRepository.h"
+
+// Store locations (Locations).
+class LocationRepository : public BaseRepository {
+public:
+    LocationRepository();
+
+    QList<QVariantMap> getAllLocations();
+    qint64 addLocation(const Row& row);
+    int deleteAllLocations();
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "models/OpenCloseModel.h"
+#include "store/BaseRepository.h"
+
+#include <QDate>
+
+// Till actions (OpenClose).
+class OpenCloseRepository : public BaseRepository {
+public:
+    OpenCloseRepository();
+
+    qint64 addOpenClose(const OpenCloseModel& action);
+    // As addOpenClose, but a failure is logged ("Error inserting Closing cash: ...") and gives 0.
+    qint64 addClosingBalance(const OpenCloseModel& action);
+    QList<OpenCloseModel> getAllOpenClose();
+    // The user's latest action of that day (at most one).
+    QList<OpenCloseModel> getOpenCloseByDate(const QDate& day, const QString& username);
+    int deleteAllOpenClose();
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "models/ProductModel.h"
+#include "store/BaseRepository.h"
+
+#include <QStringList>
+
+// The catalogue (Products).
+class ProductsRepository : public BaseRepository {
+public:
+    ProductsRepository();
+
+    // Every product with the total_quantity_sold of its ProductSales row, best sellers first, never-sold last.
+    // One query.
+    QList<QVariantMap> getAllProducts();
+    // Name, description or category containing text.
+    QList<QVariantMap> find(const QString& text);
+    // Each non-empty text adds its condition (search in name/description, sales category, category); all empty
+    // gives every product.
+    QList<QVariantMap> findWithFilters(const QString& search, const QString& salesCategory, const QString& category);
+    // codes is a printed list "[P1, P2]": the brackets are dropped and the parts trimmed. "" gives no rows.
+    QList<QVariantMap> findbyProductCodeIn(const QString& codes);
+    QList<QVariantMap> findbyProductCode(const QString& code);
+    QList<QVariantMap> findbyProductBarCode(const QString& barcode);
+    // All products whose barcode is one of barcodes, in one query (scanner look-ups of several candidate codes).
+    QList<QVariantMap> findbyBarcodes(const QStringList& barcodes);
+    int getAllProductsCount();
+    QList<qint64> addBatch(const QList<ProductModel>& products);
+    int deleteAll();
+};

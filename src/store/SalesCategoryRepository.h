@@ -1,0 +1,13 @@
+#pragma once
+
+#include "store/BaseRepository.h"
+
+// Sales categories (SalesCategories).
+class SalesCategoryRepository : public BaseRepository {
+public:
+    SalesCategoryRepository();
+
+    QList<QVariantMap> getAllCategory();
+    qint64 addCategory(const Row& row);
+    int deleteAll();
+};
