@@ -1,0 +1,52 @@
+#include "ui/checkout/Checkout.h"
+
+#include "selling/CartProvider.h"
+#include "selling/PaymentProcess.h"
+#include "ui/checkout/CardCheckoutDialog.h"
+#include "ui/checkout/CheckoutDialog.h"
+#include "ui/common/Feedback.h"
+
+#include <QCoro/QCoroSignal>
+#include <QPointer>
+
+namespace {
+
+template <typename Dialog> QCoro::Task<bool> runDialog(QWidget* parent, CartProvider& cart, PaymentRunner pay) {
+    auto* dialog = new Dialog(cart, std::move(pay), parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    const auto result = co_await qCoro(dialog, &QDialog::finished);
+    co_return result&&* result == QDialog::Accepted;
+}
+
+} // namespace
+
+QCoro::Task<bool> runCashCheckout(QWidget* parent, CartProvider& cart, PaymentRunner pay) {
+    co_return co_await runDialog<CheckoutDialog>(parent, cart, std::move(pay));
+}
+
+QCoro::Task<bool> runCardCheckout(QWidget* parent, CartProvider& cart, PaymentRunner pay) {
+    co_return co_await runDialog<CardCheckoutDialog>(parent, cart, std::move(pay));
+}
+
+QCoro::Task<bool> runCashCheckout(QWidget* parent, CartProvider& cart, ReceiptPrinter* printer) {
+    co_return co_await runCashCheckout(parent, cart, processPaymentRunner(parent, cart, printer));
+}
+
+QCoro::Task<bool> runCardCheckout(QWidget* parent, CartProvider& cart, ReceiptPrinter* printer) {
+    co_return co_await runCardCheckout(parent, cart, processPaymentRunner(parent, cart, printer));
+}
+
+PaymentRunner processPaymentRunner(QWidget* context, CartProvider& cart, ReceiptPrinter* printer) {
+    QPointer<QWidget> where(context);
+    return [where, &cart, printer]() -> QCoro::Task<void> {
+        try {
+            co_await ProcessPayment(cart, printer);
+        } catch (const std::exception& e) {
+            // The dialog stays open for another try; the cashier must know the sale was not stored.
+            if (where)
+                showCustomSnackBar(where, QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+            throw;
+        }
+    };
+}
