@@ -1,0 +1,31 @@
+#pragma once
+
+#include "printing/ReceiptData.h"
+
+#include <QByteArray>
+#include <QImage>
+
+// Pure layouts: the same snapshot always gives the same bytes.
+namespace ReceiptBuilder {
+
+QByteArray buildReceipt(const ReceiptData& data);
+QByteArray buildRefundReceipt(const ReceiptData& data);
+QByteArray buildOrderTicket(const OrderTicketData& data);
+
+// The discount rate of the largest tier whose quantity break is not above the quantity; 0 when none qualifies.
+double discountRate(const std::vector<ReceiptTier>& tiers, double quantity);
+
+// A line's charged amount with tax: (price + tax) x quantity plus its option products, recursively.
+double lineAmount(const ReceiptLine& line);
+
+// Quantities as the shortest decimal that reads back the same, always with a fraction ("1.0", "2.5").
+QString formatQuantity(double quantity);
+
+// Fixed decimals without a negative zero ("-0.00" never prints).
+QString fixed(double value, int decimals);
+
+// Logos wider than 372 dots are scaled down to that width on every paper.
+constexpr int maxLogoWidth = 372;
+QImage fitLogo(const QImage& logo);
+
+} // namespace ReceiptBuilder

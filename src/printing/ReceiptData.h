@@ -1,0 +1,64 @@
+#pragma once
+
+#include "printing/escpos/PaperProfile.h"
+
+#include <QImage>
+#include <QString>
+#include <optional>
+#include <vector>
+
+// A plain snapshot of everything a receipt or order ticket prints, taken once from the cart, the stored invoice,
+// the customer and the preferences. The builders turn it into bytes without touching anything else.
+
+struct ReceiptTier {
+    double quantityBreak = 0;
+    double discountRate = 0; // percent
+};
+
+struct ReceiptLine {
+    QString name;
+    double quantity = 0;
+    double price = 0;      // unit price before tax
+    double taxPercent = 0; // tax rate in percent
+    std::vector<ReceiptTier> tiers;
+    std::vector<ReceiptLine> options; // option products, printed under their line
+};
+
+struct ReceiptCompany {
+    QString name;
+    QString phone;
+    QString taxNo;
+    QString companyNo;
+};
+
+struct ReceiptOptions {
+    QString printLocation; // "NA" prints the company name as the title
+    bool printTaxPaidLine = true;
+    bool printCompanyName = true;
+    bool printTaxNumber = true;
+    bool printSocialSitesLinks = true; // read for completeness; no content is defined for it
+};
+
+struct ReceiptData {
+    escpos::PaperProfile paper = escpos::PaperProfile::mm58();
+    std::vector<ReceiptLine> lines;
+    QString transactionNumber;
+    QString transactionDateTime;
+    QString type; // "CASH", "CARD", "PayLater"
+    double cashTendered = 0;
+    double cardTendered = 0;
+    double invoiceAmount = 0;
+    QString customerName;
+    ReceiptCompany company;
+    ReceiptOptions options;
+    QImage logo; // already decoded; null prints no logo
+};
+
+struct OrderTicketData {
+    escpos::PaperProfile paper = escpos::PaperProfile::mm58();
+    std::vector<ReceiptLine> lines;
+    QString transactionNumber;
+    QString transactionDateTime;
+    QString customerName;
+    std::optional<QString> notes; // nothing when the stored document's notes could not be read
+};
