@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/ServiceRegistry.h"
+#include "store/AppConfig.h"
+
+#include <memory>
+
+class AppDatabase;
+class Preferences;
+class SecretStore;
+class CashierPrompts;
+
+// The holder tree: the one object that owns the shared state of a run and is handed by reference to every
+// screen. Nothing else is global (AppDatabase keeps its own single connection and is referred to here).
+//
+// To add a shared holder (CartProvider, PrinterProvider, a service): add a member and an accessor here and create
+// it in createSharedHolders() (holders) or in setupLocator() (registry entries).
+class AppContext {
+public:
+    AppContext(AppConfig config, std::unique_ptr<Preferences> preferences, std::unique_ptr<SecretStore> secrets,
+               AppDatabase& database);
+    ~AppContext();
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    const AppConfig& config() const { return config_; }
+    Preferences& preferences() { return *preferences_; }
+    SecretStore& secrets() { return *secrets_; }
+    AppDatabase& database() { return database_; }
+    ServiceRegistry& services() { return services_; }
+
+    // Questions to the cashier (PIN, confirmation). The program installs the dialog-based implementation;
+    // tests install one that answers by script.
+    CashierPrompts& prompts();
+    void setPrompts(std::unique_ptr<CashierPrompts> prompts);
+
+    // The sign-in mode: process-wide, online when the program starts; the sign-in screen's toggle sets it.
+    bool onlineMode() const { return onlineMode_; }
+    void setOnlineMode(bool online) { onlineMode_ = online; }
+
+    // Creates the shared change-notifying holders once, after the database is open (start-up step 12).
+    void createSharedHolders();
+
+private:
+    AppConfig config_;
+    std::unique_ptr<Preferences> preferences_;
+    std::unique_ptr<SecretStore> secrets_;
+    AppDatabase& database_;
+    ServiceRegistry services_;
+    std::unique_ptr<CashierPrompts> prompts_;
+    bool onlineMode_ = true;
+    bool holdersCreated_ = false;
+};
+
+// Fills the service registry of ctx. Registrations of the back-office services (AuthenticationAPI created on first
+// request with the HTTPS client, UpdateUnsentTransactionsService as single instance) join here.
+void setupLocator(AppContext& ctx);

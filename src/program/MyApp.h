@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+
+class AppContext;
+class Navigator;
+
+// The main window: the navigator fills it. showWhenReady() is the window-ready action: 1500 x 820, that size
+// as the minimum, centred, shown, maximised.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    Navigator& navigator() { return *navigator_; }
+    void showWhenReady();
+
+private:
+    Navigator* navigator_;
+};
+
+// Registers every route of the program on navigator.
+void installRoutes(Navigator& navigator, AppContext& ctx);
+
+// The root application object: routes, the dark theme, the dialogs that answer the cashier's questions, and the
+// splash screen as home, which gives way to the sign-in screen.
+class MyApp {
+public:
+    static constexpr const char* title = "My App";
+
+    explicit MyApp(AppContext& ctx);
+    ~MyApp();
+    MainWindow& window() { return *window_; }
+
+private:
+    std::unique_ptr<MainWindow> window_;
+};

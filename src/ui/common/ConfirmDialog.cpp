@@ -1,0 +1,44 @@
+#include "ui/common/ConfirmDialog.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <qcoro/qcorosignal.h>
+
+QCoro::Task<bool> showConfirmDialog(QWidget* context, const QString& title, const QString& text) {
+    auto* dialog = new QDialog(context->window());
+    dialog->setObjectName(QStringLiteral("confirmDialog"));
+    dialog->setWindowTitle(title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setMinimumWidth(460);
+
+    auto* heading = new QLabel(title, dialog);
+    heading->setStyleSheet(QStringLiteral("font-size: 18pt; font-weight: 600;"));
+    auto* body = new QLabel(text, dialog);
+    body->setObjectName(QStringLiteral("confirmText"));
+    body->setWordWrap(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setAutoDefault(false);
+    auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
+    ok->setObjectName(QStringLiteral("okButton"));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(16);
+    layout->addWidget(heading);
+    layout->addWidget(body);
+    layout->addLayout(buttons);
+
+    dialog->open();
+    const int result = co_await qCoro(dialog, &QDialog::finished);
+    co_return result == QDialog::Accepted;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The red message bar near the top of context's window, used for every kind of message on the screens. Bars are
+// queued: one asked for while another is visible follows it.
+void showCustomSnackBar(QWidget* context, const QString& message);
+
+// The standard (dark, bottom) message bar; the sign-in screen reports in it.
+void showMessageBar(QWidget* context, const QString& message);
+
+// A modal "Please wait..." dialog over context's window. Clicking outside it or pressing Escape does not close
+// it: only hideDialog does. Open it before a long operation and close it on every outcome.
+void showProcessingDialog(QWidget* context);
+
+// Closes the most recent processing dialog of context's window. When none is open it does nothing (it never
+// closes a screen instead).
+void hideDialog(QWidget* context);

@@ -1,0 +1,11 @@
+#pragma once
+
+// Names of the navigator's routes.
+namespace Routes {
+inline constexpr const char* splash = "/";
+inline constexpr const char* printSettings = "/print-settings";
+inline constexpr const char* printReceipt = "/print-receipt";
+// The screens a sign-in and a sign-out lead to.
+inline constexpr const char* home = "/home";
+inline constexpr const char* signIn = "/sign-in";
+} // namespace Routes

@@ -1,0 +1,212 @@
+#include "ui/signin/SignInPage.h"
+
+#include "app/AppContext.h"
+#include "app/ErrorHandlers.h"
+#include "app/GuardedTask.h"
+#include "common/Log.h"
+#include "store/PasswordHash.h"
+#include "store/Preferences.h"
+#include "store/SettingsRepository.h"
+#include "store/UserRepository.h"
+#include "ui/common/Feedback.h"
+#include "ui/common/Icons.h"
+#include "ui/common/Navigator.h"
+#include "ui/common/Routes.h"
+#include "ui/common/Theme.h"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QCoro::Task<void> onlineSignInUnavailable(SignInPage& page, QString, QString) {
+    page.showMessage(QStringLiteral("Online sign-in is not available"));
+    co_return;
+}
+
+// The card is white in the dark application, so its controls get their own light look.
+const char* cardStyle = R"(
+QFrame#signInCard { background: white; border-radius: 28px; }
+QFrame#signInCard QLineEdit {
+    background: #F5F5F5; color: #212121; border: 1px solid #BDBDBD; border-radius: 10px;
+    min-height: 52px; padding: 0 16px; font-size: 15pt; lineedit-password-character: 8226;
+}
+QFrame#signInCard QLineEdit:focus { border: 2px solid #2196F3; background: white; }
+QPushButton#SigninBtn {
+    background: #2196F3; color: white; border-radius: 10px; min-height: 56px; font-size: 16pt; font-weight: 600;
+}
+QPushButton#SigninBtn:hover { background: #1E88E5; }
+QPushButton#SigninBtn:pressed { background: #1565C0; }
+QPushButton#SigninBtn:disabled { background: #90CAF9; }
+QPushButton#onlineModeButton, QPushButton#offlineModeButton {
+    background: #E0E0E0; color: #616161; border-radius: 0; min-height: 48px; font-size: 13pt; font-weight: 600;
+    padding: 0 18px;
+}
+QPushButton#onlineModeButton { border-top-left-radius: 24px; border-bottom-left-radius: 24px; }
+QPushButton#offlineModeButton { border-top-right-radius: 24px; border-bottom-right-radius: 24px; }
+QPushButton#onlineModeButton:checked { background: #2196F3; color: white; }
+QPushButton#offlineModeButton:checked { background: #E91E63; color: white; }
+QLabel#signInTitle { color: #212121; font-size: 20pt; font-weight: 700; }
+)";
+
+} // namespace
+
+SignInPage::SignInPage(AppContext& ctx, QWidget* parent)
+    : QWidget(parent), ctx_(ctx), onlineSignIn_(onlineSignInUnavailable) {
+    setObjectName(QStringLiteral("signInPage"));
+    setAutoFillBackground(true);
+    QPalette teal = palette();
+    teal.setColor(QPalette::Window, QColor(ThemeColors::teal));
+    setPalette(teal);
+
+    card_ = new QFrame(this);
+    card_->setObjectName(QStringLiteral("signInCard"));
+    card_->setStyleSheet(QString::fromLatin1(cardStyle));
+    auto* shadow = new QGraphicsDropShadowEffect(card_);
+    shadow->setBlurRadius(40);
+    shadow->setOffset(0, 8);
+    shadow->setColor(QColor(0, 0, 0, 90));
+    card_->setGraphicsEffect(shadow);
+
+    logo_ = new QLabel(card_);
+    logo_->setObjectName(QStringLiteral("signInLogo"));
+    logo_->setAlignment(Qt::AlignCenter);
+
+    onlineButton_ = new QPushButton(QStringLiteral("Online Mode"), card_);
+    onlineButton_->setObjectName(QStringLiteral("onlineModeButton"));
+    offlineButton_ = new QPushButton(QStringLiteral("Offline Mode"), card_);
+    offlineButton_->setObjectName(QStringLiteral("offlineModeButton"));
+    auto* modes = new QButtonGroup(this);
+    for (QPushButton* button : {onlineButton_, offlineButton_}) {
+        button->setCheckable(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setIconSize(QSize(22, 22));
+        modes->addButton(button);
+    }
+    connect(onlineButton_, &QPushButton::clicked, this, [this] { setOnline(true); });
+    connect(offlineButton_, &QPushButton::clicked, this, [this] { setOnline(false); });
+
+    username_ = new QLineEdit(card_);
+    username_->setObjectName(QStringLiteral("usernameField"));
+    username_->setPlaceholderText(QStringLiteral("Enter your Username"));
+    password_ = new QLineEdit(card_);
+    password_->setObjectName(QStringLiteral("passwordField"));
+    password_->setPlaceholderText(QStringLiteral("Enter your password"));
+    password_->setEchoMode(QLineEdit::Password);
+    password_->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+
+    signInButton_ = new QPushButton(QStringLiteral("Sign In"), card_);
+    signInButton_->setObjectName(QStringLiteral("SigninBtn"));
+    signInButton_->setCursor(Qt::PointingHandCursor);
+    connect(signInButton_, &QPushButton::clicked, this, [this] { startGuarded(signIn(), QStringLiteral("Sign in")); });
+    connect(username_, &QLineEdit::returnPressed, password_, qOverload<>(&QWidget::setFocus));
+    connect(password_, &QLineEdit::returnPressed, this, [this] { startGuarded(signIn(), QStringLiteral("Sign in")); });
+
+    auto* toggleRow = new QHBoxLayout;
+    toggleRow->setSpacing(0);
+    toggleRow->addStretch();
+    toggleRow->addWidget(onlineButton_);
+    toggleRow->addWidget(offlineButton_);
+    toggleRow->addStretch();
+
+    auto* column = new QVBoxLayout(card_);
+    column->setContentsMargins(48, 36, 48, 40);
+    column->setSpacing(18);
+    column->addWidget(logo_, 0, Qt::AlignHCenter);
+    column->addLayout(toggleRow);
+    column->addSpacing(8);
+    column->addWidget(username_);
+    column->addWidget(password_);
+    column->addSpacing(8);
+    column->addWidget(signInButton_);
+    column->addStretch();
+
+    setOnline(ctx_.onlineMode());
+    username_->setFocus();
+}
+
+void SignInPage::setOnline(bool online) {
+    ctx_.setOnlineMode(online);
+    onlineButton_->setChecked(online);
+    offlineButton_->setChecked(!online);
+    onlineButton_->setIcon(wifiIcon(online ? Qt::white : QColor("#616161")));
+    offlineButton_->setIcon(wifiOffIcon(online ? QColor("#616161") : Qt::white));
+}
+
+void SignInPage::showMessage(const QString& message) {
+    showMessageBar(this, message);
+}
+
+void SignInPage::goToHome() {
+    if (Navigator* navigator = Navigator::of(this))
+        navigator->replaceNamed(QString::fromLatin1(Routes::home));
+}
+
+QCoro::Task<void> SignInPage::signIn() {
+    if (busy_)
+        co_return;
+    const QString username = username_->text();
+    const QString password = password_->text();
+    if (username.isEmpty() || password.isEmpty()) {
+        showMessage(QStringLiteral("Please enter valid Username and password to continue"));
+        co_return;
+    }
+    QPointer<SignInPage> self(this);
+    busy_ = true;
+    signInButton_->setEnabled(false);
+    try {
+        if (ctx_.onlineMode()) {
+            // A copy: a capturing hook must outlive this screen while its sign-in is still running.
+            const OnlineSignIn hook = onlineSignIn_;
+            co_await hook(*this, username, password);
+        } else {
+            signInOffline(username, password);
+        }
+    } catch (...) {
+        const QString error = currentExceptionText();
+        cl(QStringLiteral("Error: ") + error);
+        diagnostic(QStringLiteral("Authentication Exception: ") + error);
+        if (self)
+            self->showMessage(QStringLiteral("Authentication Exception ") + error);
+    }
+    if (self) {
+        self->busy_ = false;
+        self->signInButton_->setEnabled(true);
+    }
+}
+
+void SignInPage::signInOffline(const QString& username, const QString& password) {
+    if (UserRepository().getUserByUsername(username).isEmpty()) {
+        showMessage(QStringLiteral("Authentication Failed because user not found "));
+        return;
+    }
+    const auto rows = SettingsRepository().getSettingsbyName(QString::fromLatin1(SettingNames::PassWord));
+    if (!rows.isEmpty() && verifySecret(rows.first().value(QStringLiteral("value")).toString(), password)) {
+        goToHome();
+        return;
+    }
+    showMessage(QStringLiteral("Authentication Failed setting not found"));
+}
+
+void SignInPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutCard();
+}
+
+void SignInPage::layoutCard() {
+    const int w = width();
+    const int h = height();
+    const int cardWidth = int(w * (w <= 500 ? 0.8 : 0.4));
+    const int cardHeight = int(h * 0.7);
+    card_->setGeometry((w - cardWidth) / 2, h / 6, cardWidth, cardHeight);
+    const int logoSide = h / 8;
+    logo_->setFixedSize(logoSide, logoSide);
+    logo_->setPixmap(pennywellLogo(logoSide));
+}
