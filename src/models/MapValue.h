@@ -47,5 +47,7 @@ Json toJson(const QString& text);
 
 // Lenient ISO-8601 reading: unreadable or empty text gives nullopt.
 std::optional<QDateTime> parseIsoDateTime(const QString& text);
+// ISO-8601 local time with milliseconds and no zone ("2024-01-05T09:00:00.000").
+QString isoText(const QDateTime& dt);
 
 } // namespace mapvalue

@@ -11,3 +11,6 @@ using Row = QList<QPair<QString, QVariant>>;
 
 // The value stored under a column of a row, or a null QVariant when the row has no such column.
 QVariant rowValue(const Row& row, const QString& column);
+
+// A required text as a row value: a null QString is written as "" (never as SQL NULL).
+QVariant textValue(const QString& text);
