@@ -13,6 +13,8 @@ OpenCloseLogModel OpenCloseLogModel::fromMap(const QVariantMap& row) {
     m.sentAt = rowOptText(row, QStringLiteral("sentAt"));
     m.errorMessage = rowOptText(row, QStringLiteral("errorMessage"));
     m.errorAt = rowOptText(row, QStringLiteral("errorAt"));
+    if (row.contains(QStringLiteral("rowid")))
+        m.rowid = rowInt(row, QStringLiteral("rowid"));
     return m;
 }
 

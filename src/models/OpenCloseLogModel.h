@@ -16,6 +16,11 @@ struct OpenCloseLogModel {
     std::optional<QString> errorMessage;
     std::optional<QString> errorAt;
 
+    // The row's rowid when it was read with one (getUnsentLogs); the upload marks address the row by it, since two
+    // logs may share a log_date. Never written by toMap.
+    std::optional<qint64> rowid;
+
+    // Reads one row (key "rowid" is picked up when present).
     static OpenCloseLogModel fromMap(const QVariantMap& row);
     // log_date, username, logdata, isSent, sentAt, errorMessage, errorAt.
     Row toMap() const;
