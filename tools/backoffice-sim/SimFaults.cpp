@@ -14,6 +14,7 @@ FaultConfig FaultConfig::fromJson(const ordered_json& json) {
     c.refuse = json.value("refuse", false);
     c.instatus = json.value("instatus", false);
     c.close = json.value("close", false);
+    c.body = json.value("body", std::string());
     c.everyNth = json.value("everyNth", 0);
     c.limit = json.value("limit", 0);
     if (json.contains("commands")) {
@@ -27,9 +28,9 @@ ordered_json FaultConfig::toJson() const {
     ordered_json names = ordered_json::array();
     for (const auto& name : commands)
         names.push_back(name.toStdString());
-    return {{"delayMs", delayMs},   {"status", status},     {"nonJson", nonJson},
-            {"refuse", refuse},     {"instatus", instatus}, {"close", close},
-            {"everyNth", everyNth}, {"limit", limit},       {"commands", names}};
+    return {{"delayMs", delayMs},   {"status", status}, {"nonJson", nonJson},   {"refuse", refuse},
+            {"instatus", instatus}, {"close", close},   {"everyNth", everyNth}, {"limit", limit},
+            {"commands", names},    {"body", body}};
 }
 
 void SimFaults::set(const FaultConfig& config) {

@@ -127,6 +127,12 @@ void SimService::handle(const SimRequest& request, QTcpSocket* socket) {
                 sock->disconnectFromHost();
             return;
         }
+        if (!fault.body.empty()) {
+            send(sock, request,
+                 {fault.status > 0 ? fault.status : 200, "application/json; charset=utf-8",
+                  QByteArray::fromStdString(fault.body)});
+            return;
+        }
         if (fault.status > 0) {
             send(sock, request, json(fault.status, {{"message", "Simulated server error"}}));
             return;
