@@ -9,7 +9,6 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
-#include <exception>
 #include <type_traits>
 
 // Generic table access shared by the repositories. Synchronous (short statements on the UI thread); every
@@ -48,24 +47,14 @@ public:
     // Runs f() in one transaction: commit when it returns, rollback when it throws (the exception is rethrown).
     // Re-entrant: called while a transaction is open (by any repository), it joins it as a savepoint.
     template <class F> auto transaction(F&& f) -> std::invoke_result_t<F&> {
-        auto& app = AppDatabase::instance();
-        app.beginTransaction();
-        try {
-            if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
-                f();
-                app.commitTransaction();
-            } else {
-                auto result = f();
-                app.commitTransaction();
-                return result;
-            }
-        } catch (...) {
-            try {
-                app.rollbackTransaction();
-            } catch (...) {
-                // The original failure is the one worth reporting.
-            }
-            throw;
+        TransactionScope scope;
+        if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+            f();
+            scope.commit();
+        } else {
+            auto result = f();
+            scope.commit();
+            return result;
         }
     }
 
@@ -75,5 +64,18 @@ protected:
                                    int* rowsAffected = nullptr);
 
 private:
+    // Begins on construction; rolls back on destruction unless commit() ran (a failed commit rolls back itself).
+    class TransactionScope {
+    public:
+        TransactionScope();
+        ~TransactionScope();
+        void commit();
+        TransactionScope(const TransactionScope&) = delete;
+        TransactionScope& operator=(const TransactionScope&) = delete;
+
+    private:
+        bool done_ = false;
+    };
+
     QString table_;
 };

@@ -27,4 +27,7 @@ public:
     int markCustomerAsSyncedById(qint64 rowid, const QString& code);
     int markCustomerSyncFailedById(qint64 rowid, const QString& message);
     int deleteAllCustomers();
+    // Deletes the customers known to the back office (isSynced 1), keeping those added on the till that still
+    // wait for upload or were refused: a directory download must not lose them.
+    int deleteSyncedCustomers();
 };

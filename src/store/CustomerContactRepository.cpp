@@ -1,0 +1,15 @@
+#include "store/CustomerContactRepository.h"
+
+CustomerContactRepository::CustomerContactRepository() : BaseRepository(QStringLiteral("CustomersContacts")) {}
+
+qint64 CustomerContactRepository::addCustomerContact(const Row& row) {
+    return insert(row);
+}
+
+int CustomerContactRepository::deleteAllCustomerContacts() {
+    return deleteAll();
+}
+
+QList<QVariantMap> CustomerContactRepository::getContactsByCustomerCode(const QString& customerCode) {
+    return query(QStringLiteral("customerCode = ?"), {customerCode});
+}

@@ -1,0 +1,102 @@
+#include "store/CustomerRepository.h"
+
+#include "models/MapValue.h"
+
+#include <QDateTime>
+
+namespace {
+const QString kSearch =
+    QStringLiteral("(Cust_code LIKE ? OR Cust_name LIKE ? OR Cust_phone LIKE ? OR Cust_email LIKE ?)");
+
+QVariantList searchArgs(const QString& search) {
+    const QString pattern = QStringLiteral("%") + search + QStringLiteral("%");
+    return {pattern, pattern, pattern, pattern};
+}
+
+QString now() {
+    return mapvalue::isoText(QDateTime::currentDateTime());
+}
+} // namespace
+
+CustomerRepository::CustomerRepository() : BaseRepository(QStringLiteral("Customers")) {}
+
+QList<QVariantMap> CustomerRepository::getContacts(const QString& search) {
+    if (search.isEmpty())
+        return rawQuery(QStringLiteral("SELECT * FROM Customers"));
+    return rawQuery(QStringLiteral("SELECT * FROM Customers WHERE ") + kSearch, searchArgs(search));
+}
+
+QList<QVariantMap> CustomerRepository::getSyncedContacts(const QString& search) {
+    // A missing isSynced reads as 0, as the record reads it.
+    if (search.isEmpty())
+        return rawQuery(QStringLiteral("SELECT * FROM Customers WHERE IFNULL(isSynced, 0) != 0"));
+    return rawQuery(QStringLiteral("SELECT * FROM Customers WHERE IFNULL(isSynced, 0) != 0 AND ") + kSearch,
+                    searchArgs(search));
+}
+
+QList<QVariantMap> CustomerRepository::getAllCustomers() {
+    return query();
+}
+
+QList<QVariantMap> CustomerRepository::getCashCustomer() {
+    return query(QStringLiteral("Cust_code = ?"), {QStringLiteral("CASH")});
+}
+
+QList<QVariantMap> CustomerRepository::getCustomerByCustCode(const QString& code) {
+    return query(QStringLiteral("Cust_code = ?"), {code});
+}
+
+QList<CustomerModel> CustomerRepository::getUnSyncedCustomers() {
+    return CustomerModel::fromMap(
+        rawQuery(QStringLiteral("SELECT rowid AS rowid, * FROM Customers WHERE isSynced = ?"), {0}));
+}
+
+qint64 CustomerRepository::addCustomer(const Row& row) {
+    return insert(row);
+}
+
+int CustomerRepository::updateCustomer(const Row& row, const QString& code) {
+    // An edited customer must reach the back office again.
+    Row values;
+    for (const auto& entry : row)
+        if (entry.first.compare(QLatin1String("isSynced"), Qt::CaseInsensitive) != 0)
+            values.append(entry);
+    values.append({QStringLiteral("isSynced"), 0});
+    return update(values, QStringLiteral("Cust_code = ?"), {code});
+}
+
+int CustomerRepository::markCustomerAsSynced(const QString& email, const QString& code) {
+    return update(
+        {{QStringLiteral("isSynced"), 1}, {QStringLiteral("SyncedAt"), now()}, {QStringLiteral("Cust_code"), code}},
+        QStringLiteral("Cust_email = ?"), {email});
+}
+
+int CustomerRepository::markCustomerSyncFailed(const QString& email, const QString& message) {
+    return update({{QStringLiteral("isSynced"), -1},
+                   {QStringLiteral("errorMessage"), message},
+                   {QStringLiteral("errorAt"), now()}},
+                  QStringLiteral("Cust_email = ?"), {email});
+}
+
+int CustomerRepository::markCustomerAsSyncedById(qint64 rowid, const QString& code) {
+    return update(
+        {{QStringLiteral("isSynced"), 1}, {QStringLiteral("SyncedAt"), now()}, {QStringLiteral("Cust_code"), code}},
+        QStringLiteral("rowid = ?"), {rowid});
+}
+
+int CustomerRepository::markCustomerSyncFailedById(qint64 rowid, const QString& message) {
+    return update({{QStringLiteral("isSynced"), -1},
+                   {QStringLiteral("errorMessage"), message},
+                   {QStringLiteral("errorAt"), now()}},
+                  QStringLiteral("rowid = ?"), {rowid});
+}
+
+int CustomerRepository::deleteAllCustomers() {
+    return deleteAll();
+}
+
+int CustomerRepository::deleteSyncedCustomers() {
+    int deleted = 0;
+    exec(QStringLiteral("DELETE FROM Customers WHERE isSynced = ?"), {1}, nullptr, &deleted);
+    return deleted;
+}

@@ -1,0 +1,22 @@
+#include "store/DiscountMatrixRepository.h"
+
+DiscountMatrixRepository::DiscountMatrixRepository() : BaseRepository(QStringLiteral("DiscountMatrix")) {}
+
+QList<DiscountMatrixModel> DiscountMatrixRepository::getDiscountMatrixByPcode(const QString& code) {
+    QList<DiscountMatrixModel> out;
+    for (const auto& row : query(QStringLiteral("p_code = ?"), {code}))
+        out.append(DiscountMatrixModel::fromMap(row));
+    return out;
+}
+
+QList<qint64> DiscountMatrixRepository::addBatch(const QList<DiscountMatrixModel>& tiers) {
+    QList<Row> rows;
+    rows.reserve(tiers.size());
+    for (const auto& t : tiers)
+        rows.append(t.toMap());
+    return batchInsert(tableName(), rows);
+}
+
+int DiscountMatrixRepository::deleteAll() {
+    return BaseRepository::deleteAll();
+}

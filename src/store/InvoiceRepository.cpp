@@ -1,0 +1,60 @@
+#include "store/InvoiceRepository.h"
+
+#include "models/MapValue.h"
+
+namespace {
+QList<InvoiceModel> toInvoices(const QList<QVariantMap>& rows) {
+    QList<InvoiceModel> out;
+    out.reserve(rows.size());
+    for (const auto& row : rows)
+        out.append(InvoiceModel::fromMap(row));
+    return out;
+}
+} // namespace
+
+InvoiceRepository::InvoiceRepository() : BaseRepository(QStringLiteral("Invoices")) {}
+
+qint64 InvoiceRepository::addInvoice(const InvoiceModel& invoice) {
+    return insert(invoice.toMap());
+}
+
+QList<InvoiceModel> InvoiceRepository::getUnsentInvoices() {
+    return toInvoices(query(QStringLiteral("isSent = ?"), {0}));
+}
+
+QList<InvoiceModel> InvoiceRepository::getInvoices(const QDateTime& from, const QDateTime& to,
+                                                   std::optional<int> isSent) {
+    // Stored times are ISO-8601 texts, compared as text: "from" without milliseconds sorts before every time of
+    // its second, "to" with them covers its second up to the given millisecond.
+    const QString fromText = from.time().msec() == 0 ? from.toString(Qt::ISODate) : from.toString(Qt::ISODateWithMs);
+    QString where = QStringLiteral("transactionDateTime between ? and ?");
+    QVariantList args{fromText, to.toString(Qt::ISODateWithMs)};
+    if (isSent) {
+        where += QStringLiteral(" AND isSent = ?");
+        args << QString::number(*isSent);
+    }
+    return toInvoices(query(where, args, QStringLiteral("transactionDateTime DESC")));
+}
+
+int InvoiceRepository::markInvoiceAsSent(qint64 id) {
+    return update({{QStringLiteral("isSent"), 1},
+                   {QStringLiteral("sentAt"), mapvalue::isoText(QDateTime::currentDateTime())},
+                   {QStringLiteral("errorMessage"), QVariant()},
+                   {QStringLiteral("errorAt"), QVariant()}},
+                  QStringLiteral("id = ?"), {id});
+}
+
+int InvoiceRepository::markInvoiceAsFailed(qint64 id, const QString& message) {
+    return update({{QStringLiteral("isSent"), -1},
+                   {QStringLiteral("errorMessage"), message},
+                   {QStringLiteral("errorAt"), mapvalue::isoText(QDateTime::currentDateTime())}},
+                  QStringLiteral("id = ?"), {id});
+}
+
+QList<QVariantMap> InvoiceRepository::runRawQuery(const QString& sql, const QVariantList& arguments) {
+    return rawQuery(sql, arguments);
+}
+
+int InvoiceRepository::deleteAllInvoices() {
+    return deleteAll();
+}

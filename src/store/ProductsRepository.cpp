@@ -1,0 +1,85 @@
+#include "store/ProductsRepository.h"
+
+ProductsRepository::ProductsRepository() : BaseRepository(QStringLiteral("Products")) {}
+
+QList<QVariantMap> ProductsRepository::getAllProducts() {
+    return rawQuery(QStringLiteral("SELECT p.*, ps.total_quantity_sold FROM Products p "
+                                   "LEFT JOIN ProductSales ps ON p.p_code = ps.product_code "
+                                   "ORDER BY ps.total_quantity_sold DESC NULLS LAST"));
+}
+
+QList<QVariantMap> ProductsRepository::find(const QString& text) {
+    const QString pattern = QStringLiteral("%") + text + QStringLiteral("%");
+    return query(QStringLiteral("(p_name LIKE ? OR p_desc LIKE ? OR p_category LIKE ?)"), {pattern, pattern, pattern});
+}
+
+QList<QVariantMap> ProductsRepository::findWithFilters(const QString& search, const QString& salesCategory,
+                                                       const QString& category) {
+    QStringList conditions;
+    QVariantList args;
+    if (!search.isEmpty()) {
+        const QString pattern = QStringLiteral("%") + search + QStringLiteral("%");
+        conditions << QStringLiteral("(p_name LIKE ? OR p_desc LIKE ?)");
+        args << pattern << pattern;
+    }
+    if (!salesCategory.isEmpty()) {
+        conditions << QStringLiteral("p_salescategoryName LIKE ?");
+        args << QString(QStringLiteral("%") + salesCategory + QStringLiteral("%"));
+    }
+    if (!category.isEmpty()) {
+        conditions << QStringLiteral("p_category LIKE ?");
+        args << QString(QStringLiteral("%") + category + QStringLiteral("%"));
+    }
+    return query(conditions.join(QStringLiteral(" AND ")), args);
+}
+
+static QString placeholders(qsizetype n) {
+    QStringList marks;
+    for (qsizetype i = 0; i < n; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QStringLiteral(", "));
+}
+
+QList<QVariantMap> ProductsRepository::findbyProductCodeIn(const QString& codes) {
+    if (codes.isEmpty())
+        return {};
+    // The caller passes the printed form of a list: "[P1, P2]".
+    const QString inner = codes.size() >= 2 ? codes.mid(1, codes.size() - 2) : QString();
+    QVariantList args;
+    for (const QString& part : inner.split(QLatin1Char(',')))
+        args << part.trimmed();
+    return query(QStringLiteral("p_code IN (") + placeholders(args.size()) + QStringLiteral(")"), args);
+}
+
+QList<QVariantMap> ProductsRepository::findbyProductCode(const QString& code) {
+    return query(QStringLiteral("p_code = ?"), {code});
+}
+
+QList<QVariantMap> ProductsRepository::findbyProductBarCode(const QString& barcode) {
+    return query(QStringLiteral("p_barcode=?"), {barcode});
+}
+
+QList<QVariantMap> ProductsRepository::findbyBarcodes(const QStringList& barcodes) {
+    if (barcodes.isEmpty())
+        return {};
+    QVariantList args;
+    for (const QString& b : barcodes)
+        args << b;
+    return query(QStringLiteral("p_barcode IN (") + placeholders(args.size()) + QStringLiteral(")"), args);
+}
+
+int ProductsRepository::getAllProductsCount() {
+    return getcount();
+}
+
+QList<qint64> ProductsRepository::addBatch(const QList<ProductModel>& products) {
+    QList<Row> rows;
+    rows.reserve(products.size());
+    for (const auto& p : products)
+        rows.append(p.toMap());
+    return batchInsert(tableName(), rows);
+}
+
+int ProductsRepository::deleteAll() {
+    return BaseRepository::deleteAll();
+}

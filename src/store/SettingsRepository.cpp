@@ -1,0 +1,27 @@
+#include "store/SettingsRepository.h"
+
+SettingsRepository::SettingsRepository() : BaseRepository(QStringLiteral("Settings")) {}
+
+QList<QVariantMap> SettingsRepository::getSettingsByNames(const QStringList& names) {
+    if (names.isEmpty())
+        return {};
+    QStringList marks;
+    QVariantList args;
+    for (const QString& name : names) {
+        marks << QStringLiteral("?");
+        args << name;
+    }
+    return query(QStringLiteral("name IN (") + marks.join(QStringLiteral(", ")) + QStringLiteral(")"), args);
+}
+
+QList<QVariantMap> SettingsRepository::getSettingsbyName(const QString& name) {
+    return query(QStringLiteral("name = ?"), {name});
+}
+
+qint64 SettingsRepository::addSetting(const Row& row) {
+    return insert(row);
+}
+
+int SettingsRepository::deleteAllSettings() {
+    return deleteAll();
+}
