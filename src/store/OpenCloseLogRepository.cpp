@@ -3,8 +3,24 @@
 #include "models/MapValue.h"
 
 namespace {
+
 const QString kLogTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+// sentAt and errorAt record when the back office answered; the row itself is found by its log time or rowid.
+Row sentMark() {
+    return {{QStringLiteral("isSent"), 1},
+            {QStringLiteral("sentAt"), QDateTime::currentDateTime().toString(kLogTimeFormat)},
+            {QStringLiteral("errorMessage"), QVariant()},
+            {QStringLiteral("errorAt"), QVariant()}};
 }
+
+Row failedMark(const QString& message) {
+    return {{QStringLiteral("isSent"), -1},
+            {QStringLiteral("errorMessage"), message},
+            {QStringLiteral("errorAt"), mapvalue::isoText(QDateTime::currentDateTime())}};
+}
+
+} // namespace
 
 OpenCloseLogRepository::OpenCloseLogRepository() : BaseRepository(QStringLiteral("OpenCloseLog")) {}
 
@@ -20,32 +36,17 @@ QList<OpenCloseLogModel> OpenCloseLogRepository::getUnsentLogs() {
 }
 
 int OpenCloseLogRepository::markLogAsSent(const QDateTime& logTime) {
-    // sentAt records when the back office accepted the log (the row is found by its own log time).
-    return update({{QStringLiteral("isSent"), 1},
-                   {QStringLiteral("sentAt"), QDateTime::currentDateTime().toString(kLogTimeFormat)},
-                   {QStringLiteral("errorMessage"), QVariant()},
-                   {QStringLiteral("errorAt"), QVariant()}},
-                  QStringLiteral("log_date = ?"), {logTime.toString(kLogTimeFormat)});
+    return update(sentMark(), QStringLiteral("log_date = ?"), {logTime.toString(kLogTimeFormat)});
 }
 
 int OpenCloseLogRepository::markLogAsFailed(const QDateTime& logTime, const QString& message) {
-    return update({{QStringLiteral("isSent"), -1},
-                   {QStringLiteral("errorMessage"), message},
-                   {QStringLiteral("errorAt"), mapvalue::isoText(QDateTime::currentDateTime())}},
-                  QStringLiteral("log_date = ?"), {logTime.toString(kLogTimeFormat)});
+    return update(failedMark(message), QStringLiteral("log_date = ?"), {logTime.toString(kLogTimeFormat)});
 }
 
 int OpenCloseLogRepository::markLogAsSentById(qint64 rowid) {
-    return update({{QStringLiteral("isSent"), 1},
-                   {QStringLiteral("sentAt"), QDateTime::currentDateTime().toString(kLogTimeFormat)},
-                   {QStringLiteral("errorMessage"), QVariant()},
-                   {QStringLiteral("errorAt"), QVariant()}},
-                  QStringLiteral("rowid = ?"), {rowid});
+    return update(sentMark(), QStringLiteral("rowid = ?"), {rowid});
 }
 
 int OpenCloseLogRepository::markLogAsFailedById(qint64 rowid, const QString& message) {
-    return update({{QStringLiteral("isSent"), -1},
-                   {QStringLiteral("errorMessage"), message},
-                   {QStringLiteral("errorAt"), mapvalue::isoText(QDateTime::currentDateTime())}},
-                  QStringLiteral("rowid = ?"), {rowid});
+    return update(failedMark(message), QStringLiteral("rowid = ?"), {rowid});
 }
