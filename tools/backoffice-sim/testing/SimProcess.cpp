@@ -236,7 +236,8 @@ ordered_json SimProcess::stats() {
 
 int SimProcess::postCount(const QString& filename) {
     int count = 0;
-    for (const auto& entry : received().at("posts")) {
+    const auto all = received();
+    for (const auto& entry : all.at("posts")) {
         if (entry.at("filename").get<std::string>() == filename.toStdString())
             count += entry.at("posts").get<int>();
     }
