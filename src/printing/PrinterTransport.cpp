@@ -1,0 +1,190 @@
+#include "printing/PrinterTransport.h"
+
+#include "common/Log.h"
+#include "printing/BluetoothClient.h"
+#include "printing/SocketWait.h"
+#include "printing/SpoolerClient.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+#include <exception>
+#include <qcoro/qcoroabstractsocket.h>
+#include <qcoro/qcorotimer.h>
+
+namespace {
+
+constexpr std::chrono::seconds writeTimeout{10};
+
+struct TimeoutError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+struct SocketError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+QString errorText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+} // namespace
+
+PrinterTransport::PrinterTransport(SpoolerClient* spooler, BluetoothClient* bluetooth)
+    : spooler_(spooler), bluetooth_(bluetooth) {}
+
+PrinterTransport::~PrinterTransport() = default;
+
+SpoolerClient& PrinterTransport::spooler() {
+    return spooler_ ? *spooler_ : SpoolerClient::shared();
+}
+
+BluetoothClient& PrinterTransport::bluetooth() {
+    if (!bluetooth_) {
+        ownBluetooth_ = BluetoothClient::create();
+        bluetooth_ = ownBluetooth_.get();
+    }
+    return *bluetooth_;
+}
+
+QCoro::Task<> PrinterTransport::sendToNetworkPrinter(PrinterConfig printer, QByteArray bytes) {
+    std::exception_ptr failure;
+    try {
+        QTcpSocket socket;
+        socket.connectToHost(printer.address, networkPort_);
+        const bool connected = co_await waitUntilConnected(socket, connectTimeout_);
+        if (!connected) {
+            // Still trying means the wait ran out; a socket that gave up has its own error.
+            if (socket.state() != QAbstractSocket::UnconnectedState) {
+                socket.abort();
+                throw TimeoutError(QStringLiteral("Connecting to %1:%2 timed out after %3 ms")
+                                       .arg(printer.address)
+                                       .arg(networkPort_)
+                                       .arg(connectTimeout_.count())
+                                       .toStdString());
+            }
+            throw SocketError(socket.errorString().toStdString());
+        }
+        socket.write(bytes);
+        // The flush: done only once every byte has been handed to the network.
+        while (socket.bytesToWrite() > 0) {
+            if (!co_await qCoro(socket).waitForBytesWritten(writeTimeout))
+                throw SocketError(socket.errorString().toStdString());
+        }
+        socket.disconnectFromHost();
+        if (socket.state() != QAbstractSocket::UnconnectedState)
+            co_await qCoro(socket).waitForDisconnected(writeTimeout);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SocketError& e) {
+        diagnostic(QStringLiteral("SocketException sending to printer: ") + QString::fromUtf8(e.what()));
+    } catch (const TimeoutError& e) {
+        diagnostic(QStringLiteral("TimeoutException sending to printer: ") + QString::fromUtf8(e.what()));
+    } catch (const std::exception& e) {
+        diagnostic(QStringLiteral("Unknown error sending to printer: ") + QString::fromUtf8(e.what()) +
+                   QStringLiteral(" stack "));
+    }
+}
+
+QCoro::Task<> PrinterTransport::sendToUsbPrinter(PrinterConfig printer, QByteArray bytes) {
+    try {
+        QStringList matches;
+        try {
+            for (const QString& name : spooler().listPrinters()) {
+                if (!name.isEmpty() && name == printer.address)
+                    matches << name;
+            }
+        } catch (const std::exception& e) {
+            diagnostic(QStringLiteral("Error scanning printers: ") + QString::fromUtf8(e.what()));
+        }
+        // A printer the spooler does not know prints nothing, silently.
+        if (!matches.isEmpty())
+            spooler().printRaw(matches.first(), bytes, QStringLiteral("ESC/POS Print Job"));
+    } catch (const std::exception& e) {
+        diagnostic(QStringLiteral("USB PRNTING EXCEPTION ") + QString::fromUtf8(e.what()));
+    }
+    co_return;
+}
+
+QCoro::Task<> PrinterTransport::sendToBluetoothPrinter(PrinterConfig printer, QByteArray bytes) {
+    std::exception_ptr failure;
+    try {
+        BluetoothClient& client = bluetooth();
+        client.switchOn();
+        QStringList candidates = client.connectedDevices();
+        if (!candidates.isEmpty()) {
+            diagnostic(QStringLiteral("Bluetooth devices already connected: ") + candidates.join(QStringLiteral(", ")));
+        } else {
+            diagnostic(QStringLiteral("Bluetooth scan started"));
+            candidates = co_await client.scan(scanTimeout_);
+        }
+        if (!candidates.contains(printer.address)) {
+            diagnostic(QStringLiteral("No device found with the selected printer address: ") + printer.address);
+            co_return;
+        }
+        diagnostic(QStringLiteral("selectedDevice: ") + printer.address + QStringLiteral(".isConnected"));
+        co_await client.write(printer.address, bytes);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        diagnostic(QStringLiteral("Bluetooth printing failed: ") + errorText(failure));
+}
+
+QCoro::Task<> PrinterTransport::send(PrinterConfig printer, QByteArray bytes, bool refundWording) {
+    if (printer.unsupportedPosition) {
+        diagnostic(QStringLiteral("printer type not supported"));
+        co_return;
+    }
+    switch (printer.type) {
+    case PrinterType::Network:
+        diagnostic(QStringLiteral("printer type network before sendtonetworkprinter"));
+        co_await sendToNetworkPrinter(printer, bytes);
+        diagnostic(QStringLiteral("printer type network after sendtonetworkprinter"));
+        break;
+    case PrinterType::Bluetooth:
+        diagnostic(QStringLiteral("printer type bluetooth before sendtobluetoothprinter"));
+        co_await sendToBluetoothPrinter(printer, bytes);
+        diagnostic(refundWording ? QStringLiteral("printer type network after sendtobluetoothprinter")
+                                 : QStringLiteral("printer type bluetooth after sendtobluetoothprinter"));
+        break;
+    case PrinterType::USB:
+        diagnostic(QStringLiteral("printer type usb before sendtoUSBprinter"));
+        co_await sendToUsbPrinter(printer, bytes);
+        diagnostic(refundWording ? QStringLiteral("printer type USB after sendtoUSBprinter")
+                                 : QStringLiteral("printer type usb after sendtoUSBprinter"));
+        break;
+    }
+}
+
+QString decodePrintableText(const QByteArray& bytes) {
+    QString text;
+    text.reserve(bytes.size());
+    for (char c : bytes) {
+        const uchar b = uchar(c);
+        if ((b >= 32 && b <= 126) || b == 10)
+            text += QChar(b);
+    }
+    return text;
+}
+
+void debugPrintEscPos(const QByteArray& bytes) {
+    QString text;
+    text.reserve(bytes.size());
+    for (char c : bytes) {
+        const uchar b = uchar(c);
+        if (b >= 32 && b <= 126)
+            text += QChar(b);
+    }
+    cl(QStringLiteral("ESC/POS debug: ") + text);
+    diagnostic(QStringLiteral("ESC/POS bytes: ") + text);
+}

@@ -1,0 +1,119 @@
+#include "printing/TestPrintSenders.h"
+
+#include "common/Log.h"
+#include "printing/BluetoothClient.h"
+#include "printing/SocketWait.h"
+
+#include <QFileInfo>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+#include <QTcpSocket>
+#include <qcoro/qcoroabstractsocket.h>
+#include <qcoro/qcoroiodevice.h>
+#include <stdexcept>
+
+namespace {
+
+constexpr std::chrono::seconds writeTimeout{10};
+
+std::runtime_error failure(const QString& text) {
+    return std::runtime_error(text.toStdString());
+}
+
+// Listed devices first (by port name or device path), then a typed path such as /dev/ttyUSB0 or COM3.
+QString choosePort(const QString& address) {
+    const auto ports = QSerialPortInfo::availablePorts();
+    for (const auto& info : ports) {
+        if (!address.isEmpty() && (info.portName() == address || info.systemLocation() == address))
+            return info.systemLocation();
+    }
+    if (!address.isEmpty() && QFileInfo::exists(address))
+        return address;
+    if (ports.isEmpty())
+        throw failure(QStringLiteral("No USB devices found"));
+    return ports.first().systemLocation();
+}
+
+} // namespace
+
+TestPrintSenders::TestPrintSenders(BluetoothClient* bluetooth) : bluetooth_(bluetooth) {}
+
+TestPrintSenders::~TestPrintSenders() = default;
+
+BluetoothClient& TestPrintSenders::bluetooth() {
+    if (!bluetooth_) {
+        ownBluetooth_ = BluetoothClient::create();
+        bluetooth_ = ownBluetooth_.get();
+    }
+    return *bluetooth_;
+}
+
+QCoro::Task<> TestPrintSenders::send(PrinterConfig printer, QByteArray bytes) {
+    if (printer.unsupportedPosition)
+        throw failure(QStringLiteral("Unsupported printer type"));
+    switch (printer.type) {
+    case PrinterType::Network:
+        co_await sendNetwork(printer.address, bytes);
+        co_return;
+    case PrinterType::Bluetooth:
+        co_await sendBluetooth(printer.address, bytes);
+        co_return;
+    case PrinterType::USB:
+        co_await sendUsb(printer.address, bytes);
+        co_return;
+    }
+    throw failure(QStringLiteral("Unsupported printer type"));
+}
+
+QCoro::Task<> TestPrintSenders::sendNetwork(QString address, QByteArray bytes) {
+    QTcpSocket socket;
+    socket.connectToHost(address, networkPort_);
+    if (!co_await waitUntilConnected(socket, connectTimeout_)) {
+        const QString why = socket.state() != QAbstractSocket::UnconnectedState ? QStringLiteral("connection timed out")
+                                                                                : socket.errorString();
+        socket.abort();
+        throw failure(QStringLiteral("Failed to send data to network printer: ") + why);
+    }
+    socket.write(bytes);
+    while (socket.bytesToWrite() > 0) {
+        if (!co_await qCoro(socket).waitForBytesWritten(writeTimeout))
+            throw failure(QStringLiteral("Failed to send data to network printer: ") + socket.errorString());
+    }
+    socket.disconnectFromHost();
+    if (socket.state() != QAbstractSocket::UnconnectedState)
+        co_await qCoro(socket).waitForDisconnected(writeTimeout);
+}
+
+QCoro::Task<> TestPrintSenders::sendBluetooth(QString address, QByteArray bytes) {
+    std::exception_ptr error;
+    try {
+        co_await bluetooth().write(address, bytes);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error)
+        co_return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        throw failure(QStringLiteral("Failed to send data to Bluetooth printer: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> TestPrintSenders::sendUsb(QString address, QByteArray bytes) {
+    try {
+        QSerialPort port;
+        port.setPortName(choosePort(address));
+        if (!port.open(QIODevice::WriteOnly))
+            throw failure(QStringLiteral("Failed to open USB port"));
+        port.setDataTerminalReady(true); // some adapters only pass data with DTR set; a pty has no such line
+        port.write(bytes);
+        while (port.bytesToWrite() > 0) {
+            if (!(co_await qCoro(port).waitForBytesWritten(writeTimeout)))
+                throw failure(port.errorString());
+        }
+        port.close();
+    } catch (const std::exception& e) {
+        diagnostic(QStringLiteral("Failed to send data to USB printer: ") + QString::fromUtf8(e.what()));
+    }
+}
