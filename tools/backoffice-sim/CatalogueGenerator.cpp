@@ -3,7 +3,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <random>
 #include <vector>
 
 using nlohmann::ordered_json;
@@ -19,7 +18,7 @@ struct CategorySpec {
     double minPrice;
     double maxPrice;
     double taxRate;
-    bool weighed;
+    const char* weighPrefix; // first digit of the scale item codes of a weighed category, or null
     std::vector<const char*> items;
     std::vector<const char*> variants;
 };
@@ -34,7 +33,7 @@ const std::vector<CategorySpec>& categorySpecs() {
          0.6,
          6.5,
          0,
-         false,
+         nullptr,
          {"Sourdough Loaf", "Croissant", "Bagel", "Rye Bread", "Cinnamon Bun", "Baguette", "Muffin", "Scone", "Brioche",
           "Focaccia", "Pain au Chocolat", "Ciabatta"},
          {"Classic", "Wholemeal", "Seeded", "Mini", "Large", "Organic", "Rustic", "Farmhouse"}},
@@ -46,7 +45,7 @@ const std::vector<CategorySpec>& categorySpecs() {
          0.8,
          4.5,
          20,
-         false,
+         nullptr,
          {"Sparkling Water", "Orange Juice", "Cola", "Lemonade", "Iced Tea", "Apple Juice", "Ginger Beer",
           "Still Water", "Energy Drink", "Tonic Water", "Smoothie", "Kombucha"},
          {"330ml", "500ml", "1L", "Zero", "Light", "Pressed", "Cloudy", "Sparkling"}},
@@ -58,7 +57,7 @@ const std::vector<CategorySpec>& categorySpecs() {
          1.5,
          28.0,
          0,
-         true,
+         "1",
          {"Cheddar", "Brie", "Salami", "Prosciutto", "Olives", "Hummus", "Smoked Ham", "Feta", "Chorizo", "Gouda",
           "Pastrami", "Stuffed Peppers"},
          {"Mature", "Mild", "Italian", "Spanish", "Greek", "Farmhouse", "Smoked", "Herbed"}},
@@ -70,7 +69,7 @@ const std::vector<CategorySpec>& categorySpecs() {
          0.3,
          7.5,
          0,
-         true,
+         "3",
          {"Apples", "Bananas", "Tomatoes", "Carrots", "Potatoes", "Onions", "Pears", "Grapes", "Lemons", "Courgettes",
           "Mushrooms", "Avocados"},
          {"Gala", "Loose", "Vine", "Baby", "Red", "Organic", "Local", "Sweet"}},
@@ -82,7 +81,7 @@ const std::vector<CategorySpec>& categorySpecs() {
          0.5,
          5.0,
          0,
-         false,
+         nullptr,
          {"Whole Milk", "Butter", "Greek Yoghurt", "Double Cream", "Cream Cheese", "Free Range Eggs", "Skimmed Milk",
           "Creme Fraiche", "Oat Drink", "Cottage Cheese", "Kefir", "Custard"},
          {"1 pint", "2 pints", "250g", "500g", "Six", "Twelve", "Organic", "Light"}},
@@ -94,7 +93,7 @@ const std::vector<CategorySpec>& categorySpecs() {
          0.4,
          4.0,
          20,
-         false,
+         nullptr,
          {"Crisps", "Chocolate Bar", "Salted Nuts", "Flapjack", "Popcorn", "Pretzels", "Rice Cakes", "Biscuits",
           "Fruit Gums", "Cereal Bar", "Tortilla Chips", "Shortbread"},
          {"Sea Salt", "Cheese & Onion", "Dark", "Milk", "Honey", "Chilli", "Sharing", "Mini"}},
@@ -106,7 +105,7 @@ const std::vector<CategorySpec>& categorySpecs() {
          0.9,
          12.0,
          20,
-         false,
+         nullptr,
          {"Washing Up Liquid", "Kitchen Roll", "Bin Bags", "Light Bulb", "Batteries AA", "Sponges", "Toilet Roll",
           "Foil", "Cling Film", "Matches", "Candles", "Laundry Pods"},
          {"Eco", "Value", "Lemon", "Pack of 4", "Pack of 10", "Large", "Original", "Unscented"}},
@@ -118,7 +117,7 @@ const std::vector<CategorySpec>& categorySpecs() {
          1.8,
          4.2,
          20,
-         false,
+         nullptr,
          {"Latte", "Cappuccino", "Flat White", "Americano", "Espresso", "Mocha", "Hot Chocolate", "Chai Latte",
           "Macchiato", "Cortado", "Iced Latte", "Tea"},
          {"Regular", "Large", "Small", "Decaf", "Double", "Oat", "Vanilla", "Caramel"}},
@@ -163,6 +162,65 @@ ordered_json tier(const char* breakQty, double rate) {
     return {{"discountcategory", "QTY"}, {"quantitybreak", breakQty}, {"discountrate", rate}};
 }
 
+// A well-mixed 64-bit hash (splitmix64): product i's random draws depend on i alone, so any page can be
+// made without making the ones before it.
+double draw(long long index, int n) {
+    auto z = static_cast<unsigned long long>(index) * 8u + static_cast<unsigned>(n) + 0x9e3779b97f4a7c15ull;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    z ^= z >> 31;
+    return static_cast<double>(z >> 11) / static_cast<double>(1ull << 53);
+}
+
+constexpr int kExtras = 3;
+const std::array<std::pair<const char*, double>, kExtras> kExtraItems = {
+    {{"Extra Shot", 0.5}, {"Vanilla Syrup", 0.4}, {"Oat Milk", 0.35}}};
+
+ordered_json generatedProduct(long long i, long long productCount) {
+    const auto& specs = categorySpecs();
+    const auto& coffee = specs.back();
+    // Coffee extras come first so that every coffee drink can offer them as options.
+    if (i < kExtras) {
+        const auto digits = "502" + pad(i, 9);
+        return product("OPT" + pad(i + 1, 3), digits + std::to_string(ean13CheckDigit(digits)),
+                       kExtraItems[static_cast<size_t>(i)].first, coffee, kExtraItems[static_cast<size_t>(i)].second,
+                       500, 0, "", "");
+    }
+    const auto n = static_cast<long long>(specs.size());
+    const auto& cat = specs[static_cast<size_t>((i - kExtras) % n)];
+    const auto k = (i - kExtras) / n; // position within its category
+    const auto items = static_cast<long long>(cat.items.size());
+    const auto combos = items * static_cast<long long>(cat.variants.size());
+    std::string name =
+        std::string(cat.variants[static_cast<size_t>((k / items) % static_cast<long long>(cat.variants.size()))]) +
+        " " + cat.items[static_cast<size_t>(k % items)];
+    if (k >= combos)
+        name += " No. " + std::to_string(k / combos + 1);
+
+    // Weighed goods carry their 5-digit scale item code as barcode: the category's digit and a running number.
+    const bool weighed = cat.weighPrefix != nullptr && k % 3 == 0 && k / 3 < 10000;
+    std::string barcode;
+    if (weighed) {
+        barcode = cat.weighPrefix + pad(k / 3, 4);
+        name += " (per kg)";
+    } else {
+        const auto digits = "501" + pad(i, 9);
+        barcode = digits + std::to_string(ean13CheckDigit(digits));
+    }
+    const double price = roundCents(cat.minPrice + draw(i, 0) * (cat.maxPrice - cat.minPrice));
+    // A few products are oversold, as in a real shop whose stock counts lag behind.
+    const double quantity = draw(i, 1) < 0.05 ? -std::floor(draw(i, 2) * 5) - 1 : std::floor(draw(i, 2) * 200);
+    const double discount = draw(i, 3) < 0.1 ? 10.0 : 0.0;
+    ordered_json tiers = "";
+    if (i % 10 == 7)
+        tiers = ordered_json::array({tier("5", 10), tier("10", 15)});
+    std::string options;
+    if (&cat == &coffee && k % 2 == 0 && productCount > kExtras) {
+        options = "[OPT001, OPT002, OPT003]";
+    }
+    return product("P" + pad(i + 1, 6), barcode, name, cat, price, quantity, discount, options, tiers);
+}
+
 } // namespace
 
 int ean13CheckDigit(const std::string& twelveDigits) {
@@ -173,14 +231,10 @@ int ean13CheckDigit(const std::string& twelveDigits) {
 }
 
 void generateProducts(SimCatalogue& catalogue, int productCount) {
-    const auto& specs = categorySpecs();
-    std::mt19937 rng(20240611u);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-
     catalogue.categories = ordered_json::array();
     catalogue.salescategories = ordered_json::object();
     int salesId = 1;
-    for (const auto& cat : specs) {
+    for (const auto& cat : categorySpecs()) {
         catalogue.categories.push_back({{"categoryCode", cat.code},
                                         {"categoryName", cat.name},
                                         {"categorybgColorCode", cat.bg},
@@ -191,61 +245,10 @@ void generateProducts(SimCatalogue& catalogue, int productCount) {
         if (!known)
             catalogue.salescategories[std::to_string(salesId++)] = cat.salesCategory;
     }
-
     catalogue.products = ordered_json::array();
-    // Coffee extras come first so that every coffee drink can offer them as options.
-    const auto& coffee = specs.back();
-    std::string optionList;
-    const std::array<std::pair<const char*, double>, 3> extras = {
-        {{"Extra Shot", 0.5}, {"Vanilla Syrup", 0.4}, {"Oat Milk", 0.35}}};
-    int next = 0;
-    for (const auto& [name, price] : extras) {
-        if (next >= productCount)
-            break;
-        const auto code = "OPT" + pad(next + 1, 3);
-        const auto digits = "502" + pad(next, 9);
-        catalogue.products.push_back(
-            product(code, digits + std::to_string(ean13CheckDigit(digits)), name, coffee, price, 500, 0, "", ""));
-        optionList += (optionList.empty() ? "[" : ", ") + code;
-        ++next;
-    }
-    optionList += "]";
-
-    int weighedCount = 0;
-    std::vector<int> perCategory(specs.size(), 0);
-    for (int i = next; i < productCount; ++i) {
-        const auto c = static_cast<size_t>(i) % specs.size();
-        const auto& cat = specs[c];
-        const int k = perCategory[c]++;
-        const auto combos = static_cast<int>(cat.items.size() * cat.variants.size());
-        std::string name =
-            std::string(
-                cat.variants[static_cast<size_t>(k / static_cast<int>(cat.items.size())) % cat.variants.size()]) +
-            " " + cat.items[static_cast<size_t>(k) % cat.items.size()];
-        if (k >= combos)
-            name += " No. " + std::to_string(k / combos + 1);
-
-        const bool weighed = cat.weighed && k % 3 == 0 && weighedCount < 89999;
-        std::string barcode;
-        if (weighed) {
-            barcode = std::to_string(10000 + weighedCount++);
-            name += " (per kg)";
-        } else {
-            const auto digits = "501" + pad(i, 9);
-            barcode = digits + std::to_string(ean13CheckDigit(digits));
-        }
-        const double price = roundCents(cat.minPrice + unit(rng) * (cat.maxPrice - cat.minPrice));
-        // A few products are oversold, as in a real shop whose stock counts lag behind.
-        const double quantity = unit(rng) < 0.05 ? -std::floor(unit(rng) * 5) - 1 : std::floor(unit(rng) * 200);
-        const double discount = unit(rng) < 0.1 ? 10.0 : 0.0;
-        ordered_json tiers = "";
-        if (i % 10 == 7)
-            tiers = ordered_json::array({tier("5", 10), tier("10", 15)});
-        const bool withOptions = &cat == &coffee && next > 0 && k % 2 == 0;
-        const auto code = "P" + pad(i + 1, 6);
-        catalogue.products.push_back(
-            product(code, barcode, name, cat, price, quantity, discount, withOptions ? optionList : "", tiers));
-    }
+    catalogue.generatedCount = productCount;
+    const long long count = productCount;
+    catalogue.generatedProduct = [count](long long i) { return generatedProduct(i, count); };
 }
 
 SimCatalogue generateCatalogue(int productCount) {

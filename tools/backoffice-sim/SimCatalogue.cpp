@@ -42,8 +42,16 @@ SimCatalogue SimCatalogue::fromJson(const ordered_json& json) {
     return c;
 }
 
+long long SimCatalogue::productCount() const {
+    return generatedProduct ? generatedCount : static_cast<long long>(products.size());
+}
+
+ordered_json SimCatalogue::productAt(long long index) const {
+    return generatedProduct ? generatedProduct(index) : products[static_cast<size_t>(index)];
+}
+
 ordered_json SimCatalogue::productPage(long long limit, long long offset) const {
-    const auto total = static_cast<long long>(products.size());
+    const auto total = productCount();
     const auto begin = std::clamp(offset, 0LL, total);
     const auto end = std::clamp(begin + std::max(limit, 0LL), begin, total);
 
@@ -51,7 +59,7 @@ ordered_json SimCatalogue::productPage(long long limit, long long offset) const 
     data["numberofproducts"] = total;
     ordered_json items = ordered_json::array();
     for (auto i = begin; i < end; ++i)
-        items.push_back(products[static_cast<size_t>(i)]);
+        items.push_back(productAt(i));
     data["items"] = std::move(items);
     if (offset == 0) {
         for (const char* key :

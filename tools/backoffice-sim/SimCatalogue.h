@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 // The back office's master data: company details, categories, sales categories, cashier users, sign-in
@@ -19,6 +20,10 @@ struct SimCatalogue {
     nlohmann::ordered_json users = nlohmann::ordered_json::array();
     nlohmann::ordered_json accounts = nlohmann::ordered_json::array();
     nlohmann::ordered_json products = nlohmann::ordered_json::array();
+    // A generated catalogue makes its products on demand (100,000 products start instantly); when set, these
+    // replace `products`.
+    long long generatedCount = 0;
+    std::function<nlohmann::ordered_json(long long)> generatedProduct;
     nlohmann::ordered_json customers = nlohmann::ordered_json::array();
     nlohmann::ordered_json contacts = nlohmann::ordered_json::array();
     nlohmann::ordered_json locations = nlohmann::ordered_json::array();
@@ -26,6 +31,9 @@ struct SimCatalogue {
     // Reads a catalogue file; throws std::runtime_error naming the problem.
     static SimCatalogue fromFile(const QString& path);
     static SimCatalogue fromJson(const nlohmann::ordered_json& json);
+
+    long long productCount() const;
+    nlohmann::ordered_json productAt(long long index) const;
 
     // One page of "listitemsbylimit": the "data" object. The first page (offset 0) also carries the company
     // members, "Category", "users" and "salescategory".
