@@ -412,6 +412,13 @@ TEST_F(BackofficeSimTest, EachFaultKindIsObservableAndScopedToItsCommands) {
              EXPECT_TRUE(j["data"].contains("\"instatus"));
          },
          true},
+        {"exact body",
+         {{"status", 201}, {"body", "{\"data\":{\"status\":\"SUCCESS\"}}"}},
+         [](const Http& r) {
+             EXPECT_EQ(r.status, 201);
+             EXPECT_EQ(r.body, QByteArray("{\"data\":{\"status\":\"SUCCESS\"}}"));
+         },
+         false},
         {"closed connection",
          {{"close", true}},
          [](const Http& r) {
