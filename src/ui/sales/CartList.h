@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+class CartProvider;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+// The lines of the cart, redrawn whenever the cart notifies. Removing a line or all lines needs a PIN
+// authorisation; tapping a line asks for its manual price change.
+class CartList : public QWidget {
+    Q_OBJECT
+public:
+    // Asks for the PIN authorisation (true when granted).
+    using Authorize = std::function<QCoro::Task<bool>(QWidget* context)>;
+
+    CartList(CartProvider& cart, Authorize authorize, QWidget* parent = nullptr);
+
+    // "Delete All": all lines go after a granted authorisation.
+    QCoro::Task<void> deleteAll();
+    // The close button of the line at position: that line goes after a granted authorisation.
+    QCoro::Task<void> removeLine(int position);
+
+signals:
+    void lineTapped(int position);
+
+private:
+    void rebuild();
+    QWidget* makeLine(int position);
+
+    CartProvider& cart_;
+    Authorize authorize_;
+    QPushButton* deleteAllButton_;
+    QScrollArea* scroll_;
+    QPointer<QWidget> content_;
+    QVBoxLayout* linesLayout_ = nullptr;
+};

@@ -1,0 +1,18 @@
+#include "ui/sales/DecimalText.h"
+
+#include <charconv>
+#include <cmath>
+
+QString defaultDecimal(double value) {
+    if (!std::isfinite(value))
+        return std::isnan(value) ? QStringLiteral("NaN")
+                                 : (value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity"));
+    if (value == 0)
+        value = 0; // no "-0.0"
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    QString text = QString::fromLatin1(buffer, int(result.ptr - buffer));
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "models/ProductModel.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <functional>
+
+// The product grid of the sales screen as a table of four columns: product i sits in row i / 4, column i % 4.
+// A table keeps scrolling and loading flat with 100,000 products: the view lays out nothing per item and
+// only the visible tiles are ever asked for their data.
+class ProductGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int columnCount_ = 4;
+
+    enum Role {
+        NameRole = Qt::UserRole + 1, // p_name in capitals
+        BackgroundRole,              // QColor from p_category_color
+        TextColorRole,               // QColor from p_category_TEXT_color, black when empty
+        StockTextRole,               // p_Quantity in default decimal form, "0" when negative
+        PriceTextRole,               // "$" + p_price in default decimal form
+        InCartQuantityRole,          // double, 0 when the product is not in the cart
+        ProductCodeRole,             // p_code
+        HasOptionsRole,              // bool: p_salesoptionName is not empty
+    };
+
+    // How much of a product (by p_code) the cart holds; 0 when none.
+    using CartQuantityLookup = std::function<double(const QString& code)>;
+
+    explicit ProductGridModel(QObject* parent = nullptr);
+
+    void setProducts(QList<ProductModel> products);
+    const QList<ProductModel>& products() const { return products_; }
+    int productCount() const { return int(products_.size()); }
+
+    // The product of a cell, or nullptr for an empty cell of the last row.
+    const ProductModel* productAt(const QModelIndex& index) const;
+    QModelIndex indexOfProduct(int position) const;
+
+    void setCartQuantityLookup(CartQuantityLookup lookup);
+    // The cart changed: every tile's in-cart quantity may be different now.
+    void refreshCartQuantities();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // "RRGGBB" (an optional leading '#' or "0x" is tolerated) as an opaque colour; invalid when unreadable.
+    static QColor parseColor(const QString& hex);
+
+private:
+    QColor cachedColor(const QString& hex, const QColor& fallback) const;
+
+    QList<ProductModel> products_;
+    CartQuantityLookup cartQuantity_;
+    mutable QHash<QString, QColor> colorCache_;
+};

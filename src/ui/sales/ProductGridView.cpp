@@ -1,0 +1,58 @@
+#include "ui/sales/ProductGridView.h"
+
+#include "ui/sales/ProductGridModel.h"
+#include "ui/sales/ProductTileDelegate.h"
+
+#include <QHeaderView>
+#include <QResizeEvent>
+
+ProductGridView::ProductGridView(QWidget* parent)
+    : QTableView(parent), model_(new ProductGridModel(this)), delegate_(new ProductTileDelegate(this)) {
+    setObjectName(QStringLiteral("productGrid"));
+    setModel(model_);
+    setItemDelegate(delegate_);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setShowGrid(false);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFocusPolicy(Qt::NoFocus);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setMouseTracking(true);
+    setCornerButtonEnabled(false);
+    setFrameShape(QFrame::NoFrame);
+    setWordWrap(false);
+    connect(this, &QAbstractItemView::clicked, this, &ProductGridView::onClicked);
+    updateTileHeight();
+}
+
+void ProductGridView::setProducts(QList<ProductModel> products) {
+    tapGuard_.reset();
+    model_->setProducts(std::move(products));
+    scrollToTop();
+}
+
+void ProductGridView::tapProduct(int position) {
+    onClicked(model_->indexOfProduct(position));
+}
+
+void ProductGridView::onClicked(const QModelIndex& index) {
+    const ProductModel* product = model_->productAt(index);
+    if (!product || !tapGuard_.accept(product->p_code))
+        return;
+    emit productTapped(*product);
+}
+
+void ProductGridView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    updateTileHeight();
+}
+
+void ProductGridView::updateTileHeight() {
+    const int tileWidth = qMax(1, viewport()->width() / ProductGridModel::columnCount_);
+    verticalHeader()->setDefaultSectionSize(qMax(40, tileWidth / 2));
+}

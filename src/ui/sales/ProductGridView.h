@@ -1,0 +1,42 @@
+#pragma once
+
+#include "models/ProductModel.h"
+#include "ui/sales/TapGuard.h"
+
+#include <QTableView>
+
+class ProductGridModel;
+class ProductTileDelegate;
+
+// The product grid: four tiles per row, each twice as wide as high. A tap on a tile that the tap guard accepts
+// is reported with the tile's product. The grid never takes the keyboard focus, so scanner input and typing go
+// to the screen and its barcode listener instead of jumping between tiles.
+class ProductGridView : public QTableView {
+    Q_OBJECT
+public:
+    explicit ProductGridView(QWidget* parent = nullptr);
+
+    ProductGridModel* gridModel() const { return model_; }
+    TapGuard& tapGuard() { return tapGuard_; }
+
+    // Replaces the products shown; the tiles start without remembered taps.
+    void setProducts(QList<ProductModel> products);
+
+    // A tap at a product position, as a click on its tile would make it (tests and keyboard use).
+    void tapProduct(int position);
+
+signals:
+    void productTapped(const ProductModel& product);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyboardSearch(const QString&) override {}
+
+private:
+    void onClicked(const QModelIndex& index);
+    void updateTileHeight();
+
+    ProductGridModel* model_;
+    ProductTileDelegate* delegate_;
+    TapGuard tapGuard_;
+};

@@ -1,0 +1,92 @@
+#include "ui/sales/SalesDrawer.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int panelWidth = 320;
+}
+
+SalesDrawer::SalesDrawer(const QStringList& entries, QWidget* parent) : QWidget(parent), order_(entries) {
+    setObjectName(QStringLiteral("drawer"));
+    setFocusPolicy(Qt::StrongFocus);
+    panel_ = new QWidget(this);
+    panel_->setObjectName(QStringLiteral("drawerPanel"));
+    panel_->setAttribute(Qt::WA_StyledBackground);
+    panel_->setStyleSheet(QStringLiteral(
+        "#drawerPanel { background: #1e1e1e; border-right: 1px solid #333; }"
+        "#drawerPanel QPushButton { text-align: left; padding: 12px 20px; border: none; background: transparent;"
+        " font-size: 17px; color: #eeeeee; }"
+        "#drawerPanel QPushButton:hover, #drawerPanel QPushButton:focus { background: #2c3e50; }"));
+    auto* layout = new QVBoxLayout(panel_);
+    layout->setContentsMargins(0, 0, 0, 12);
+    layout->setSpacing(0);
+    auto* header = new QLabel(QStringLiteral("Menus"), panel_);
+    header->setObjectName(QStringLiteral("drawerHeader"));
+    header->setStyleSheet(
+        QStringLiteral("background: #1565c0; color: white; font-size: 24px; font-weight: bold; padding: 28px 20px;"));
+    layout->addWidget(header);
+    for (const QString& entry : entries) {
+        auto* button = new QPushButton(entry, panel_);
+        button->setObjectName(buttonName(entry));
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QPushButton::clicked, this, [this, entry] { emit entryChosen(entry); });
+        layout->addWidget(button);
+        buttons_.insert(entry, button);
+    }
+    layout->addStretch();
+    hide();
+}
+
+QString SalesDrawer::buttonName(const QString& entry) {
+    QString name = entry;
+    name.remove(QLatin1Char(' '));
+    return QStringLiteral("drawer_") + name;
+}
+
+void SalesDrawer::setEntryVisible(const QString& entry, bool visible) {
+    if (QPushButton* button = buttons_.value(entry))
+        button->setVisible(visible);
+}
+
+void SalesDrawer::open() {
+    if (parentWidget())
+        setGeometry(parentWidget()->rect());
+    panel_->setGeometry(0, 0, panelWidth, height());
+    show();
+    raise();
+    setFocus();
+    for (const QString& entry : std::as_const(order_)) {
+        QPushButton* button = buttons_.value(entry);
+        if (button && !button->isHidden()) {
+            button->setFocus();
+            break;
+        }
+    }
+}
+
+void SalesDrawer::close() {
+    hide();
+}
+
+void SalesDrawer::mousePressEvent(QMouseEvent* event) {
+    if (!panel_->geometry().contains(event->position().toPoint()))
+        close();
+}
+
+void SalesDrawer::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SalesDrawer::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 130));
+}

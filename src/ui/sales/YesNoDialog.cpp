@@ -1,0 +1,25 @@
+#include "ui/sales/YesNoDialog.h"
+
+#include <QCoroSignal>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+QCoro::Task<bool> askYesNo(QWidget* context, const QString& title, const QString& text) {
+    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::NoButton, context);
+    box->setObjectName(QStringLiteral("yesNoDialog"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* no = box->addButton(QStringLiteral("No"), QMessageBox::RejectRole);
+    no->setObjectName(QStringLiteral("noButton"));
+    no->setToolTip(QStringLiteral("No (Esc)"));
+    QPushButton* yes = box->addButton(QStringLiteral("Yes"), QMessageBox::AcceptRole);
+    yes->setObjectName(QStringLiteral("yesButton"));
+    yes->setToolTip(QStringLiteral("Yes (Enter)"));
+    box->setDefaultButton(yes);
+    box->setEscapeButton(no);
+    bool answeredYes = false;
+    QObject::connect(yes, &QPushButton::clicked, box, [&answeredYes] { answeredYes = true; });
+    box->open();
+    co_await qCoro(box.data(), &QDialog::finished);
+    co_return answeredYes;
+}
