@@ -130,14 +130,14 @@ QCoro::Task<void> CardCheckoutDialog::openApproval() {
     approving_ = true;
     QPointer<CardCheckoutDialog> self(this);
     auto* approval = new CardPaymentApprovalDialog(cart_, payment_, this);
-    approval->setAttribute(Qt::WA_DeleteOnClose);
     approval->open();
-    const auto result = co_await qCoro(approval, &QDialog::finished);
+    const int result = co_await qCoro(approval, &QDialog::finished);
+    approval->deleteLater(); // not on close: that would swallow the queued finished() we wait for
     if (!self)
         co_return;
     approving_ = false;
     // Approved or cancelled, the card checkout ends with its approval.
-    paid_ = result && *result == QDialog::Accepted;
+    paid_ = result == QDialog::Accepted;
     if (isVisible())
         done(paid_ ? QDialog::Accepted : QDialog::Rejected);
 }

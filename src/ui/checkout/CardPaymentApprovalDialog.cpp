@@ -83,6 +83,9 @@ CardPaymentApprovalDialog::CardPaymentApprovalDialog(CartProvider& cart, Payment
     };
     showCount();
     connect(cardNumberField_, &QLineEdit::textChanged, this, showCount);
+    connect(&cart_, &CartProvider::paymentInProgressChanged, this,
+            [this](bool running) { approveButton_->setEnabled(!running && !paying_); });
+    approveButton_->setEnabled(!cart_.isPaymentInProgress());
     connect(approveButton_, &QPushButton::clicked, this, &CardPaymentApprovalDialog::onApprove);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
     cardNumberField_->setFocus();
@@ -93,7 +96,7 @@ QString CardPaymentApprovalDialog::formatAmount(const QString& text) {
 }
 
 void CardPaymentApprovalDialog::onApprove() {
-    if (paying_)
+    if (paying_ || cart_.isPaymentInProgress())
         return; // the sale is already being stored; a second press must not store it twice
     const QString number = cardNumberField_->text();
     static const QRegularExpression fourDigits(QStringLiteral("^\\d{4}$"));
@@ -115,7 +118,7 @@ QCoro::Task<void> CardPaymentApprovalDialog::approve() {
         diagnostic(QStringLiteral("ERROR: card payment failed: ") + QString::fromUtf8(e.what()));
         if (self) {
             paying_ = false;
-            approveButton_->setEnabled(true);
+            approveButton_->setEnabled(!cart_.isPaymentInProgress());
         }
         co_return;
     }

@@ -12,11 +12,13 @@
 namespace {
 
 template <typename Dialog> QCoro::Task<bool> runDialog(QWidget* parent, CartProvider& cart, PaymentRunner pay) {
+    // Deleted only after its finished() has reached us: QCoro delivers the signal queued to the dialog, and a
+    // dialog deleted on close would swallow it.
     auto* dialog = new Dialog(cart, std::move(pay), parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
-    const auto result = co_await qCoro(dialog, &QDialog::finished);
-    co_return result&&* result == QDialog::Accepted;
+    const int result = co_await qCoro(dialog, &QDialog::finished);
+    dialog->deleteLater();
+    co_return result == QDialog::Accepted;
 }
 
 } // namespace

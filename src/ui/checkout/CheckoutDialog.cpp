@@ -147,6 +147,10 @@ CheckoutDialog::CheckoutDialog(CartProvider& cart, PaymentRunner pay, QWidget* p
     connect(payButton_, &QPushButton::clicked, this, &CheckoutDialog::onPay);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
     connect(&cart_, &CartProvider::changed, this, &CheckoutDialog::recompute);
+    // A payment started anywhere (this dialog or another screen) blocks Pay until it has finished.
+    connect(&cart_, &CartProvider::paymentInProgressChanged, this,
+            [this](bool running) { payButton_->setEnabled(!running && !paying_); });
+    payButton_->setEnabled(!cart_.isPaymentInProgress());
 
     recompute();
     tenderedField_->setFocus();
@@ -174,9 +178,10 @@ void CheckoutDialog::updateBalance() {
 }
 
 void CheckoutDialog::handleKeypadInput(const QString& key) {
+    // The digits behind the amount, without the zeros that only pad it ("0.01" is the digit 1).
     QString digits;
     for (const QChar c : tenderedField_->text())
-        if (c.isDigit())
+        if (c.isDigit() && !(digits.isEmpty() && c == QLatin1Char('0')))
             digits.append(c);
     if (key == QStringLiteral("C"))
         digits.clear();
@@ -204,7 +209,7 @@ void CheckoutDialog::onChargeEdited(QLineEdit* field, bool isServiceCharge) {
 }
 
 void CheckoutDialog::onPay() {
-    if (paying_)
+    if (paying_ || cart_.isPaymentInProgress())
         return; // one sale per press: a second Pay while the first is being stored does nothing
     const QString tenderedText = tenderedField_->text();
     if (tenderedText.isEmpty() || cents(readAmount(tenderedText)) < cents(readAmount(totalText_))) {
@@ -224,7 +229,7 @@ QCoro::Task<void> CheckoutDialog::pay() {
         diagnostic(QStringLiteral("ERROR: cash payment failed: ") + QString::fromUtf8(e.what()));
         if (self) {
             paying_ = false;
-            payButton_->setEnabled(true);
+            payButton_->setEnabled(!cart_.isPaymentInProgress());
         }
         co_return;
     }
@@ -232,7 +237,6 @@ QCoro::Task<void> CheckoutDialog::pay() {
         co_return;
     paying_ = false;
     paid_ = true;
-    payButton_->setEnabled(true);
     if (isVisible())
         accept();
 }
