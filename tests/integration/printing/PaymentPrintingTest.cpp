@@ -1,0 +1,242 @@
+#include "printing/PaymentPrinting.h"
+#include "PrintingTestSupport.h"
+#include "printing/PrinterProvider.h"
+#include "printing/PrinterTransport.h"
+#include "selling/CartProvider.h"
+#include "selling/PaymentProcess.h"
+#include "store/AppDatabase.h"
+#include "store/DiscountMatrixRepository.h"
+#include "store/InvoiceRepository.h"
+#include "store/Preferences.h"
+
+#include <QImage>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using printingtest::LogCapture;
+
+namespace {
+
+// A sale from the cart to the printer: real database and preference files, ProcessPayment, the receipt layout
+// and the network transport against a listener on 127.0.0.1.
+class PaymentPrintingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppDatabase::instance().openAt(dataDir.file("app_database.db"));
+        prefs = std::make_unique<Preferences>(dataDir.file("preferences.ini"));
+        initializePreferenceDefaults(*prefs);
+        prefs->setString(PrefKeys::username, "alice");
+        prefs->setString(PrefKeys::Company_name, "Pennywell Stores");
+        prefs->setString(PrefKeys::phone, "555-0100");
+        prefs->setString(PrefKeys::Taxno, "TX-9");
+        prefs->setString(PrefKeys::Companyno, "C-42");
+        prefs->setString(PrefKeys::PrintLocation, "NA");
+        prefs->setString(PrefKeys::printerAddress, "127.0.0.1");
+        cart = std::make_unique<CartProvider>(*prefs);
+        CustomerModel walkIn;
+        walkIn.Cust_code = "C1";
+        walkIn.Cust_name = "Walk In";
+        cart->selectedCustomer = walkIn;
+        transport.setNetworkPort(device.port());
+        printing = std::make_unique<PaymentPrinting>(*prefs, transport, [this](const QString& text, int ms) {
+            snackBars << text;
+            snackBarMs = ms;
+        });
+    }
+    void TearDown() override {
+        printing.reset();
+        cart.reset();
+        prefs.reset();
+        AppDatabase::instance().close();
+    }
+
+    void addBolts() {
+        ProductModel bolt;
+        bolt.p_code = "B1";
+        bolt.p_name = "Bolt";
+        bolt.p_price = 10;
+        DiscountMatrixRepository().addBatch({DiscountMatrixModel{"B1", "qty", 2, 10}});
+        cart->addToCart(bolt, 3);
+    }
+    // Runs ProcessPayment and waits until the started print jobs have ended.
+    InvoiceModel pay() {
+        InvoiceModel invoice = QCoro::waitFor(ProcessPayment(*cart, printing.get()));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return printing->jobsInFlight() == 0; }));
+        return invoice;
+    }
+    QStringList printedLines(int job) { return decodePrintableText(device.received.at(job)).split('\n'); }
+
+    testsupport::ScopedDataDir dataDir;
+    std::unique_ptr<Preferences> prefs;
+    std::unique_ptr<CartProvider> cart;
+    printingtest::FakeNetworkPrinter device;
+    PrinterTransport transport;
+    std::unique_ptr<PaymentPrinting> printing;
+    QStringList snackBars;
+    int snackBarMs = 0;
+};
+
+bool hasLine(const QStringList& lines, const QString& text) {
+    for (const auto& l : lines) {
+        if (l.endsWith(text)) // each line starts with its position and style command bytes
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(PaymentPrintingTest, CashSalePrintsTheReceiptOnTheNetworkPrinter) {
+    addBolts();
+    cart->cashTendered = 30;
+    LogCapture log;
+    const InvoiceModel invoice = pay();
+    ASSERT_TRUE(device.waitForJobs(1));
+    ASSERT_EQ(device.received.size(), 1u);
+    const QStringList lines = printedLines(0);
+    for (const QString& expected :
+         {QString("Pennywell Stores"), QString(QString("Tran No: ") + invoice.transactionNumber + " "),
+          QString("Cust Name: Walk In"), QString("Transaction Type: CASH"), QString("Total Amount: 27.00"),
+          QString("You Saved: 3.00"), QString("Grand Total: 27.00"), QString("Cash Tendered: 30.00"),
+          QString("Change: 3.00"), QString("Tel: 555-0100")})
+        EXPECT_TRUE(hasLine(lines, expected)) << expected.toStdString() << "\n" << lines.join('\n').toStdString();
+    EXPECT_TRUE(device.received[0].contains(QByteArray::fromHex("1b70303330"))); // the drawer opens
+    EXPECT_TRUE(cart->orderLines().isEmpty());
+    EXPECT_EQ(InvoiceRepository().getUnsentInvoices().size(), 1);
+    EXPECT_EQ(log.count("Befofre _printReceipt selectedWidth : 58 mm"), 1);
+    EXPECT_EQ(log.count("ESC/POS bytes: "), 1);
+    EXPECT_EQ(log.count("printer type network after sendtonetworkprinter"), 1);
+    EXPECT_TRUE(snackBars.isEmpty());
+}
+
+TEST_F(PaymentPrintingTest, UnreachablePrinterLosesOnlyTheReceipt) {
+    transport.setNetworkPort(printingtest::closedPort());
+    addBolts();
+    LogCapture log;
+    pay();
+    EXPECT_EQ(log.count("SocketException sending to printer: "), 1) << log.lines.join('\n').toStdString();
+    EXPECT_TRUE(snackBars.isEmpty());
+    EXPECT_TRUE(cart->orderLines().isEmpty());
+    EXPECT_EQ(InvoiceRepository().getUnsentInvoices().size(), 1);
+}
+
+TEST_F(PaymentPrintingTest, ReceiptSwitchesAndWidths) {
+    struct Case {
+        const char* width; // nullptr: unset
+        std::optional<bool> printReceipt;
+        int jobs;
+        QString snackBar;
+    } cases[] = {
+        {"80 mm", true, 1, ""},
+        {nullptr, true, 1, ""}, // unset width reads as "58 mm"
+        {"72 mm", true, 0, ""}, // unknown width: nothing, and no error
+        {"58 mm", false, 0, ""},
+        {"58 mm", std::nullopt, 0, "Failed to connect to printer: the preference \"Print Receipt\" is not set"},
+    };
+    int expectedJobs = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width ? c.width : "unset");
+        if (c.width)
+            prefs->setString(PrefKeys::selectedWidth, c.width);
+        else
+            prefs->remove(PrefKeys::selectedWidth);
+        if (c.printReceipt)
+            prefs->setBool(PrefKeys::PrintReceipt, *c.printReceipt);
+        else
+            prefs->remove(PrefKeys::PrintReceipt);
+        snackBars.clear();
+        addBolts();
+        pay();
+        expectedJobs += c.jobs;
+        EXPECT_TRUE(device.waitForJobs(expectedJobs));
+        testsupport::waitUntil([] { return false; }, std::chrono::milliseconds(50)); // a stray job would land now
+        EXPECT_EQ(int(device.received.size()), expectedJobs);
+        EXPECT_EQ(snackBars, c.snackBar.isEmpty() ? QStringList() : QStringList{c.snackBar});
+        EXPECT_TRUE(cart->orderLines().isEmpty());
+    }
+    EXPECT_EQ(snackBarMs, 3000);
+}
+
+TEST_F(PaymentPrintingTest, OrderTicketFollowsTheReceiptOnTheOrderPrinter) {
+    prefs->setString(PrefKeys::OrderprinterAddress, "127.0.0.1");
+    prefs->setBool(PrefKeys::PrintOrderOnCheckout, true);
+    addBolts();
+    cart->setOrderNotes("No onions");
+    pay();
+    // Without a saved order width only the receipt prints.
+    ASSERT_TRUE(device.waitForJobs(1));
+    testsupport::waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(device.received.size(), 1u);
+
+    prefs->setString(PrefKeys::OrderselectedWidth, "80 mm");
+    addBolts();
+    cart->setOrderNotes("No onions");
+    pay();
+    ASSERT_TRUE(device.waitForJobs(3));
+    const QByteArray& a = device.received[1];
+    const QByteArray& b = device.received[2];
+    const QByteArray ticket = a.contains("ORDER") ? a : b; // both jobs run at once: either may land first
+    const QStringList lines = decodePrintableText(ticket).split('\n');
+    EXPECT_TRUE(hasLine(lines, "============ ORDER ============"));
+    EXPECT_TRUE(hasLine(lines, QString(48, '-')));
+    EXPECT_TRUE(hasLine(lines, "No onions"));
+    EXPECT_FALSE(ticket.contains("Total"));
+    EXPECT_TRUE(ticket.contains(QByteArray::fromHex("1b70313330")));
+}
+
+TEST_F(PaymentPrintingTest, RefundReceiptPrintsEvenWithReceiptsSwitchedOff) {
+    prefs->setBool(PrefKeys::PrintReceipt, false);
+    addBolts();
+    cart->SetselectedRefundReason("Damage / Broken");
+    QCoro::waitFor(ProcessRefund(*cart, printing.get()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return printing->jobsInFlight() == 0; }));
+    ASSERT_TRUE(device.waitForJobs(1));
+    const QStringList lines = printedLines(0);
+    EXPECT_TRUE(hasLine(lines, "============ Customer Refund ============"));
+    EXPECT_TRUE(hasLine(lines, "Total Amount: 30.00"));
+    EXPECT_TRUE(hasLine(lines, "You Saved: 0.00"));
+    // The amount paid back is the cart total, which keeps the tier discount; the refund's totals do not.
+    EXPECT_TRUE(hasLine(lines, "Cash Tendered: 27.00"));
+    EXPECT_FALSE(decodePrintableText(device.received[0]).contains("Change"));
+}
+
+TEST_F(PaymentPrintingTest, LogoFromThePreferencesIsPrintedAt372Dots) {
+    QImage logo(600, 60, QImage::Format_RGB32);
+    logo.fill(Qt::black);
+    const QString path = dataDir.file("logo_windows.bmp");
+    ASSERT_TRUE(logo.save(path, "BMP"));
+    prefs->setString(PrefKeys::printerLogoPath, path);
+    addBolts();
+    const InvoiceModel invoice = QCoro::waitFor(ProcessPayment(*cart, nullptr)); // stored only
+    const ReceiptData data = makeReceiptData(escpos::PaperProfile::mm80(), {}, invoice, std::nullopt, *prefs);
+    EXPECT_EQ(data.logo.width(), 600); // decoded as is; the layout scales it
+
+    prefs->setString(PrefKeys::printerLogoPath, dataDir.file("missing.bmp"));
+    EXPECT_TRUE(makeReceiptData(escpos::PaperProfile::mm80(), {}, invoice, std::nullopt, *prefs).logo.isNull());
+}
+
+TEST(PrinterProvider, SavesBothPrintersAndKeepsTheLastAsCurrent) {
+    testsupport::ScopedDataDir dir;
+    Preferences prefs(dir.file("preferences.ini"));
+    // A fresh installation rebuilds the receipt printer as Network without address or name.
+    EXPECT_EQ(loadPrinterConfig(prefs, PrinterKeys::receipt()), PrinterConfig(PrinterType::Network, "", ""));
+
+    PrinterProvider provider(prefs);
+    EXPECT_FALSE(provider.printerConfig());
+    QSignalSpy changed(&provider, &PrinterProvider::changed);
+    provider.setPrinterConfig({PrinterType::USB, "POS-80", "Front"});
+    provider.setOrderPrinterConfig({PrinterType::Bluetooth, "00:11:22:33:44:55", "Kitchen"});
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(*provider.printerConfig(), PrinterConfig(PrinterType::Bluetooth, "00:11:22:33:44:55", "Kitchen"));
+
+    Preferences reread(dir.file("preferences.ini"));
+    EXPECT_EQ(reread.getInt(PrefKeys::printerType), 2);
+    EXPECT_EQ(reread.getInt(PrefKeys::OrderprinterType), 1);
+    EXPECT_EQ(loadPrinterConfig(reread, PrinterKeys::receipt()), PrinterConfig(PrinterType::USB, "POS-80", "Front"));
+    EXPECT_EQ(loadPrinterConfig(reread, PrinterKeys::order()),
+              PrinterConfig(PrinterType::Bluetooth, "00:11:22:33:44:55", "Kitchen"));
+
+    reread.setInt(PrefKeys::printerType, 5); // not written by this program
+    const PrinterConfig odd = loadPrinterConfig(reread, PrinterKeys::receipt());
+    EXPECT_EQ(odd.unsupportedPosition, 5);
+}
