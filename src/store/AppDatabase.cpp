@@ -158,6 +158,22 @@ void AppDatabase::openAt(const QString& path) {
 }
 
 void AppDatabase::createSchema() {
+    // One transaction for the whole schema: one sync to disk instead of one per statement, and a failing
+    // statement leaves no half-made schema behind.
+    beginTransaction();
+    try {
+        createTables();
+        commitTransaction();
+    } catch (...) {
+        try {
+            rollbackTransaction();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void AppDatabase::createTables() {
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
     for (const char* sql : kCreateStatements)
         run(db, QString::fromUtf8(sql));

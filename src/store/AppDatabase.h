@@ -36,6 +36,7 @@ public:
 private:
     AppDatabase() = default;
     void createSchema();
+    void createTables();
 
     QString connectionName_;
     QString path_;

@@ -5,9 +5,11 @@
 
 namespace {
 
-// Argon2id with one pass over 8 MiB: a few milliseconds per hash, still salted and memory-hard.
+// Argon2id with one pass over 1 MiB: a few milliseconds per hash even on a busy till, so a catalogue with dozens
+// of users stores quickly. The limits travel inside each hash, so they can be raised later without breaking
+// stored hashes.
 constexpr unsigned long long kOpsLimit = crypto_pwhash_OPSLIMIT_MIN;
-constexpr size_t kMemLimit = 8u * 1024u * 1024u;
+constexpr size_t kMemLimit = 1024u * 1024u;
 
 void ensureSodium() {
     static const int ready = sodium_init();

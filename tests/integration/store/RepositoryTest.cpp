@@ -1,0 +1,265 @@
+#include "StoreFixture.h"
+#include "models/CategoryModel.h"
+#include "models/MapValue.h"
+#include "store/CategoryRepository.h"
+#include "store/CustomerRepository.h"
+#include "store/DiscountMatrixRepository.h"
+#include "store/InvoiceRepository.h"
+#include "store/OpenCloseLogRepository.h"
+#include "store/OpenCloseRepository.h"
+#include "store/ProductSalesRepository.h"
+#include "store/ProductsRepository.h"
+#include "store/SettingsRepository.h"
+#include "store/UserRepository.h"
+
+namespace {
+
+ProductModel product(const QString& code, const QString& name, const QString& category = "Drinks",
+                     const QString& salesCategory = "Hot") {
+    ProductModel p;
+    p.p_code = code;
+    p.p_barcode = "B" + code;
+    p.p_name = name;
+    p.p_Category = category;
+    p.p_salescategoryName = salesCategory;
+    p.p_price = 1;
+    return p;
+}
+
+QStringList codes(const QList<QVariantMap>& rows, const char* column = "p_code") {
+    QStringList out;
+    for (const auto& r : rows)
+        out << r.value(column).toString();
+    return out;
+}
+
+InvoiceModel invoice(const QString& when, int isSent = 0) {
+    InvoiceModel inv;
+    inv.transactionNumber = when;
+    inv.transactionDateTime = when;
+    inv.invoiceData = "{}";
+    inv.type = "CASH";
+    inv.username = "ann";
+    inv.isSent = isSent;
+    return inv;
+}
+
+} // namespace
+
+TEST_F(StoreTest, ProductQueries) {
+    ProductsRepository repo;
+    repo.addBatch({product("P1", "Green tea", "Drinks", "Hot"), product("P2", "Iced tea", "Drinks", "Cold"),
+                   product("P3", "Scone", "Bakery", "Hot"), product("P4", "Latte", "Coffee", "Hot")});
+    EXPECT_EQ(repo.getAllProductsCount(), 4);
+
+    const struct {
+        const char* search;
+        const char* sales;
+        const char* category;
+        QStringList expected;
+    } cases[] = {
+        {"", "", "", {"P1", "P2", "P3", "P4"}}, {"", "", "bak", {"P3"}},
+        {"tea", "", "", {"P1", "P2"}},          {"tea", "Hot", "", {"P1"}},
+        {"", "hot", "Drinks", {"P1"}},          {"zzz", "", "", {}},
+    };
+    for (const auto& c : cases) {
+        QStringList got = codes(repo.findWithFilters(c.search, c.sales, c.category));
+        got.sort();
+        EXPECT_EQ(got, c.expected) << c.search << "|" << c.sales << "|" << c.category;
+    }
+    QStringList found = codes(repo.find("drink"));
+    found.sort();
+    EXPECT_EQ(found, (QStringList{"P1", "P2"}));
+
+    QStringList in = codes(repo.findbyProductCodeIn("[P1, P3]"));
+    in.sort();
+    EXPECT_EQ(in, (QStringList{"P1", "P3"}));
+    EXPECT_TRUE(repo.findbyProductCodeIn("").isEmpty());
+    EXPECT_EQ(codes(repo.findbyProductCode("P2")), QStringList{"P2"});
+    EXPECT_EQ(codes(repo.findbyProductBarCode("BP4")), QStringList{"P4"});
+    QStringList byBarcodes = codes(repo.findbyBarcodes({"BP1", "BP4", "nothing"}));
+    byBarcodes.sort();
+    EXPECT_EQ(byBarcodes, (QStringList{"P1", "P4"}));
+    // Values are bound: a quote in a search is just a character.
+    EXPECT_TRUE(repo.find("' OR 1=1 --").isEmpty());
+}
+
+TEST_F(StoreTest, BestSellersFirstAndNeverSoldLast) {
+    ProductsRepository products;
+    products.addBatch({product("NEVER", "a"), product("TWO", "b"), product("FIVE", "c")});
+    ProductSalesRepository sales;
+    sales.addOrUpdateProductSalesList({{"TWO", 2}, {"FIVE", 1}, {"FIVE", 4}});
+    EXPECT_DOUBLE_EQ(sales.totalSold("FIVE"), 5);
+    const auto rows = products.getAllProducts();
+    EXPECT_EQ(codes(rows), (QStringList{"FIVE", "TWO", "NEVER"}));
+    EXPECT_TRUE(rows.last().value("total_quantity_sold").isNull());
+    EXPECT_EQ(ProductModel::fromMap(rows.first()).p_code, "FIVE");
+}
+
+TEST_F(StoreTest, TallyJoinsTheCallersTransaction) {
+    ProductSalesRepository sales;
+    InvoiceRepository invoices;
+    // The sale and its tally are stored together or not at all.
+    EXPECT_THROW(sales.transaction([&] {
+        sales.addOrUpdateProductSalesList({{"P1", 2}});
+        invoices.addInvoice(invoice("2024-01-05T09:00:00"));
+        throw DatabaseError("printer gone");
+    }),
+                 DatabaseError);
+    EXPECT_DOUBLE_EQ(sales.totalSold("P1"), 0);
+    EXPECT_TRUE(invoices.getUnsentInvoices().isEmpty());
+
+    sales.transaction([&] {
+        sales.addOrUpdateProductSalesList({{"P1", 2}});
+        invoices.addInvoice(invoice("2024-01-05T09:00:00"));
+    });
+    EXPECT_DOUBLE_EQ(sales.totalSold("P1"), 2);
+    EXPECT_EQ(invoices.getUnsentInvoices().size(), 1);
+    EXPECT_EQ(AppDatabase::instance().transactionDepth(), 0);
+}
+
+TEST_F(StoreTest, BatchInsertIsAllOrNothing) {
+    BaseRepository repo(QStringLiteral("ProductSales"));
+    EXPECT_THROW(repo.batchInsert("ProductSales", {{{"product_code", "A"}, {"total_quantity_sold", 1.0}},
+                                                   {{"product_code", "B"}, {"total_quantity_sold", 1.0}},
+                                                   {{"product_code", "A"}, {"total_quantity_sold", 1.0}}}),
+                 DatabaseError);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ProductSales").toInt(), 0);
+    // Values that are neither numbers, texts nor null are refused.
+    EXPECT_THROW(repo.insert({{"product_code", QDateTime::currentDateTime()}}), DatabaseError);
+    EXPECT_THROW(repo.insert({{"product_code; DROP TABLE Users", "x"}}), DatabaseError);
+}
+
+TEST_F(StoreTest, InvoiceUploadMarksAndDateRange) {
+    InvoiceRepository repo;
+    const qint64 a = repo.addInvoice(invoice("2024-01-05T09:00:00.250"));
+    const qint64 b = repo.addInvoice(invoice("2024-01-05T23:59:59.500"));
+    repo.addInvoice(invoice("2024-01-06T00:00:00"));
+    EXPECT_EQ(repo.getUnsentInvoices().size(), 3);
+
+    ASSERT_EQ(repo.markInvoiceAsFailed(a, "refused"), 1);
+    auto rows = repo.getInvoices(QDateTime(QDate(2024, 1, 5), QTime(0, 0)),
+                                 QDateTime(QDate(2024, 1, 5), QTime(23, 59, 59, 999)));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].id, b); // newest first
+    EXPECT_EQ(rows[1].isSent, -1);
+    EXPECT_EQ(rows[1].errorMessage, QStringLiteral("refused"));
+    EXPECT_TRUE(mapvalue::parseIsoDateTime(*rows[1].errorAt).has_value());
+
+    ASSERT_EQ(repo.markInvoiceAsSent(a), 1);
+    const auto sent =
+        repo.getInvoices(QDateTime(QDate(2024, 1, 1), QTime(0, 0)), QDateTime(QDate(2024, 1, 31), QTime(0, 0)), 1);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_FALSE(sent[0].errorMessage.has_value());
+    EXPECT_FALSE(sent[0].errorAt.has_value());
+    ASSERT_TRUE(sent[0].sentAt.has_value());
+    EXPECT_FALSE(sent[0].sentAt->endsWith('Z'));
+    EXPECT_EQ(repo.getUnsentInvoices().size(), 2);
+}
+
+TEST_F(StoreTest, TillActionsLatestOfTheDay) {
+    OpenCloseRepository repo;
+    EXPECT_TRUE(repo.getOpenCloseByDate(QDate(2024, 1, 5), "ann").isEmpty());
+    repo.addOpenClose({1, "2024-01-05T08:00:00.000", "ann", "open", 100});
+    repo.addOpenClose({2, "2024-01-05T12:00:00.000", "ann", "withdraw", 20});
+    repo.addOpenClose({3, "2024-01-05T18:00:00.000", "ann", "close", 80});
+    repo.addOpenClose({4, "2024-01-05T19:00:00.000", "bob", "open", 50});
+    repo.addOpenClose({5, "2024-01-06T07:00:00.000", "ann", "open", 60});
+    const auto latest = repo.getOpenCloseByDate(QDate(2024, 1, 5), "ann");
+    ASSERT_EQ(latest.size(), 1);
+    EXPECT_EQ(latest[0].action_1, "close");
+    EXPECT_EQ(repo.getAllOpenClose().size(), 5);
+    EXPECT_EQ(repo.getAllOpenClose().last().id, 5);
+
+    // A failing insert is logged and reported as 0.
+    execSql("DROP TABLE OpenClose");
+    EXPECT_EQ(repo.addClosingBalance({6, "2024-01-06T18:00:00", "ann", "close", 1}), 0);
+}
+
+TEST_F(StoreTest, TillLogMarksByExactTimeText) {
+    OpenCloseLogRepository repo;
+    repo.addLog({"2024-01-05 09:00:00", "ann", "{}", 0, {}, "old error", "x", {}});
+    repo.addLog({"2024-01-05 09:00:01", "ann", "{}", 0, {}, {}, {}, {}});
+    EXPECT_EQ(repo.markLogAsSent(QDateTime(QDate(2024, 1, 5), QTime(9, 0, 0))), 1);
+    const auto unsent = repo.getUnsentLogs();
+    ASSERT_EQ(unsent.size(), 1);
+    EXPECT_EQ(unsent[0].log_date, "2024-01-05 09:00:01");
+    ASSERT_TRUE(unsent[0].rowid.has_value());
+    EXPECT_TRUE(scalar("SELECT errorMessage FROM OpenCloselog WHERE isSent = 1").isNull());
+
+    EXPECT_EQ(repo.markLogAsFailedById(*unsent[0].rowid, "refused"), 1);
+    EXPECT_EQ(scalar("SELECT errorMessage FROM OpenCloselog WHERE isSent = -1").toString(), "refused");
+    EXPECT_TRUE(repo.getUnsentLogs().isEmpty());
+}
+
+TEST_F(StoreTest, CustomersSyncedContactsAndUploadMarks) {
+    CustomerRepository repo;
+    CustomerModel known;
+    known.Cust_code = "C1";
+    known.Cust_name = "Ann Baker";
+    known.Cust_email = "ann@example.com";
+    known.isSynced = true;
+    repo.addCustomer(known.toMap());
+    CustomerModel fresh;
+    fresh.Cust_code = "";
+    fresh.Cust_name = "Anna New";
+    fresh.Cust_email = "anna@example.com";
+    repo.addCustomer(fresh.toMap());
+
+    EXPECT_EQ(codes(repo.getContacts("ann"), "Cust_name").size(), 2);
+    EXPECT_EQ(codes(repo.getSyncedContacts("ann"), "Cust_name"), QStringList{"Ann Baker"});
+    EXPECT_EQ(codes(repo.getSyncedContacts(""), "Cust_name"), QStringList{"Ann Baker"});
+
+    const auto waiting = repo.getUnSyncedCustomers();
+    ASSERT_EQ(waiting.size(), 1);
+    ASSERT_TRUE(waiting[0].rowid.has_value());
+    EXPECT_EQ(repo.markCustomerAsSyncedById(*waiting[0].rowid, "C2"), 1);
+    EXPECT_EQ(repo.getCustomerByCustCode("C2").size(), 1);
+    EXPECT_TRUE(repo.getUnSyncedCustomers().isEmpty());
+
+    // An edit makes the customer wait for upload again.
+    EXPECT_EQ(repo.updateCustomer({{"Cust_phone", "555"}, {"isSynced", 1}}, "C2"), 1);
+    const auto edited = repo.getUnSyncedCustomers();
+    ASSERT_EQ(edited.size(), 1);
+    EXPECT_EQ(edited[0].Cust_phone, QStringLiteral("555"));
+
+    EXPECT_EQ(repo.markCustomerSyncFailed("anna@example.com", "duplicate"), 1);
+    EXPECT_TRUE(repo.getUnSyncedCustomers().isEmpty());
+    EXPECT_EQ(scalar("SELECT errorMessage FROM Customers WHERE isSynced = -1").toString(), "duplicate");
+}
+
+TEST_F(StoreTest, UsersPinsAreStoredHashedAndChecked) {
+    UserRepository repo;
+    UserModel ann;
+    ann.username = "ann";
+    ann.blocked = "0";
+    ann.pin = "4321";
+    UserModel noPin;
+    noPin.username = "bob";
+    repo.addUsers({ann, noPin});
+    const QString stored = repo.getUserByUsername("ann").first().value("pin").toString();
+    EXPECT_NE(stored, "4321");
+    EXPECT_EQ(repo.checkPin("ann", "4321").size(), 1);
+    EXPECT_TRUE(repo.checkPin("ann", "1234").isEmpty());
+    EXPECT_TRUE(repo.checkPin("bob", "").isEmpty());
+    EXPECT_TRUE(repo.getUserByUsername("bob").first().value("pin").isNull());
+}
+
+TEST_F(StoreTest, SettingsAndSmallTables) {
+    SettingsRepository settings;
+    settings.addSetting({{"name", "Company_name"}, {"type", "company"}, {"value", "Quill Ltd"}});
+    settings.addSetting({{"name", "Taxno"}, {"type", "taxno"}, {"value", QVariant()}});
+    settings.addSetting({{"name", "email"}, {"type", "email"}, {"value", "x@y"}});
+    const auto rows = settings.getSettingsByNames({"Company_name", "Taxno", "phone"});
+    EXPECT_EQ(rows.size(), 2);
+    EXPECT_EQ(settings.getSettingsbyName("Taxno").first().value("value").isNull(), true);
+    EXPECT_EQ(settings.deleteAllSettings(), 3);
+
+    DiscountMatrixRepository tiers;
+    tiers.addBatch({{"P1", "A", 5, 10}, {"P1", "B", 10, 20}, {"P2", "A", 3, 5}});
+    EXPECT_EQ(tiers.getDiscountMatrixByPcode("P1").size(), 2);
+
+    CategoryRepository categories;
+    categories.addCategory(CategoryModel{"Drinks", "D", "#fff", "#000"}.toMap());
+    EXPECT_EQ(CategoryModel::fromMap(categories.getAllCategory().first()).Category_TEXT_color, "#000");
+}
