@@ -5,6 +5,7 @@
 #include "common/Log.h"
 #include "store/Preferences.h"
 #include "store/UserRepository.h"
+#include "ui/common/Feedback.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -73,9 +74,11 @@ void AuthenticateDialog::submit() {
 }
 
 QCoro::Task<bool> showAuthenticateDialog(QWidget* context, AppContext& ctx) {
-    QPointer<AuthenticateDialog> dialog = new AuthenticateDialog(context->window(), ctx);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Deleted only after its answer has arrived: the finished signal reaches us queued, and a dialog deleted on
+    // close would take that queued answer with it.
+    auto* dialog = new AuthenticateDialog(rootWindow(context), ctx);
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const auto result = co_await qCoro(dialog, &QDialog::finished);
+    dialog->deleteLater();
     co_return result == QDialog::Accepted;
 }

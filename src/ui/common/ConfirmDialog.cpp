@@ -1,5 +1,7 @@
 #include "ui/common/ConfirmDialog.h"
 
+#include "ui/common/Feedback.h"
+
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,10 +10,9 @@
 #include <qcoro/qcorosignal.h>
 
 QCoro::Task<bool> showConfirmDialog(QWidget* context, const QString& title, const QString& text) {
-    auto* dialog = new QDialog(context->window());
+    auto* dialog = new QDialog(rootWindow(context));
     dialog->setObjectName(QStringLiteral("confirmDialog"));
     dialog->setWindowTitle(title);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setMinimumWidth(460);
 
     auto* heading = new QLabel(title, dialog);
@@ -39,6 +40,8 @@ QCoro::Task<bool> showConfirmDialog(QWidget* context, const QString& title, cons
     layout->addLayout(buttons);
 
     dialog->open();
-    const int result = co_await qCoro(dialog, &QDialog::finished);
+    // Deleted only after the queued finished signal has reached us (see showAuthenticateDialog).
+    const auto result = co_await qCoro(dialog, &QDialog::finished);
+    dialog->deleteLater();
     co_return result == QDialog::Accepted;
 }

@@ -5,6 +5,13 @@
 
 #include <QWidget>
 
+QWidget* rootWindow(const QWidget* context) {
+    auto* root = const_cast<QWidget*>(context);
+    while (root && root->parentWidget())
+        root = root->parentWidget();
+    return root;
+}
+
 void showCustomSnackBar(QWidget* context, const QString& message) {
     SnackBarHost::of(context).show(message, SnackBarHost::Style::Alert);
 }
@@ -14,13 +21,13 @@ void showMessageBar(QWidget* context, const QString& message) {
 }
 
 void showProcessingDialog(QWidget* context) {
-    auto* dialog = new ProcessingDialog(context->window());
+    auto* dialog = new ProcessingDialog(rootWindow(context));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }
 
 void hideDialog(QWidget* context) {
-    const auto dialogs = context->window()->findChildren<ProcessingDialog*>(QString(), Qt::FindDirectChildrenOnly);
+    const auto dialogs = rootWindow(context)->findChildren<ProcessingDialog*>(QString(), Qt::FindDirectChildrenOnly);
     // Children are kept in creation order: the last visible one is the topmost.
     for (auto it = dialogs.crbegin(); it != dialogs.crend(); ++it) {
         if ((*it)->isVisible()) {

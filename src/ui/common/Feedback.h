@@ -4,6 +4,10 @@
 
 class QWidget;
 
+// The program's window that context belongs to: the outermost ancestor, so that a dialog opened over the main
+// window leads back to the main window rather than to itself.
+QWidget* rootWindow(const QWidget* context);
+
 // The red message bar near the top of context's window, used for every kind of message on the screens. Bars are
 // queued: one asked for while another is visible follows it.
 void showCustomSnackBar(QWidget* context, const QString& message);

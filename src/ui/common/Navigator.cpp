@@ -1,5 +1,7 @@
 #include "ui/common/Navigator.h"
 
+#include "ui/common/Feedback.h"
+
 #include <QPropertyAnimation>
 #include <stdexcept>
 
@@ -12,10 +14,9 @@ Navigator* Navigator::of(const QWidget* context) {
         if (auto* nav = qobject_cast<Navigator*>(const_cast<QWidget*>(w)))
             return nav;
     }
-    // Dialogs are children of the window, not of a screen: look for the window's navigator.
-    if (context && context->window())
-        return context->window()->findChild<Navigator*>();
-    return nullptr;
+    // Dialogs are children of the window, not of a screen: look for the navigator of the program's window.
+    QWidget* root = rootWindow(context);
+    return root ? root->findChild<Navigator*>() : nullptr;
 }
 
 void Navigator::setRoute(const QString& name, RouteFactory factory) {

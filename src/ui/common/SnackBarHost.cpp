@@ -1,5 +1,7 @@
 #include "ui/common/SnackBarHost.h"
 
+#include "ui/common/Feedback.h"
+
 #include <QEvent>
 #include <QWidget>
 
@@ -10,7 +12,7 @@ constexpr int alertBottom = 90;
 } // namespace
 
 SnackBarHost& SnackBarHost::of(QWidget* context) {
-    QWidget* window = context->window();
+    QWidget* window = rootWindow(context);
     if (auto* host = window->findChild<SnackBarHost*>(QString(), Qt::FindDirectChildrenOnly))
         return *host;
     return *new SnackBarHost(window);

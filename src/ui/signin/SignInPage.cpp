@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -56,6 +57,15 @@ QPushButton#offlineModeButton:checked { background: #E91E63; color: white; }
 QLabel#signInTitle { color: #212121; font-size: 20pt; font-weight: 700; }
 )";
 
+// The icon with some room on its right, so it does not touch the button's text.
+QIcon withGap(const QIcon& icon) {
+    QPixmap padded(30, 22);
+    padded.fill(Qt::transparent);
+    QPainter painter(&padded);
+    painter.drawPixmap(0, 0, icon.pixmap(22, 22));
+    return QIcon(padded);
+}
+
 } // namespace
 
 SignInPage::SignInPage(AppContext& ctx, QWidget* parent)
@@ -87,7 +97,7 @@ SignInPage::SignInPage(AppContext& ctx, QWidget* parent)
     for (QPushButton* button : {onlineButton_, offlineButton_}) {
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setIconSize(QSize(22, 22));
+        button->setIconSize(QSize(30, 22));
         modes->addButton(button);
     }
     connect(onlineButton_, &QPushButton::clicked, this, [this] { setOnline(true); });
@@ -119,6 +129,7 @@ SignInPage::SignInPage(AppContext& ctx, QWidget* parent)
     auto* column = new QVBoxLayout(card_);
     column->setContentsMargins(48, 36, 48, 40);
     column->setSpacing(18);
+    column->addStretch(1);
     column->addWidget(logo_, 0, Qt::AlignHCenter);
     column->addLayout(toggleRow);
     column->addSpacing(8);
@@ -126,7 +137,7 @@ SignInPage::SignInPage(AppContext& ctx, QWidget* parent)
     column->addWidget(password_);
     column->addSpacing(8);
     column->addWidget(signInButton_);
-    column->addStretch();
+    column->addStretch(1);
 
     setOnline(ctx_.onlineMode());
     username_->setFocus();
@@ -136,8 +147,8 @@ void SignInPage::setOnline(bool online) {
     ctx_.setOnlineMode(online);
     onlineButton_->setChecked(online);
     offlineButton_->setChecked(!online);
-    onlineButton_->setIcon(wifiIcon(online ? Qt::white : QColor("#616161")));
-    offlineButton_->setIcon(wifiOffIcon(online ? QColor("#616161") : Qt::white));
+    onlineButton_->setIcon(withGap(wifiIcon(online ? Qt::white : QColor("#616161"))));
+    offlineButton_->setIcon(withGap(wifiOffIcon(online ? QColor("#616161") : Qt::white)));
 }
 
 void SignInPage::showMessage(const QString& message) {

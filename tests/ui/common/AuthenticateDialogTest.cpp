@@ -1,0 +1,102 @@
+#include "ui/common/AuthenticateDialog.h"
+#include "ui/common/ConfirmDialog.h"
+
+#include "TestContext.h"
+
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+struct PinCase {
+    const char* name;
+    const char* username; // nullptr: keep the pre-filled name
+    const char* pin;
+    const char* button; // nullptr: press Escape
+    bool expected;
+};
+
+} // namespace
+
+TEST(AuthenticateDialog, AnswersYesOnlyForAUsersOwnPin) {
+    const PinCase cases[] = {
+        {"own pin", nullptr, "4321", "submitButton", true},
+        {"wrong pin", nullptr, "1111", "submitButton", false},
+        {"empty pin", nullptr, "", "submitButton", false},
+        {"other user's pin", "ben", "4321", "submitButton", false},
+        {"other user with own pin", "ben", "9999", "submitButton", true},
+        {"unknown user", "zoe", "4321", "submitButton", false},
+        {"cancel", nullptr, "4321", "cancelButton", false},
+        {"escape", nullptr, "4321", nullptr, false},
+    };
+    TestContext t;
+    t.addUser(QStringLiteral("anna"), QStringLiteral("4321"));
+    t.addUser(QStringLiteral("ben"), QStringLiteral("9999"));
+    t.ctx->preferences().setString(QStringLiteral("username"), QStringLiteral("anna"));
+
+    for (const auto& c : cases) {
+        QMainWindow window;
+        window.show();
+        std::optional<bool> answer;
+        auto ask = [&]() -> QCoro::Task<void> { answer = co_await showAuthenticateDialog(&window, *t.ctx); };
+        auto task = ask();
+
+        auto* dialog = window.findChild<AuthenticateDialog*>();
+        ASSERT_NE(dialog, nullptr) << c.name;
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Authenticate"));
+        auto* username = dialog->findChild<QLineEdit*>(QStringLiteral("usernameField"));
+        auto* pin = dialog->findChild<QLineEdit*>(QStringLiteral("pinField"));
+        EXPECT_EQ(username->text(), QStringLiteral("anna")) << "pre-filled from the preferences";
+        EXPECT_EQ(pin->echoMode(), QLineEdit::Password);
+        if (c.username)
+            username->setText(QString::fromLatin1(c.username));
+        QTest::keyClicks(pin, QString::fromLatin1(c.pin));
+        if (c.button)
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QString::fromLatin1(c.button)), Qt::LeftButton);
+        else
+            QTest::keyClick(dialog, Qt::Key_Escape);
+
+        ASSERT_TRUE(testsupport::waitUntil([&] { return answer.has_value(); })) << c.name;
+        EXPECT_EQ(*answer, c.expected) << c.name;
+    }
+}
+
+TEST(AuthenticateDialog, PinFieldTakesDigitsOnly) {
+    TestContext t;
+    QMainWindow window;
+    window.show();
+    auto task = showAuthenticateDialog(&window, *t.ctx);
+    auto* pin = window.findChild<QLineEdit*>(QStringLiteral("pinField"));
+    QTest::keyClicks(pin, QStringLiteral("12ab34"));
+    EXPECT_EQ(pin->text(), QStringLiteral("1234"));
+    QTest::keyClick(window.findChild<AuthenticateDialog*>(), Qt::Key_Escape);
+}
+
+TEST(ConfirmDialog, OkIsYesAndCancelOrEscapeIsNo) {
+    const struct {
+        const char* button;
+        bool expected;
+    } cases[] = {{"okButton", true}, {"cancelButton", false}, {nullptr, false}};
+    for (const auto& c : cases) {
+        QMainWindow window;
+        window.show();
+        std::optional<bool> answer;
+        auto ask = [&]() -> QCoro::Task<void> {
+            answer = co_await showConfirmDialog(&window, QStringLiteral("Confirmation"), QStringLiteral("Proceed?"));
+        };
+        auto task = ask();
+        auto* dialog = window.findChild<QDialog*>(QStringLiteral("confirmDialog"));
+        ASSERT_NE(dialog, nullptr);
+        if (c.button)
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QString::fromLatin1(c.button)), Qt::LeftButton);
+        else
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return answer.has_value(); }));
+        EXPECT_EQ(*answer, c.expected);
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/AppContext.h"
+#include "store/AppDatabase.h"
+#include "store/Preferences.h"
+#include "store/SecretStore.h"
+#include "store/UserRepository.h"
+
+#include "support/TestSupport.h"
+
+#include <memory>
+
+// An AppContext on a real database file and preference file in a fresh temporary data folder.
+struct TestContext {
+    testsupport::ScopedDataDir data;
+    std::unique_ptr<AppContext> ctx;
+
+    TestContext() {
+        AppDatabase::instance().openAt(data.file(QStringLiteral("app_database.db")));
+        ctx = std::make_unique<AppContext>(AppConfig{},
+                                           std::make_unique<Preferences>(data.file(QStringLiteral("preferences.ini"))),
+                                           std::make_unique<InMemorySecretStore>(), AppDatabase::instance());
+    }
+    ~TestContext() {
+        ctx.reset();
+        AppDatabase::instance().close();
+    }
+
+    void addUser(const QString& username, const QString& pin) {
+        UserModel user;
+        user.username = username;
+        user.blocked = QStringLiteral("0");
+        user.pin = pin;
+        UserRepository().addUser(user);
+    }
+};
