@@ -9,7 +9,11 @@
 #include "ui/checkout/Checkout.h"
 #include "ui/checkout/CheckoutDialog.h"
 
+#include "ui/common/Theme.h"
+
+#include <QApplication>
 #include <QCoro/QCoroSignal>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -50,6 +54,15 @@ struct PaymentProbe {
     }
 };
 
+// Saves a picture of w in the dark theme for the documentation when QUILLMART_SCREENSHOT_DIR names a folder.
+void saveScreenshot(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("QUILLMART_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QCoreApplication::processEvents();
+    w->grab().save(QDir(dir).filePath(name));
+}
+
 QCoro::Task<void> keepResult(QCoro::Task<bool> task, std::optional<bool>* out) {
     *out = co_await std::move(task);
 }
@@ -61,6 +74,8 @@ protected:
         prefs = std::make_unique<Preferences>(data.file(QStringLiteral("preferences.ini")));
         prefs->setString(QStringLiteral("username"), QStringLiteral("alice"));
         cart = std::make_unique<CartProvider>(*prefs);
+        if (qEnvironmentVariableIsSet("QUILLMART_SCREENSHOT_DIR"))
+            applyDarkTheme(*qApp);
         parent.resize(1200, 800);
         parent.show();
     }
@@ -120,6 +135,8 @@ TEST_F(CheckoutDialogsTest, CashTilesAndBalanceFollowTheTenderedAmount) {
     EXPECT_EQ(text(&dialog, "balanceLabel"), QStringLiteral("2.65"));
     EXPECT_DOUBLE_EQ(cart->cashTendered, 10.0);
     EXPECT_DOUBLE_EQ(cart->cardTendered, 0.0);
+    dialog.resize(1100, 640);
+    saveScreenshot(&dialog, QStringLiteral("cash-checkout.png"));
 }
 
 TEST_F(CheckoutDialogsTest, KeypadAndKeyboardEnterCentsFromTheRight) {
