@@ -1,0 +1,36 @@
+#include "selling/BarcodeLookup.h"
+
+#include "common/Log.h"
+#include "selling/WeightBarcode.h"
+#include "store/ProductsRepository.h"
+
+ScanOutcome processScannedBarcode(const QString& code, double quantity) {
+    cl(QStringLiteral("Scanned Barcode: ") + code);
+    const QList<QVariantMap> rows = ProductsRepository().findbyProductBarCode(code);
+    ScanOutcome outcome;
+    if (rows.size() >= 2) {
+        outcome.action = ScanOutcome::Action::ChooseProduct;
+        for (const QVariantMap& row : rows)
+            outcome.products.append(ProductModel::fromMap(row));
+    } else if (rows.size() == 1) {
+        outcome.action = ScanOutcome::Action::AddToCart;
+        outcome.product = ProductModel::fromMap(rows.first());
+        outcome.quantity = quantity;
+    } else {
+        outcome.action = ScanOutcome::Action::NotFound;
+        outcome.message = QStringLiteral("No record found for the given barcode!");
+    }
+    return outcome;
+}
+
+ScanOutcome handleScannedCode(const QString& code) {
+    if (const auto weight = parseEmbeddedWeightBarcode(code)) {
+        ScanOutcome byItem = processScannedBarcode(weight->sku, weight->weightKg);
+        if (byItem.action != ScanOutcome::Action::NotFound)
+            return byItem;
+        // A product whose own barcode merely looks like a scale label is still found.
+    }
+    if (code.isEmpty())
+        return {};
+    return processScannedBarcode(code, 0);
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "models/CustomerModel.h"
+#include "models/DeliveryModel.h"
+#include "models/DiscountMatrixModel.h"
+#include "models/ProductModel.h"
+#include "selling/TimeStamps.h"
+#include "store/Preferences.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+// The price of one cart line under its quantity-break tier.
+struct TierPrice {
+    double priceAfterDiscount = 0; // unit price after the tier
+    double discountRate = 0;       // percent; 0 when no tier applies
+    double productdiscount = 0;    // discount per unit, not per line
+};
+
+// The one cart of the running till: the lines of the sale in progress and the sale's header values. It
+// prices lines with the quantity-break tiers, computes the amount due and builds the sale and refund
+// documents. Lines are copies owned by the cart (a line is identified by its p_code), so screens change them
+// only through the operations below. Listeners connect to changed().
+class CartProvider : public QObject {
+    Q_OBJECT
+public:
+    // The preference store gives the signed-in user name ("username") that the documents carry.
+    explicit CartProvider(Preferences& preferences, QObject* parent = nullptr);
+
+    Preferences& preferences() const { return prefs_; }
+    void setClock(Clock clock);
+    QDateTime now() const { return clock_(); }
+    // The "username" preference; nullopt when not set.
+    std::optional<QString> username() const;
+
+    // ---- the lines
+    const QList<ProductModel>& orderLines() const { return orderLines_; }
+    // The quantity of a product in the cart (0 when absent); a hash lookup, cheap enough for every grid tile.
+    double quantityInCart(const QString& p_code) const { return quantityByCode_.value(p_code, 0.0); }
+
+    // Adds quantity (0 means one piece) of product. The same p_code adds to its existing line, which moves to
+    // the top; the handed-in record is then not kept (its options are dropped). The tier price follows the new
+    // quantity. Throws when the tiers cannot be read; the cart is then unchanged.
+    void addToCart(const ProductModel& product, double quantity = 0);
+    // Puts back a line after a manual change (same p_code replaces the line in place, a new one is appended)
+    // and re-prices it from its current price and quantity. Does nothing on an empty cart.
+    void updateToCart(const ProductModel& product);
+    void removefromCartByIdex(int index);
+    // Empties the lines only; every header value stays for the next sale.
+    void clearCart();
+
+    // ---- pricing
+    double cartTotalAmount() const;
+    TierPrice checkDiscountMatrix(const ProductModel& line) const;
+    // Sorts tiers by quantityBreak, highest first (stable), and returns the rate of the first one the quantity
+    // reaches; 0 when none does.
+    static double getApplicableDiscount(QList<DiscountMatrixModel>& tiers, double quantity);
+
+    static QString formatDateTime(const QDateTime& t) { return referenceStamp(t); }
+
+    // ---- header values
+    std::optional<CustomerModel> selectedCustomer; // set directly by the screens, without notification
+    double cashTendered = 0;                       // set directly by the checkout dialogs
+    double cardTendered = 0;
+
+    const QString& selectedPaymentType() const { return selectedPaymentType_; }
+    const QString& selectedRefundReason() const { return selectedRefundReason_; }
+    const QString& cardNumber() const { return cardNumber_; }
+    const QString& orderNotes() const { return orderNotes_; }
+    double serviceCharge() const { return serviceCharge_; }
+    int unsentInvoiceCount() const { return unsentInvoiceCount_; }
+
+    void SetselectedPaymentType(const QString& type);
+    void SetselectedRefundReason(const QString& reason);
+    void setCardBumber(const QString& number);
+    void setOrderNotes(const QString& notes);
+    void setServiceCharge(double percent);
+    // Tips are not kept; the call only makes listeners redraw.
+    void setTipAmount(double amount);
+
+    // Counts the Invoices rows waiting for upload (sales and refunds) and notifies.
+    void updateUnsentInvoiceCount();
+
+    // ---- documents (key order and number forms are part of the stored data and the wire format)
+    // The sale document; requires selectedCustomer (throws std::logic_error otherwise). "api" is null.
+    nlohmann::ordered_json generateInvoiceJson();
+    // The refund document for source; "api" is null.
+    nlohmann::ordered_json generateRefundJson(const DeliveryModel& source) const;
+
+    // While a payment is being stored and printed a second one must not start (no double sale); checkout
+    // screens disable Pay/Approve while this is true.
+    bool isPaymentInProgress() const { return paymentInProgress_; }
+    void setPaymentInProgress(bool running);
+
+signals:
+    void changed();
+    void paymentInProgressChanged(bool running);
+
+private:
+    void applyTierPrice(ProductModel& line, double catalogueDiscount) const;
+    void linesChanged();
+    nlohmann::ordered_json paymentEntry(const QString& refno, double amount) const;
+
+    QList<ProductModel> orderLines_;
+    QHash<QString, double> quantityByCode_;
+    // The catalogue's p_Discount of each line, restored when a line falls below every tier.
+    QHash<QString, double> catalogueDiscount_;
+    QString selectedPaymentType_ = QStringLiteral("CASH");
+    QString selectedRefundReason_ = QStringLiteral("Select Reason");
+    QString cardNumber_;
+    int unsentInvoiceCount_ = 0;
+    QString orderNotes_;
+    double serviceCharge_ = 0;
+    bool paymentInProgress_ = false;
+
+    Preferences& prefs_;
+    Clock clock_;
+};

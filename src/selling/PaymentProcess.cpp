@@ -1,0 +1,243 @@
+#include "selling/PaymentProcess.h"
+
+#include "common/Log.h"
+#include "models/DeliveryModel.h"
+#include "models/ProductSalesModel.h"
+#include "selling/CartProvider.h"
+#include "selling/ReceiptPrinter.h"
+#include "store/BaseRepository.h"
+#include "store/InvoiceRepository.h"
+#include "store/ProductSalesRepository.h"
+
+#include <exception>
+#include <stdexcept>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+QString textAt(const Json& doc, const char* key) {
+    const auto it = doc.find(key);
+    return it != doc.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+// The type and amount of the document's payment list; the last usable entry wins.
+void readPayment(const Json& doc, QString& type, double& amount) {
+    type.clear();
+    amount = 0;
+    const auto payments = doc.find("payment");
+    if (payments == doc.end() || !payments->is_array())
+        return;
+    for (const Json& entry : *payments) {
+        if (!entry.is_object()) {
+            diagnostic(QStringLiteral("Payment is not a Map"));
+            continue;
+        }
+        if (const auto t = entry.find("type"); t != entry.end() && t->is_string())
+            type = QString::fromStdString(t->get<std::string>());
+        else
+            diagnostic(QStringLiteral("Payment does not contain 'type' key"));
+        if (const auto a = entry.find("amount"); a != entry.end() && a->is_number())
+            amount = a->get<double>();
+        else
+            diagnostic(QStringLiteral("Payment does not contain 'amount' key"));
+    }
+}
+
+QList<ProductSalesModel> tallyOf(const Json& doc) {
+    QList<ProductSalesModel> tally;
+    const auto param = doc.find("param");
+    if (param == doc.end() || !param->is_array() || param->empty())
+        return tally;
+    const auto lines = param->front().find("orderlines");
+    if (lines == param->front().end() || !lines->is_array())
+        return tally;
+    for (const Json& line : *lines)
+        tally.append(ProductSalesModel::fromJson(line));
+    return tally;
+}
+
+// The counter is only a display; once the row is committed a failure here must not look like a failed sale,
+// or the cashier would take the money twice.
+void refreshUnsentCount(CartProvider& cart) {
+    try {
+        cart.updateUnsentInvoiceCount();
+    } catch (const std::exception& e) {
+        diagnostic(QStringLiteral("Could not count unsent invoices: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+class PaymentGuard {
+public:
+    explicit PaymentGuard(CartProvider& cart) : cart_(cart) {
+        if (cart.isPaymentInProgress())
+            throw std::logic_error("A payment is already being processed");
+        cart.setPaymentInProgress(true);
+    }
+    ~PaymentGuard() { cart_.setPaymentInProgress(false); }
+    PaymentGuard(const PaymentGuard&) = delete;
+    PaymentGuard& operator=(const PaymentGuard&) = delete;
+
+private:
+    CartProvider& cart_;
+};
+
+QString errorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+} // namespace
+
+StoredSale storeSale(CartProvider& cart) {
+    StoredSale sale{{}, cart.orderLines(), cart.selectedCustomer};
+
+    const bool payLater = cart.selectedPaymentType() == QLatin1String("PayLater");
+    if (payLater) {
+        // Nothing is handed over for a sale on account; amounts left by the previous checkout must not be
+        // booked against it.
+        cart.cashTendered = 0;
+        cart.cardTendered = 0;
+    }
+
+    Json doc = cart.generateInvoiceJson();
+    QString paymentType;
+    double amount = 0;
+    readPayment(doc, paymentType, amount);
+
+    InvoiceModel& invoice = sale.invoice;
+    invoice.transactionNumber = textAt(doc, "filename");
+    invoice.transactionDateTime = textAt(doc, "tranDateTime");
+    invoice.invoiceData = QString::fromStdString(doc.dump());
+    invoice.type = payLater ? QStringLiteral("PayLater") : paymentType;
+    invoice.cashTendered = cart.cashTendered;
+    invoice.invoiceAmount = amount;
+    invoice.cardTendered = cart.cardTendered;
+    invoice.isSent = 0;
+    invoice.username = textAt(doc, "username");
+    invoice.isRefund = 0;
+
+    const QList<ProductSalesModel> tally = tallyOf(doc);
+    InvoiceRepository invoices;
+    // The row goes in first: the sale is what must never be lost; the tally only counts it.
+    invoice.id = invoices.transaction([&] {
+        const qint64 id = invoices.addInvoice(invoice);
+        ProductSalesRepository().addOrUpdateProductSalesList(tally);
+        return id;
+    });
+
+    refreshUnsentCount(cart);
+    cart.clearCart();
+    return sale;
+}
+
+QCoro::Task<InvoiceModel> ProcessPayment(CartProvider& cart, ReceiptPrinter* printer) {
+    PaymentGuard guard(cart);
+    const StoredSale sale = storeSale(cart);
+
+    diagnostic(QStringLiteral("before generateReceiptAndPrint"));
+    Preferences& prefs = cart.preferences();
+    const QString receiptAddress = prefs.getString(PrefKeys::printerAddress).value_or(QString());
+    const QString orderAddress = prefs.getString(PrefKeys::OrderprinterAddress).value_or(QString());
+    const bool printOrder = prefs.getBool(PrefKeys::PrintOrderOnCheckout).value_or(false);
+
+    if (printer && !receiptAddress.isEmpty()) {
+        std::exception_ptr failure;
+        try {
+            co_await printer->printReceipt(sale.lines, sale.invoice, sale.customer, cart);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            diagnostic(QStringLiteral("exception generateReceiptAndPrint : ") + errorText(failure));
+    }
+    if (printer && !orderAddress.isEmpty() && printOrder) {
+        std::exception_ptr failure;
+        try {
+            co_await printer->printOrder(sale.lines, sale.invoice, sale.customer);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            diagnostic(QStringLiteral("exception printOrder : ") + errorText(failure));
+    }
+    diagnostic(QStringLiteral("after generateReceiptAndPrint"));
+    co_return sale.invoice;
+}
+
+std::optional<QString> refundProblem(const CartProvider& cart) {
+    if (!cart.selectedCustomer)
+        return QStringLiteral("Please select customer");
+    if (cart.selectedRefundReason() == QLatin1String("Select Reason"))
+        return QStringLiteral("Please select Valid Reason");
+    return std::nullopt;
+}
+
+StoredSale storeRefund(CartProvider& cart) {
+    if (const auto problem = refundProblem(cart))
+        throw std::logic_error(problem->toStdString());
+
+    StoredSale refund{{}, cart.orderLines(), cart.selectedCustomer};
+    const QString type = cart.selectedPaymentType();
+    const double amount = cart.cartTotalAmount();
+    const QDateTime t = cart.now();
+    const QString stamp = CartProvider::formatDateTime(t);
+
+    const bool cash = type == QLatin1String("CASH");
+    const bool card = type == QLatin1String("CARD");
+    if (cash) {
+        cart.cashTendered = amount;
+        cart.cardTendered = 0;
+    } else if (card) {
+        cart.cardTendered = amount;
+        cart.cashTendered = 0;
+    }
+
+    const CustomerModel& customer = *cart.selectedCustomer;
+    const DeliveryModel source{customer.Cust_code,
+                               stamp,
+                               customer.Cust_name,
+                               stamp,
+                               customer.Cust_phone.value_or(QString()),
+                               customer.Cust_email.value_or(QString()),
+                               stamp};
+    const Json doc = cart.generateRefundJson(source);
+
+    InvoiceModel& invoice = refund.invoice;
+    invoice.transactionNumber = stamp;
+    invoice.transactionDateTime = isoLocalTime(t);
+    invoice.invoiceData = QString::fromStdString(doc.dump());
+    invoice.type = type;
+    invoice.cashTendered = cash ? amount : 0;
+    invoice.cardTendered = card ? amount : 0;
+    invoice.invoiceAmount = doc["param"]["AmountPaid"].get<double>();
+    invoice.isSent = 0;
+    invoice.username = cart.username().value_or(QString());
+    invoice.isRefund = 1;
+
+    invoice.id = InvoiceRepository().addInvoice(invoice);
+    refreshUnsentCount(cart);
+    cart.clearCart();
+    return refund;
+}
+
+QCoro::Task<InvoiceModel> ProcessRefund(CartProvider& cart, ReceiptPrinter* printer) {
+    PaymentGuard guard(cart);
+    const StoredSale refund = storeRefund(cart);
+    if (printer) {
+        std::exception_ptr failure;
+        try {
+            co_await printer->printRefundReceipt(refund.lines, refund.invoice, refund.customer, cart);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            diagnostic(QStringLiteral("exception generateRefundReceiptAndPrint : ") + errorText(failure));
+    }
+    co_return refund.invoice;
+}

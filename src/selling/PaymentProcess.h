@@ -1,0 +1,42 @@
+#pragma once
+
+#include "models/CustomerModel.h"
+#include "models/InvoiceModel.h"
+#include "models/ProductModel.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class CartProvider;
+class ReceiptPrinter;
+
+// A sale or refund as stored, with what its receipt needs: the lines as they were at checkout and the
+// customer.
+struct StoredSale {
+    InvoiceModel invoice; // with the id the database gave it
+    QList<ProductModel> lines;
+    std::optional<CustomerModel> customer;
+};
+
+// Stores the cart as a sale: the invoice row (isSent 0) and the product-sales tally in one transaction, so a
+// failure stores neither; then refreshes the unsent counter and empties the cart's lines. A pay-later sale
+// stores 0 as cash and card tendered. Throws when nothing was stored (no customer, database error); the cart
+// is then unchanged.
+StoredSale storeSale(CartProvider& cart);
+
+// The one routine behind every way of paying: stores the sale (storeSale), then prints the receipt and the
+// order ticket as configured. Printing never undoes or fails a stored sale. A second call while one runs
+// throws (no double sale). printer may be null (nothing is printed).
+QCoro::Task<InvoiceModel> ProcessPayment(CartProvider& cart, ReceiptPrinter* printer);
+
+// What stops a refund before the PIN is asked for: "Please select customer" or "Please select Valid Reason".
+std::optional<QString> refundProblem(const CartProvider& cart);
+
+// Stores the cart as a refund (isRefund 1, never touching the product-sales tally), refreshes the unsent
+// counter and empties the lines. Throws when refundProblem() has an answer or the row cannot be stored.
+StoredSale storeRefund(CartProvider& cart);
+
+// Stores the refund, then prints the refund receipt; printer may be null.
+QCoro::Task<InvoiceModel> ProcessRefund(CartProvider& cart, ReceiptPrinter* printer);

@@ -1,0 +1,129 @@
+#include "till/TillSession.h"
+
+#include "common/Log.h"
+#include "store/OpenCloseLogRepository.h"
+#include "store/OpenCloseRepository.h"
+#include "store/SettingsRepository.h"
+
+#include <exception>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+Json settingValue(const QVariant& value) {
+    if (value.isNull())
+        return nullptr;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return value.toLongLong();
+    case QMetaType::Double:
+        return value.toDouble();
+    default:
+        return value.toString().toStdString();
+    }
+}
+
+} // namespace
+
+TillSession::TillSession(Preferences& prefs, Clock clock) : prefs_(prefs), clock_(std::move(clock)) {}
+
+QString TillSession::username() const {
+    return prefs_.getString(PrefKeys::username).value_or(QString());
+}
+
+bool TillSession::isTillOpen() const {
+    const auto latest = OpenCloseRepository().getOpenCloseByDate(clock_().date(), username());
+    return !latest.isEmpty() && latest.first().action_1 != QLatin1String(TillAction::Close);
+}
+
+std::optional<QString> TillSession::amountProblem(const QString& text) {
+    if (text.isEmpty())
+        return QStringLiteral("Please enter an amount");
+    bool ok = false;
+    text.toDouble(&ok);
+    if (!ok)
+        return QStringLiteral("Please enter a valid amount");
+    return std::nullopt;
+}
+
+OpenCloseModel TillSession::recordTillAction(const QString& action, double amount) {
+    OpenCloseRepository repo;
+    const QList<OpenCloseModel> all = repo.getAllOpenClose();
+    OpenCloseModel row;
+    row.id = all.isEmpty() ? 1 : all.last().id + 1;
+    row.dates_1 = isoLocalTime(clock_());
+    row.username = username();
+    row.action_1 = action;
+    row.amount = amount;
+    if (action == QLatin1String(TillAction::Close))
+        repo.addClosingBalance(row);
+    else
+        repo.addOpenClose(row);
+    return row;
+}
+
+Json TillSession::closeOfDayDocument(const TeamSummaryReport& report, const QDateTime& t) const {
+    const OpenCloseSummary& s = report.GlobaloverallOpenCloseSummary;
+    const std::string user = username().toStdString();
+
+    Json company = Json::array();
+    for (const QVariantMap& row : SettingsRepository().getSettingsbyName(QStringLiteral("Company_name"))) {
+        company.push_back(Json{{"name", settingValue(row.value(QStringLiteral("name")))},
+                               {"type", settingValue(row.value(QStringLiteral("type")))},
+                               {"value", settingValue(row.value(QStringLiteral("value")))}});
+    }
+
+    const double cash = report.total(QStringLiteral("CASH"));
+    const double card = report.total(QStringLiteral("CARD"));
+    const double cashInDrawer = s.overall_open + s.cashin - s.cashout - s.overall_cash_withdrawal;
+    const double countedCash = s.overall_close;
+
+    Json param{{"company_name", std::move(company)},
+               {"date", logTime(t).toStdString()},
+               {"opening_cash", s.overall_open},
+               {"cash", cash},
+               {"cheque", 0.0},
+               {"card", card},
+               {"gift", 0.0},
+               {"cashrefund", report.total(QStringLiteral("CASH REFUND"))},
+               {"cardreffund", report.total(QStringLiteral("CARD REFUND"))},
+               {"chequerefund", 0.0},
+               {"creditsale", 0.0},
+               {"paidsale", cash + card},
+               {"cashindrawer", cashInDrawer},
+               // Over (positive) or short (negative): counted cash against what the drawer should hold.
+               {"difference", countedCash - cashInDrawer},
+               {"cashwithdrawal", countedCash},
+               {"balancepaid", 0.0},
+               {"username", user},
+               {"api", nullptr}};
+
+    Json doc;
+    doc["param"] = std::move(param);
+    doc["api"] = nullptr;
+    doc["command"] = "posopencloselog";
+    doc["username"] = user;
+    doc["filename"] = QString(t.toString(QStringLiteral("ddMMyyyyHHmmss")) + QStringLiteral(".ocr")).toStdString();
+    return doc;
+}
+
+std::optional<OpenCloseLogModel> TillSession::closeRegister(const TeamSummaryReport* report) {
+    if (!report)
+        return std::nullopt;
+    try {
+        // One moment gives log_date, the document's date and its file name: the upload finds the row by it.
+        const QDateTime t = clock_();
+        OpenCloseLogModel log;
+        log.log_date = logTime(t);
+        log.username = username();
+        log.logdata = QString::fromStdString(closeOfDayDocument(*report, t).dump());
+        log.isSent = 0;
+        OpenCloseLogRepository().addLog(log);
+        return log;
+    } catch (const std::exception& e) {
+        diagnostic(QStringLiteral("Could not store the close-of-day log: ") + QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
