@@ -226,6 +226,10 @@ TEST_F(StoreTest, CustomersSyncedContactsAndUploadMarks) {
     EXPECT_EQ(repo.markCustomerSyncFailed("anna@example.com", "duplicate"), 1);
     EXPECT_TRUE(repo.getUnSyncedCustomers().isEmpty());
     EXPECT_EQ(scalar("SELECT errorMessage FROM Customers WHERE isSynced = -1").toString(), "duplicate");
+
+    // A directory download replaces only customers the back office knows; the refused one stays.
+    EXPECT_EQ(repo.deleteSyncedCustomers(), 1);
+    EXPECT_EQ(codes(repo.getAllCustomers(), "Cust_name"), QStringList{"Anna New"});
 }
 
 TEST_F(StoreTest, UsersPinsAreStoredHashedAndChecked) {

@@ -1,4 +1,5 @@
 #include "store/SecretStore.h"
+#include "support/TestSupport.h"
 
 #include <QCoroTask>
 #include <gtest/gtest.h>
@@ -26,4 +27,29 @@ TEST(InMemorySecretStore, ReadWriteRemoveAndFailure) {
 
     store.failWith(QStringLiteral("no keyring"));
     EXPECT_EQ(QCoro::waitFor(failureOf(store)), QStringLiteral("Secure storage is not available: no keyring"));
+}
+
+namespace {
+QCoro::Task<void> readInto(SecretStore& store, std::optional<QString>& error, bool& done) {
+    try {
+        co_await store.read(QStringLiteral("quillmart-test-key"));
+    } catch (const SecretStoreError& e) {
+        error = e.text();
+    }
+    done = true;
+}
+} // namespace
+
+// With no credential service reachable the keychain store reports it clearly (it never falls back to a file).
+TEST(KeychainSecretStore, WithoutAServiceReportsUnavailable) {
+    const QByteArray oldBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillmart-test-bus");
+    KeychainSecretStore store(QStringLiteral("QuillmartTest"));
+    std::optional<QString> error;
+    bool done = false;
+    auto task = readInto(store, error, done);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return done; }));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", oldBus);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->startsWith(QStringLiteral("Secure storage is not available: "))) << error->toStdString();
 }
