@@ -69,14 +69,6 @@ QString exceptionText(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
-QList<ProductModel> toProducts(const QList<QVariantMap>& rows) {
-    QList<ProductModel> products;
-    products.reserve(rows.size());
-    for (const QVariantMap& row : rows)
-        products.append(ProductModel::fromMap(row));
-    return products;
-}
-
 QToolButton* toolButton(const QString& objectName, const QString& glyph, const QString& toolTip) {
     auto* button = new QToolButton;
     button->setObjectName(objectName);
@@ -466,7 +458,7 @@ void HomePage::loadAllProducts() {
     const bool wasLoading = loading_;
     setLoading(true);
     try {
-        setProducts(toProducts(ProductsRepository().getAllProducts()));
+        setProducts(ProductsRepository().getAllProductModels());
     } catch (const std::exception& e) {
         showCustomSnackBar(this, QStringLiteral("Error fetching products: ") + exceptionText(e));
     }
@@ -477,8 +469,8 @@ void HomePage::loadFilteredProducts() {
     const bool wasLoading = loading_;
     setLoading(true);
     try {
-        setProducts(toProducts(
-            ProductsRepository().findWithFilters(filter_.searchTerm(), filter_.salesCategory(), filter_.category())));
+        setProducts(ProductsRepository().findModelsWithFilters(filter_.searchTerm(), filter_.salesCategory(),
+                                                               filter_.category()));
     } catch (const std::exception& e) {
         showCustomSnackBar(this, QStringLiteral("Error fetching products: ") + exceptionText(e));
     }
