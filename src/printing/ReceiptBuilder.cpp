@@ -209,4 +209,14 @@ QByteArray buildOrderTicket(const OrderTicketData& data) {
     return out;
 }
 
+QByteArray buildTestPrint() {
+    EscPosGenerator gen(escpos::PaperProfile::mm80());
+    QByteArray out = gen.text(QStringLiteral("Receipt Title"), PosStyles::centred());
+    out += gen.text(QStringLiteral("Item 1    $5.00"));
+    out += gen.text(QStringLiteral("Item 2    $7.00"));
+    out += gen.text(QStringLiteral("Total     $12.00"));
+    out += gen.cut();
+    return out;
+}
+
 } // namespace ReceiptBuilder

@@ -13,6 +13,9 @@ QByteArray buildRefundReceipt(const ReceiptData& data);
 QByteArray buildOrderTicket(const OrderTicketData& data);
 
 // The discount rate of the largest tier whose quantity break is not above the quantity; 0 when none qualifies.
+// The fixed sample of the test print: always 80 mm paper, no prices computed.
+QByteArray buildTestPrint();
+
 double discountRate(const std::vector<ReceiptTier>& tiers, double quantity);
 
 // A line's charged amount with tax: (price + tax) x quantity plus its option products, recursively.
