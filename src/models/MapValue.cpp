@@ -110,6 +110,18 @@ static QString rowValueText(const QVariant& v, const QString& key) {
     throw MappingError(key, QStringLiteral("expected a text"));
 }
 
+QString valueText(const QVariant& value, const QString& key) {
+    if (isEmptyValue(value))
+        return QStringLiteral("");
+    return rowValueText(value, key);
+}
+
+std::optional<QString> valueOptText(const QVariant& value, const QString& key) {
+    if (isEmptyValue(value))
+        return std::nullopt;
+    return rowValueText(value, key);
+}
+
 QString rowText(const QVariantMap& row, const QString& key) {
     const auto it = row.constFind(key);
     if (it == row.constEnd() || isEmptyValue(*it))

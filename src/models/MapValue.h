@@ -28,6 +28,9 @@ QString jsonToText(const Json& value);
 // Row reads. Text columns: a string, a number (written as text) or null; anything else is a MappingError.
 QString rowText(const QVariantMap& row, const QString& key);                   // null/absent -> ""
 std::optional<QString> rowOptText(const QVariantMap& row, const QString& key); // null/absent -> nullopt
+// The same rules for a value already taken from its row (key names the field in errors).
+QString valueText(const QVariant& value, const QString& key);
+std::optional<QString> valueOptText(const QVariant& value, const QString& key);
 // A value that must be present as a number (MappingError otherwise).
 double rowRequiredNumber(const QVariantMap& row, const QString& key);
 // An integer column that should hold a number; null/absent gives 0, unreadable text gives 0.

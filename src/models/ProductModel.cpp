@@ -4,32 +4,107 @@
 
 using namespace mapvalue;
 
-ProductModel ProductModel::fromMap(const QVariantMap& row) {
+namespace {
+
+// The row columns a product is read from, in field order; "lastupdated" is optional.
+enum Column {
+    c_code,
+    c_barcode,
+    c_name,
+    c_desc,
+    c_price,
+    c_Category,
+    c_Quantity,
+    c_Taxamount,
+    c_Locationcode,
+    c_Discount,
+    c_quantity_breakup,
+    c_category_color,
+    c_category_TEXT_color,
+    c_serialnumberscount,
+    c_controlled,
+    c_serialised,
+    c_salescategoryName,
+    c_salesoptionName,
+    c_lastupdated,
+    c_count
+};
+
+const QString& columnName(int c) {
+    static const QString names[c_count] = {QStringLiteral("p_code"),
+                                           QStringLiteral("p_barcode"),
+                                           QStringLiteral("p_name"),
+                                           QStringLiteral("p_desc"),
+                                           QStringLiteral("p_price"),
+                                           QStringLiteral("p_Category"),
+                                           QStringLiteral("p_Quantity"),
+                                           QStringLiteral("p_Taxamount"),
+                                           QStringLiteral("p_Locationcode"),
+                                           QStringLiteral("p_Discount"),
+                                           QStringLiteral("p_quantity_breakup"),
+                                           QStringLiteral("p_category_color"),
+                                           QStringLiteral("p_category_TEXT_color"),
+                                           QStringLiteral("p_serialnumberscount"),
+                                           QStringLiteral("p_controlled"),
+                                           QStringLiteral("p_serialised"),
+                                           QStringLiteral("p_salescategoryName"),
+                                           QStringLiteral("p_salesoptionName"),
+                                           QStringLiteral("lastupdated")};
+    return names[c];
+}
+
+// One reading of a product for both a row map and a positional result row; get(column) gives the value.
+template <class Get> ProductModel readProduct(Get&& get) {
+    const auto text = [&](int c) { return valueText(get(c), columnName(c)); };
     ProductModel p;
-    p.p_code = rowText(row, QStringLiteral("p_code"));
-    p.p_barcode = rowText(row, QStringLiteral("p_barcode"));
-    p.p_name = rowText(row, QStringLiteral("p_name"));
-    p.p_desc = rowOptText(row, QStringLiteral("p_desc"));
-    p.p_price = parseNumber(row.value(QStringLiteral("p_price")));
-    p.p_Category = rowText(row, QStringLiteral("p_Category"));
-    p.p_Quantity = parseNumber(row.value(QStringLiteral("p_Quantity")));
-    p.p_Taxamount = parseNumber(row.value(QStringLiteral("p_Taxamount")));
-    p.p_Locationcode = rowText(row, QStringLiteral("p_Locationcode"));
-    p.p_Discount = parseNumber(row.value(QStringLiteral("p_Discount")));
-    p.p_quantity_breakup = parseNumber(row.value(QStringLiteral("p_quantity_breakup")));
-    p.p_category_color = rowText(row, QStringLiteral("p_category_color"));
-    p.p_category_TEXT_color = rowText(row, QStringLiteral("p_category_TEXT_color"));
-    p.p_serialnumberscount = parseInt(row.value(QStringLiteral("p_serialnumberscount")));
-    p.p_controlled = parseInt(row.value(QStringLiteral("p_controlled")));
-    p.p_serialised = parseInt(row.value(QStringLiteral("p_serialised")));
-    p.p_salescategoryName = rowText(row, QStringLiteral("p_salescategoryName"));
-    p.p_salesoptionName = rowText(row, QStringLiteral("p_salesoptionName"));
-    const auto updated = row.constFind(QStringLiteral("lastupdated"));
+    p.p_code = text(c_code);
+    p.p_barcode = text(c_barcode);
+    p.p_name = text(c_name);
+    p.p_desc = valueOptText(get(c_desc), columnName(c_desc));
+    p.p_price = parseNumber(get(c_price));
+    p.p_Category = text(c_Category);
+    p.p_Quantity = parseNumber(get(c_Quantity));
+    p.p_Taxamount = parseNumber(get(c_Taxamount));
+    p.p_Locationcode = text(c_Locationcode);
+    p.p_Discount = parseNumber(get(c_Discount));
+    p.p_quantity_breakup = parseNumber(get(c_quantity_breakup));
+    p.p_category_color = text(c_category_color);
+    p.p_category_TEXT_color = text(c_category_TEXT_color);
+    p.p_serialnumberscount = parseInt(get(c_serialnumberscount));
+    p.p_controlled = parseInt(get(c_controlled));
+    p.p_serialised = parseInt(get(c_serialised));
+    p.p_salescategoryName = text(c_salescategoryName);
+    p.p_salesoptionName = text(c_salesoptionName);
+    static const QDateTime epoch(QDate(1970, 1, 1), QTime(0, 0));
+    const QVariant updated = get(c_lastupdated);
     std::optional<QDateTime> when;
-    if (updated != row.constEnd() && updated->typeId() == QMetaType::QString)
-        when = parseIsoDateTime(updated->toString());
-    p.lastUpdated = when.value_or(QDateTime(QDate(1970, 1, 1), QTime(0, 0)));
+    if (updated.typeId() == QMetaType::QString)
+        when = parseIsoDateTime(updated.toString());
+    p.lastUpdated = when.value_or(epoch);
     return p;
+}
+
+} // namespace
+
+ProductModel ProductModel::fromMap(const QVariantMap& row) {
+    return readProduct([&](int c) { return row.value(columnName(c)); });
+}
+
+ProductRowReader::ProductRowReader(const QStringList& columns) {
+    for (int c = 0; c < c_count; ++c) {
+        int found = -1;
+        for (int i = 0; i < columns.size() && found < 0; ++i)
+            if (columns[i].compare(columnName(c), Qt::CaseInsensitive) == 0)
+                found = i;
+        index_.append(found);
+    }
+}
+
+ProductModel ProductRowReader::read(const QVariantList& values) const {
+    return readProduct([&](int c) {
+        const int i = index_[c];
+        return i >= 0 && i < values.size() ? values[i] : QVariant();
+    });
 }
 
 Row ProductModel::toMap() const {

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -49,4 +50,16 @@ struct ProductModel {
     double calculatedPrice() const;
     // As calculatedPrice but from discountedPrice; additional items still count at calculatedPrice.
     double calculatedDiscountedPrice() const;
+};
+
+// Reads products from positional result rows whose columns are located once by name: the product grid loads the
+// whole catalogue (100,000 products) and a map per row costs more than the query.
+class ProductRowReader {
+public:
+    explicit ProductRowReader(const QStringList& columns);
+    // Same rules as ProductModel::fromMap.
+    ProductModel read(const QVariantList& values) const;
+
+private:
+    QList<int> index_;
 };

@@ -112,6 +112,34 @@ QList<QVariantMap> BaseRepository::exec(const QString& sql, const QVariantList& 
     return rows;
 }
 
+QList<QVariantList> BaseRepository::rawRows(const QString& sql, const QVariantList& args, QStringList* columns) {
+    QSqlQuery q(AppDatabase::instance().db());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DatabaseError(failure(q));
+    bindAll(q, args);
+    if (!q.exec())
+        throw DatabaseError(failure(q));
+    const QSqlRecord rec = q.record();
+    const int n = rec.count();
+    if (columns) {
+        columns->clear();
+        for (int i = 0; i < n; ++i)
+            columns->append(rec.fieldName(i));
+    }
+    QList<QVariantList> rows;
+    while (q.next()) {
+        QVariantList values;
+        values.reserve(n);
+        for (int i = 0; i < n; ++i)
+            values.append(q.value(i));
+        rows.append(std::move(values));
+    }
+    if (q.lastError().isValid())
+        throw DatabaseError(failure(q));
+    return rows;
+}
+
 qint64 BaseRepository::insert(const Row& row) {
     return insert(table_, row);
 }

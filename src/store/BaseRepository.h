@@ -33,6 +33,8 @@ public:
                              const QString& orderBy);
     // The given SQL text unchanged, args bound in order.
     QList<QVariantMap> rawQuery(const QString& sql, const QVariantList& args = {});
+    // The given SQL text, rows as positional value lists; columns receives the column names (for bulk reads).
+    QList<QVariantList> rawRows(const QString& sql, const QVariantList& args, QStringList* columns);
     // UPDATE of values' columns for the rows matching where, in its own transaction; returns rows changed.
     int update(const Row& values, const QString& where, const QVariantList& whereArgs);
     int update(const QString& table, const Row& values, const QString& where, const QVariantList& whereArgs);

@@ -2,10 +2,29 @@
 
 ProductsRepository::ProductsRepository() : BaseRepository(QStringLiteral("Products")) {}
 
+namespace {
+const QString kAllProducts = QStringLiteral("SELECT p.*, ps.total_quantity_sold FROM Products p "
+                                            "LEFT JOIN ProductSales ps ON p.p_code = ps.product_code "
+                                            "ORDER BY ps.total_quantity_sold DESC NULLS LAST");
+
+QList<ProductModel> toModels(const QList<QVariantList>& rows, const QStringList& columns) {
+    const ProductRowReader reader(columns);
+    QList<ProductModel> out;
+    out.reserve(rows.size());
+    for (const auto& values : rows)
+        out.append(reader.read(values));
+    return out;
+}
+} // namespace
+
 QList<QVariantMap> ProductsRepository::getAllProducts() {
-    return rawQuery(QStringLiteral("SELECT p.*, ps.total_quantity_sold FROM Products p "
-                                   "LEFT JOIN ProductSales ps ON p.p_code = ps.product_code "
-                                   "ORDER BY ps.total_quantity_sold DESC NULLS LAST"));
+    return rawQuery(kAllProducts);
+}
+
+QList<ProductModel> ProductsRepository::getAllProductModels() {
+    QStringList columns;
+    const auto rows = rawRows(kAllProducts, {}, &columns);
+    return toModels(rows, columns);
 }
 
 QList<QVariantMap> ProductsRepository::find(const QString& text) {
@@ -13,8 +32,9 @@ QList<QVariantMap> ProductsRepository::find(const QString& text) {
     return query(QStringLiteral("(p_name LIKE ? OR p_desc LIKE ? OR p_category LIKE ?)"), {pattern, pattern, pattern});
 }
 
-QList<QVariantMap> ProductsRepository::findWithFilters(const QString& search, const QString& salesCategory,
-                                                       const QString& category) {
+// The WHERE text and arguments of findWithFilters.
+static QPair<QString, QVariantList> filterCondition(const QString& search, const QString& salesCategory,
+                                                    const QString& category) {
     QStringList conditions;
     QVariantList args;
     if (!search.isEmpty()) {
@@ -30,7 +50,24 @@ QList<QVariantMap> ProductsRepository::findWithFilters(const QString& search, co
         conditions << QStringLiteral("p_category LIKE ?");
         args << QString(QStringLiteral("%") + category + QStringLiteral("%"));
     }
-    return query(conditions.join(QStringLiteral(" AND ")), args);
+    return {conditions.join(QStringLiteral(" AND ")), args};
+}
+
+QList<QVariantMap> ProductsRepository::findWithFilters(const QString& search, const QString& salesCategory,
+                                                       const QString& category) {
+    const auto [where, args] = filterCondition(search, salesCategory, category);
+    return query(where, args);
+}
+
+QList<ProductModel> ProductsRepository::findModelsWithFilters(const QString& search, const QString& salesCategory,
+                                                              const QString& category) {
+    const auto [where, args] = filterCondition(search, salesCategory, category);
+    QString sql = QStringLiteral("SELECT * FROM Products");
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    QStringList columns;
+    const auto rows = rawRows(sql, args, &columns);
+    return toModels(rows, columns);
 }
 
 static QString placeholders(qsizetype n) {

@@ -13,6 +13,11 @@ public:
     // Every product with the total_quantity_sold of its ProductSales row, best sellers first, never-sold last.
     // One query.
     QList<QVariantMap> getAllProducts();
+    // The same products and order as records, read without a map per row (the grid's start-up load).
+    QList<ProductModel> getAllProductModels();
+    // findWithFilters as records.
+    QList<ProductModel> findModelsWithFilters(const QString& search, const QString& salesCategory,
+                                              const QString& category);
     // Name, description or category containing text.
     QList<QVariantMap> find(const QString& text);
     // Each non-empty text adds its condition (search in name/description, sales category, category); all empty

@@ -94,6 +94,16 @@ TEST_F(StoreTest, BestSellersFirstAndNeverSoldLast) {
     EXPECT_EQ(codes(rows), (QStringList{"FIVE", "TWO", "NEVER"}));
     EXPECT_TRUE(rows.last().value("total_quantity_sold").isNull());
     EXPECT_EQ(ProductModel::fromMap(rows.first()).p_code, "FIVE");
+
+    // The record form reads the same products in the same order, field for field.
+    const auto models = products.getAllProductModels();
+    ASSERT_EQ(models.size(), rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        const ProductModel expected = ProductModel::fromMap(rows[i]);
+        EXPECT_EQ(models[i].p_code, expected.p_code);
+        EXPECT_EQ(models[i].toMap(), expected.toMap());
+    }
+    EXPECT_EQ(products.findModelsWithFilters("", "", "").size(), 3);
 }
 
 TEST_F(StoreTest, TallyJoinsTheCallersTransaction) {
