@@ -1,0 +1,115 @@
+// Speed of the selling core on a real database file: adding to a full cart, building a sale document and
+// storing a sale against a large catalogue. Run with --benchmark_repetitions left to the defaults below; the
+// medians are the figures to compare (targets: an add under 1 ms, a stored sale under 5 ms).
+#include "models/DiscountMatrixModel.h"
+#include "models/ProductModel.h"
+#include "models/ProductSalesModel.h"
+#include "selling/CartProvider.h"
+#include "selling/PaymentProcess.h"
+#include "store/AppDatabase.h"
+#include "store/DiscountMatrixRepository.h"
+#include "store/Preferences.h"
+#include "store/ProductSalesRepository.h"
+#include "store/ProductsRepository.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+ProductModel catalogueProduct(int i) {
+    ProductModel p;
+    p.p_code = QStringLiteral("P%1").arg(i, 6, 10, QLatin1Char('0'));
+    p.p_barcode = QStringLiteral("50%1").arg(i, 11, 10, QLatin1Char('0'));
+    p.p_name = QStringLiteral("Product %1").arg(i);
+    p.p_price = 1 + (i % 97) * 0.25;
+    p.p_Taxamount = (i % 3) * 5;
+    p.p_Quantity = 100;
+    return p;
+}
+
+// A database with a catalogue of `products` products, two tiers for every tenth one and a sales tally.
+struct Shop {
+    explicit Shop(int products) {
+        AppDatabase::instance().openAt(dir.filePath(QStringLiteral("app_database.db")));
+        prefs = std::make_unique<Preferences>(dir.filePath(QStringLiteral("preferences.ini")));
+        prefs->setString(PrefKeys::username, QStringLiteral("bench"));
+        QList<ProductModel> catalogue;
+        QList<DiscountMatrixModel> tiers;
+        QList<ProductSalesModel> sold;
+        for (int i = 0; i < products; ++i) {
+            catalogue.append(catalogueProduct(i));
+            if (i % 10 == 0) {
+                tiers.append({catalogue.last().p_code, QStringLiteral("qty"), 5, 10});
+                tiers.append({catalogue.last().p_code, QStringLiteral("qty"), 10, 15});
+            }
+            if (i % 4 == 0)
+                sold.append({catalogue.last().p_code, double(i % 50)});
+        }
+        ProductsRepository().addBatch(catalogue);
+        DiscountMatrixRepository().addBatch(tiers);
+        ProductSalesRepository().addOrUpdateProductSalesList(sold);
+        cart = std::make_unique<CartProvider>(*prefs);
+        CustomerModel customer;
+        customer.Cust_code = QStringLiteral("C1");
+        cart->selectedCustomer = customer;
+        cart->cashTendered = 1000;
+    }
+    ~Shop() {
+        cart.reset();
+        prefs.reset();
+        AppDatabase::instance().close();
+    }
+    void fill(int lines) {
+        for (int i = 0; i < lines; ++i)
+            cart->addToCart(catalogueProduct(i * 7), 1 + i % 3);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Preferences> prefs;
+    std::unique_ptr<CartProvider> cart;
+};
+
+void BM_AddToCart_200Lines(benchmark::State& state) {
+    Shop shop(10000);
+    shop.fill(200);
+    int i = 0;
+    for (auto _ : state) {
+        // One more piece of a line somewhere in the cart: find, tier read, re-price, move to the top.
+        shop.cart->addToCart(catalogueProduct((i++ % 200) * 7));
+    }
+}
+BENCHMARK(BM_AddToCart_200Lines)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_GenerateInvoiceJson_50Lines(benchmark::State& state) {
+    Shop shop(1000);
+    shop.fill(50);
+    for (auto _ : state) {
+        auto doc = shop.cart->generateInvoiceJson();
+        benchmark::DoNotOptimize(doc.dump());
+    }
+}
+BENCHMARK(BM_GenerateInvoiceJson_50Lines)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_ProcessPayment_100kProducts(benchmark::State& state) {
+    Shop shop(100000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        shop.fill(5);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(QCoro::waitFor(ProcessPayment(*shop.cart, nullptr)));
+    }
+}
+BENCHMARK(BM_ProcessPayment_100kProducts)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,204 @@
+#include "SellingFixture.h"
+
+#include "store/InvoiceRepository.h"
+
+#include <QSignalSpy>
+#include <QSqlQuery>
+
+namespace {
+
+class CartProviderTest : public SellingFixture {};
+
+// Tiers 5 -> 10 % and 10 -> 15 % on a product at 20 without tax (catalogue discount 0.5 per unit).
+struct TierCase {
+    double quantity;
+    double discountedPrice;
+    double p_Discount;
+    double lineCost;
+};
+
+class TierPricingTest : public SellingFixture, public ::testing::WithParamInterface<TierCase> {};
+
+TEST_P(TierPricingTest, HighestReachedBreakPricesTheLine) {
+    const TierCase& c = GetParam();
+    storeTiers(QStringLiteral("P1"), {{10, 15}, {5, 10}});
+    ProductModel p = product(QStringLiteral("P1"), 20);
+    p.p_Discount = 0.5;
+
+    cart->addToCart(p, c.quantity);
+
+    ASSERT_EQ(cart->orderLines().size(), 1);
+    const ProductModel& line = cart->orderLines().first();
+    EXPECT_DOUBLE_EQ(line.p_Quantity, c.quantity);
+    EXPECT_DOUBLE_EQ(line.discountedPrice, c.discountedPrice);
+    EXPECT_DOUBLE_EQ(line.p_Discount, c.p_Discount);
+    EXPECT_DOUBLE_EQ(cart->cartTotalAmount(), c.lineCost);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quantities, TierPricingTest,
+                         ::testing::Values(TierCase{4, 0, 0.5, 80}, TierCase{5, 18, 2, 90}, TierCase{7, 18, 2, 126},
+                                           TierCase{10, 17, 3, 170}, TierCase{12, 17, 3, 204}));
+
+TEST_F(CartProviderTest, QuantityChangesReevaluateTheTierBothWays) {
+    storeTiers(QStringLiteral("P1"), {{5, 10}});
+    ProductModel p = product(QStringLiteral("P1"), 20);
+    p.p_Discount = 0.5;
+
+    cart->addToCart(p, 4);
+    EXPECT_DOUBLE_EQ(cart->orderLines().first().discountedPrice, 0);
+    cart->addToCart(p); // the fifth piece reaches the break
+    EXPECT_DOUBLE_EQ(cart->orderLines().first().discountedPrice, 18);
+    EXPECT_DOUBLE_EQ(cart->orderLines().first().p_Discount, 2);
+
+    // A manual change back to 3 pieces returns to the catalogue price, not the stale tier price.
+    ProductModel edited = cart->orderLines().first();
+    edited.p_Quantity = 3;
+    cart->updateToCart(edited);
+    EXPECT_DOUBLE_EQ(cart->orderLines().first().discountedPrice, 0);
+    EXPECT_DOUBLE_EQ(cart->orderLines().first().p_Discount, 0.5);
+    EXPECT_DOUBLE_EQ(cart->cartTotalAmount(), 60);
+
+    // A manual price keeps the tier rate on the new price.
+    edited = cart->orderLines().first();
+    edited.p_Quantity = 5;
+    edited.p_price = 30;
+    cart->updateToCart(edited);
+    EXPECT_DOUBLE_EQ(cart->orderLines().first().discountedPrice, 27);
+    EXPECT_DOUBLE_EQ(cart->cartTotalAmount(), 135);
+}
+
+TEST_F(CartProviderTest, ApplicableDiscountTakesTheHighestReachedBreak) {
+    auto tier = [](double quantityBreak, double rate) {
+        return DiscountMatrixModel{QStringLiteral("P"), QStringLiteral("c"), quantityBreak, rate};
+    };
+    QList<DiscountMatrixModel> tiers{tier(5, 10), tier(10, 15), tier(10, 12), tier(1, 2)};
+    EXPECT_DOUBLE_EQ(CartProvider::getApplicableDiscount(tiers, 7), 10);
+    // Sorted in place, highest first; equal breaks keep the order read, so the first 10-tier wins.
+    EXPECT_DOUBLE_EQ(tiers.first().quantityBreak, 10);
+    EXPECT_DOUBLE_EQ(CartProvider::getApplicableDiscount(tiers, 12), 15);
+    EXPECT_DOUBLE_EQ(CartProvider::getApplicableDiscount(tiers, 0.5), 0);
+    QList<DiscountMatrixModel> none;
+    EXPECT_DOUBLE_EQ(CartProvider::getApplicableDiscount(none, 100), 0);
+}
+
+TEST_F(CartProviderTest, TotalsCountTaxOptionsAndServiceCharge) {
+    EXPECT_DOUBLE_EQ(cart->cartTotalAmount(), 0);
+
+    ProductModel line = product(QStringLiteral("P1"), 10, 5);
+    ProductModel option = product(QStringLiteral("O1"), 1, 0);
+    option.p_Quantity = 3;
+    line.additionalItems = QList<ProductModel>{option};
+    cart->addToCart(line, 2);
+    EXPECT_DOUBLE_EQ(cart->cartTotalAmount(), 24); // (10 + 0.5) x 2 + 3
+
+    cart->clearCart();
+    cart->addToCart(product(QStringLiteral("P2"), 25), 4);
+    cart->setServiceCharge(10);
+    EXPECT_DOUBLE_EQ(cart->cartTotalAmount(), 110);
+}
+
+TEST_F(CartProviderTest, AddsMergeBySameCodeAndMoveTheLineToTheTop) {
+    QSignalSpy changed(cart.get(), &CartProvider::changed);
+    ProductModel scale = product(QStringLiteral("W1"), 8);
+    cart->addToCart(scale, 1.25);
+    cart->addToCart(product(QStringLiteral("P1"), 2), 0); // 0 means one piece
+    ProductModel again = scale;
+    again.additionalItems = QList<ProductModel>{product(QStringLiteral("O1"), 1)};
+    now = now.addSecs(1);
+    cart->addToCart(again); // tapped once more
+
+    ASSERT_EQ(cart->orderLines().size(), 2);
+    const ProductModel& top = cart->orderLines().first();
+    EXPECT_EQ(top.p_code, QStringLiteral("W1"));
+    EXPECT_DOUBLE_EQ(top.p_Quantity, 2.25);
+    EXPECT_EQ(top.lastUpdated, now);
+    EXPECT_FALSE(top.additionalItems.has_value()); // the merged record's options are not kept
+    EXPECT_DOUBLE_EQ(cart->orderLines().at(1).p_Quantity, 1);
+    EXPECT_DOUBLE_EQ(cart->quantityInCart(QStringLiteral("W1")), 2.25);
+    EXPECT_DOUBLE_EQ(cart->quantityInCart(QStringLiteral("nope")), 0);
+    EXPECT_EQ(changed.count(), 3);
+    // The caller's record is a catalogue record, not a line: the cart changed only its own copy.
+    EXPECT_DOUBLE_EQ(scale.p_Quantity, 99);
+}
+
+TEST_F(CartProviderTest, RemovingAndClearingKeepTheHeaderValues) {
+    QSignalSpy changed(cart.get(), &CartProvider::changed);
+    cart->removefromCartByIdex(0);
+    cart->removefromCartByIdex(-1);
+    EXPECT_EQ(changed.count(), 0);
+
+    cart->addToCart(product(QStringLiteral("P1"), 2));
+    cart->addToCart(product(QStringLiteral("P2"), 3));
+    cart->removefromCartByIdex(5);
+    EXPECT_EQ(cart->orderLines().size(), 2);
+    cart->removefromCartByIdex(0); // the top line, P2
+    ASSERT_EQ(cart->orderLines().size(), 1);
+    EXPECT_EQ(cart->orderLines().first().p_code, QStringLiteral("P1"));
+    EXPECT_DOUBLE_EQ(cart->quantityInCart(QStringLiteral("P2")), 0);
+
+    cart->selectedCustomer = customer(QStringLiteral("C1"));
+    cart->SetselectedPaymentType(QStringLiteral("CARD"));
+    cart->setOrderNotes(QStringLiteral("no onions"));
+    cart->setServiceCharge(12.5);
+    cart->clearCart();
+    EXPECT_TRUE(cart->orderLines().isEmpty());
+    EXPECT_EQ(cart->selectedCustomer->Cust_code, QStringLiteral("C1"));
+    EXPECT_EQ(cart->selectedPaymentType(), QStringLiteral("CARD"));
+    EXPECT_EQ(cart->orderNotes(), QStringLiteral("no onions"));
+    EXPECT_DOUBLE_EQ(cart->serviceCharge(), 12.5);
+}
+
+TEST_F(CartProviderTest, UpdateReplacesTheLineOfTheSameCodeAndIgnoresAnEmptyCart) {
+    ProductModel p = product(QStringLiteral("P1"), 2);
+    cart->updateToCart(p);
+    EXPECT_TRUE(cart->orderLines().isEmpty());
+
+    cart->addToCart(p, 2);
+    cart->addToCart(product(QStringLiteral("P2"), 3));
+    ProductModel edited = cart->orderLines().at(1);
+    edited.p_price = 5;
+    cart->updateToCart(edited);
+    ASSERT_EQ(cart->orderLines().size(), 2);
+    EXPECT_EQ(cart->orderLines().at(1).p_code, QStringLiteral("P1"));
+    EXPECT_DOUBLE_EQ(cart->orderLines().at(1).p_price, 5);
+}
+
+TEST_F(CartProviderTest, FailedTierReadLeavesTheCartUnchanged) {
+    cart->addToCart(product(QStringLiteral("P1"), 2));
+    QSqlQuery(AppDatabase::instance().db()).exec(QStringLiteral("DROP TABLE DiscountMatrix"));
+    QSignalSpy changed(cart.get(), &CartProvider::changed);
+
+    EXPECT_ANY_THROW(cart->addToCart(product(QStringLiteral("P1"), 2)));
+    EXPECT_ANY_THROW(cart->addToCart(product(QStringLiteral("P2"), 2)));
+    ASSERT_EQ(cart->orderLines().size(), 1);
+    EXPECT_DOUBLE_EQ(cart->orderLines().first().p_Quantity, 1);
+    EXPECT_EQ(changed.count(), 0);
+}
+
+TEST_F(CartProviderTest, ReferenceStampIsFourteenDigitsOfLocalTime) {
+    EXPECT_EQ(CartProvider::formatDateTime(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59))),
+              QStringLiteral("20241231235959"));
+    EXPECT_EQ(CartProvider::formatDateTime(QDateTime(QDate(2025, 3, 7), QTime(9, 5, 3))),
+              QStringLiteral("20250307090503"));
+}
+
+TEST_F(CartProviderTest, UnsentCountCoversWaitingSalesAndRefundsOnly) {
+    InvoiceRepository invoices;
+    for (auto [isSent, isRefund] : {std::pair{0, 0}, {0, 1}, {1, 0}, {-1, 0}}) {
+        InvoiceModel row;
+        row.transactionNumber = QStringLiteral("1");
+        row.transactionDateTime = QStringLiteral("2025-03-07T09:05:03.412");
+        row.invoiceData = QStringLiteral("{}");
+        row.type = QStringLiteral("CASH");
+        row.username = QStringLiteral("alice");
+        row.isSent = isSent;
+        row.isRefund = isRefund;
+        invoices.addInvoice(row);
+    }
+    QSignalSpy changed(cart.get(), &CartProvider::changed);
+    cart->updateUnsentInvoiceCount();
+    EXPECT_EQ(cart->unsentInvoiceCount(), 2);
+    EXPECT_EQ(changed.count(), 1);
+}
+
+} // namespace

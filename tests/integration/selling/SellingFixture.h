@@ -1,0 +1,84 @@
+#pragma once
+
+#include "models/CustomerModel.h"
+#include "models/DiscountMatrixModel.h"
+#include "models/ProductModel.h"
+#include "selling/CartProvider.h"
+#include "store/AppDatabase.h"
+#include "store/DiscountMatrixRepository.h"
+#include "store/Preferences.h"
+#include "store/ProductsRepository.h"
+#include "support/TestSupport.h"
+
+#include <exception>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+// Runs a task to its end and hands back its result or rethrows its exception (QCoro::waitFor of this QCoro
+// version never returns when the task throws).
+template <typename T> T awaitTask(QCoro::Task<T> task) {
+    std::optional<T> result;
+    std::exception_ptr error;
+    bool done = false;
+    auto runner = [&]() -> QCoro::Task<> {
+        try {
+            result = co_await task;
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    };
+    auto running = runner();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return done; }));
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
+}
+
+// A real database file and preference file in a fresh folder, a cart on them and a fixed clock.
+class SellingFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppDatabase::instance().openAt(dataDir.file(QStringLiteral("app_database.db")));
+        prefs = std::make_unique<Preferences>(dataDir.file(QStringLiteral("preferences.ini")));
+        prefs->setString(PrefKeys::username, QStringLiteral("alice"));
+        cart = std::make_unique<CartProvider>(*prefs);
+        cart->setClock([this] { return now; });
+    }
+    void TearDown() override {
+        cart.reset();
+        prefs.reset();
+        AppDatabase::instance().close();
+    }
+
+    static ProductModel product(const QString& code, double price, double tax = 0, const QString& barcode = {}) {
+        ProductModel p;
+        p.p_code = code;
+        p.p_name = QStringLiteral("Product ") + code;
+        p.p_barcode = barcode.isEmpty() ? code : barcode;
+        p.p_price = price;
+        p.p_Taxamount = tax;
+        p.p_Quantity = 99; // a catalogue stock quantity, overwritten by the cart
+        return p;
+    }
+    static void storeProducts(const QList<ProductModel>& products) { ProductsRepository().addBatch(products); }
+    static void storeTiers(const QString& code, const QList<QPair<double, double>>& breaksAndRates) {
+        QList<DiscountMatrixModel> tiers;
+        for (const auto& [quantityBreak, rate] : breaksAndRates)
+            tiers.append(DiscountMatrixModel{code, QStringLiteral("qty"), quantityBreak, rate});
+        DiscountMatrixRepository().addBatch(tiers);
+    }
+    static CustomerModel customer(const QString& code) {
+        CustomerModel c;
+        c.Cust_code = code;
+        c.Cust_name = QStringLiteral("Customer ") + code;
+        return c;
+    }
+
+    testsupport::ScopedDataDir dataDir;
+    std::unique_ptr<Preferences> prefs;
+    std::unique_ptr<CartProvider> cart;
+    QDateTime now{QDate(2025, 3, 7), QTime(9, 5, 3, 412)};
+};
