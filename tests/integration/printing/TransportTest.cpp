@@ -80,6 +80,18 @@ TEST(NetworkTransport, NothingListeningLogsOneSocketException) {
     EXPECT_TRUE(log.lines[0].startsWith("SocketException sending to printer: ")) << log.lines[0].toStdString();
 }
 
+TEST(NetworkTransport, ConnectTimeOutIsLoggedAsTimeout) {
+    // A name lookup always needs the event loop, so with no time at all the connection cannot have been made.
+    printingtest::FakeNetworkPrinter printer;
+    PrinterTransport transport;
+    transport.setNetworkPort(printer.port());
+    transport.setConnectTimeout(std::chrono::milliseconds(0));
+    LogCapture log;
+    ASSERT_TRUE(run(transport.sendToNetworkPrinter({PrinterType::Network, "localhost", ""}, receiptBytes)));
+    ASSERT_EQ(log.lines.size(), 1) << log.lines.join('\n').toStdString();
+    EXPECT_TRUE(log.lines[0].startsWith("TimeoutException sending to printer: ")) << log.lines[0].toStdString();
+}
+
 TEST(Transport, StoredTypeOutsideTheThreeIsNotSupported) {
     FakeSpooler spooler;
     PrinterTransport transport(&spooler);
