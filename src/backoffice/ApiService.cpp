@@ -1,0 +1,128 @@
+#include "backoffice/ApiService.h"
+
+#include "backoffice/ApiError.h"
+#include "common/Log.h"
+
+#include <QStringDecoder>
+
+using nlohmann::ordered_json;
+
+namespace endpoints {
+
+QString join(const QString& host, const char* path) {
+    QString base = host.trimmed();
+    if (base.isEmpty())
+        return {};
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base + QLatin1String(path);
+}
+
+QUrl checkedUrl(const QString& address) {
+    if (address.isEmpty())
+        throw ApiError(ApiError::Kind::Config, QStringLiteral("No back-office address is configured"));
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        throw ApiError(ApiError::Kind::Config, QStringLiteral("Invalid back-office address: ") + address);
+    // The API key travels in every command, so it never goes out unencrypted.
+    if (url.scheme() != QLatin1String("https"))
+        throw ApiError(ApiError::Kind::Config, QStringLiteral("The back-office address must use https: ") + address);
+    return url;
+}
+
+} // namespace endpoints
+
+ApiService::ApiService(QString baseAddress, std::shared_ptr<HttpClient> client)
+    : baseAddress_(std::move(baseAddress)), client_(std::move(client)) {}
+
+ordered_json ApiService::decodeReply(const QByteArray& body, const QByteArray& contentType) {
+    QByteArray charset;
+    for (const QByteArray& part : contentType.split(';')) {
+        const QByteArray item = part.trimmed();
+        if (item.toLower().startsWith("charset=")) {
+            charset = item.mid(8).trimmed();
+            if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"'))
+                charset = charset.mid(1, charset.size() - 2);
+        }
+    }
+    QString text;
+    QStringDecoder decoder(charset.isEmpty() ? QByteArray() : charset);
+    if (!charset.isEmpty() && decoder.isValid())
+        text = decoder.decode(body);
+    else
+        text = QString::fromLatin1(body);
+    const QByteArray utf8 = text.toUtf8();
+    try {
+        return ordered_json::parse(utf8.begin(), utf8.end());
+    } catch (const ordered_json::exception& e) {
+        throw ApiError(ApiError::Kind::Format,
+                       QStringLiteral("FormatException: the reply is not JSON (%1)").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+QCoro::Task<ordered_json> ApiService::post(ordered_json body) {
+    const QUrl url = endpoints::checkedUrl(baseAddress_.isEmpty() ? QString() : postAddress());
+    const std::string text = body.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    const HttpResponse response = co_await client_->postJson(url, QByteArray::fromStdString(text));
+    if (response.status != 200 && response.status != 201)
+        throw ApiError(ApiError::Kind::Http, QStringLiteral("Failed to post data"));
+    co_return decodeReply(response.body, response.contentType);
+}
+
+QCoro::Task<std::optional<ordered_json>> ApiService::postOrNothing(ordered_json body) {
+    try {
+        co_return co_await post(std::move(body));
+    } catch (const std::exception& e) {
+        cl(QStringLiteral("[NetworkCheckerService] Error checking Internet: ") + QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
+QString replyText(const ordered_json& reply) {
+    if (reply.is_object() && reply.contains("api")) {
+        ordered_json copy = reply;
+        copy["api"] = "***";
+        return QString::fromStdString(copy.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+    }
+    return QString::fromStdString(reply.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+}
+
+QCoro::Task<ordered_json> AuthenticationAPI::authentication(ordered_json body) {
+    QString message;
+    QString kind;
+    try {
+        co_return co_await post(std::move(body));
+    } catch (const ApiError& e) {
+        message = e.text();
+        kind = e.kindName();
+    } catch (const std::exception& e) {
+        message = QString::fromUtf8(e.what());
+        kind = QStringLiteral("Exception");
+    }
+    cl(QStringLiteral("[NetworkCheckerService] Error checking Internet: ") + message);
+    diagnostic(QStringLiteral("API call log ") + message);
+    co_return ordered_json{{"status", "error"}, {"message", message.toStdString()}, {"error_type", kind.toStdString()}};
+}
+
+QCoro::Task<std::optional<ordered_json>> ProductsAPI::fetchallProducts(ordered_json body) {
+    co_return co_await postOrNothing(std::move(body));
+}
+
+QCoro::Task<std::optional<ordered_json>> CustomersAPI::fetchallCustomers(ordered_json body) {
+    co_return co_await postOrNothing(std::move(body));
+}
+
+QCoro::Task<std::optional<ordered_json>> LocationsAPI::fetchallLocations(ordered_json body) {
+    co_return co_await postOrNothing(std::move(body));
+}
+
+QCoro::Task<std::optional<ordered_json>> InvoiceAPI::postInvoice(ordered_json body) {
+    co_return co_await postOrNothing(std::move(body));
+}
+
+QCoro::Task<std::optional<ordered_json>> OpenCloseLogAPI::postInvoice(ordered_json body) {
+    auto reply = co_await postOrNothing(std::move(body));
+    if (reply)
+        diagnostic(QStringLiteral("Openclose api call : ") + replyText(*reply));
+    co_return reply;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "store/AppConfig.h"
+
+class Preferences;
+class SecretStore;
+
+// What the back-office link needs from the running program: the installation settings (hosts, CA file, offline
+// password), the preference store (user name, account keys) and the protected store holding the API key.
+// AppContext hands these out; tests build one over a temporary preference file and an in-memory secret store.
+struct BackofficeContext {
+    AppConfig config;
+    Preferences& preferences;
+    SecretStore& secrets;
+};
+
+#include <QCoroTask>
+#include <nlohmann/json.hpp>
+
+// The account keys as the commands carry them: the API key from the protected store and the user name from the
+// preferences, each JSON null when none is stored. A failing protected store fails the call (SecretStoreError).
+struct AccountKeys {
+    nlohmann::ordered_json api;
+    nlohmann::ordered_json username;
+};
+QCoro::Task<AccountKeys> readAccountKeys(BackofficeContext& context);

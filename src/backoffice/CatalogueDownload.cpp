@@ -1,0 +1,279 @@
+#include "backoffice/CatalogueDownload.h"
+
+#include "backoffice/ApiService.h"
+#include "backoffice/CustomHttpClient.h"
+#include "common/Log.h"
+#include "models/CategoryModel.h"
+#include "models/DiscountMatrixModel.h"
+#include "models/MappingError.h"
+#include "models/ProductModel.h"
+#include "models/SalesCategoryModel.h"
+#include "models/UserModel.h"
+#include "store/CategoryRepository.h"
+#include "store/DiscountMatrixRepository.h"
+#include "store/PasswordHash.h"
+#include "store/Preferences.h"
+#include "store/ProductsRepository.h"
+#include "store/SalesCategoryRepository.h"
+#include "store/SettingsRepository.h"
+#include "store/UserRepository.h"
+
+#include <cmath>
+
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr int pageSize = 100;
+// A page that comes back without data is asked for again, but not for ever.
+constexpr int maxEmptyAttempts = 3;
+
+// The first page's tables, read and checked before anything is written.
+struct FirstPage {
+    ordered_json data;
+    QList<CategoryModel> categories;
+    bool hasCategories = false;
+    QList<UserModel> users;
+    bool hasUsers = false;
+    QList<SalesCategoryModel> salesCategories;
+    bool hasSalesCategories = false;
+};
+
+// A list member that, when present and not empty, replaces its table; null counts as absent.
+const ordered_json* presentList(const ordered_json& data, const char* key) {
+    const auto it = data.find(key);
+    if (it == data.end() || it->is_null())
+        return nullptr;
+    if (!it->is_array())
+        throw MappingError(QString::fromLatin1(key), QStringLiteral("must be a list"));
+    return it->empty() ? nullptr : &*it;
+}
+
+FirstPage readFirstPage(const ordered_json& data) {
+    FirstPage page;
+    page.data = data;
+    if (const ordered_json* list = presentList(data, "Category")) {
+        page.hasCategories = true;
+        for (const ordered_json& item : *list) {
+            if (!item.is_object())
+                throw MappingError(QStringLiteral("Category"), QStringLiteral("element is not an object"));
+            page.categories.append(CategoryModel::fromJson(item));
+        }
+    }
+    if (const ordered_json* list = presentList(data, "users")) {
+        page.hasUsers = true;
+        for (const ordered_json& item : *list) {
+            if (!item.is_object())
+                throw MappingError(QStringLiteral("users"), QStringLiteral("element is not an object"));
+            page.users.append(UserModel::fromJson(item));
+        }
+    }
+    if (const ordered_json* list = presentList(data, "salescategory")) {
+        page.hasSalesCategories = true;
+        if (!list->front().is_object())
+            throw MappingError(QStringLiteral("salescategory"), QStringLiteral("first element is not an object"));
+        page.salesCategories = SalesCategoryModel::fromJsonList(*list);
+    }
+    return page;
+}
+
+// A Settings value as the reply holds it: texts and numbers as they are, absent or null as NULL.
+QVariant settingValue(const ordered_json& data, const char* key) {
+    const auto it = data.find(key);
+    if (it == data.end() || it->is_null())
+        return QVariant();
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>());
+    if (it->is_number_integer())
+        return QVariant::fromValue<qint64>(it->get<qint64>());
+    if (it->is_number())
+        return it->get<double>();
+    if (it->is_boolean())
+        return it->get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    return QString::fromStdString(it->dump());
+}
+
+Row settingRow(const char* name, const char* type, const QVariant& value) {
+    return Row{{QStringLiteral("name"), QString::fromLatin1(name)},
+               {QStringLiteral("type"), QString::fromLatin1(type)},
+               {QStringLiteral("value"), value}};
+}
+
+void writeFirstPage(const FirstPage& page, const QString& offlinePassword) {
+    const ordered_json& d = page.data;
+    SettingsRepository settings;
+    settings.deleteAllSettings();
+    struct Entry {
+        const char* name;
+        const char* type;
+        const char* key;
+    };
+    static const Entry entries[] = {
+        {"Company_name", "company", "companyname"},
+        {"address1", "address", "address1"},
+        {"address2", "address", "address2"},
+        {"email", "email", "email"},
+        {"phone", "phone", "phone"},
+        {"Companyno", "companyno", "companyno"},
+        {"Taxno", "taxno", "taxno"},
+        {"returnpolicy", "returnpolicy", "returnpolicy"},
+        {"facebook", "facebook", "facebook"},
+        {"instagram", "instagram", "instagram"},
+        {"defaultcurrency", "defaultcurrency", "defaultcurrency"},
+        {"allowOversell", "allowOversell", "restrictOversell"},
+        {"homedelivery", "homedelivery", "homedelivery"},
+    };
+    for (const Entry& e : entries)
+        settings.addSetting(settingRow(e.name, e.type, settingValue(d, e.key)));
+    // Only the salted hash of the offline password is kept; without a configured password offline sign-in is off.
+    settings.addSetting(settingRow(SettingNames::PassWord, "Offline",
+                                   offlinePassword.isEmpty() ? QVariant() : QVariant(hashSecret(offlinePassword))));
+
+    if (page.hasCategories) {
+        CategoryRepository categories;
+        categories.deleteAll();
+        CategoryModel all;
+        all.Category_code = QStringLiteral("all");
+        all.Category_name = QStringLiteral("Popu;ar");
+        all.Category_color = QStringLiteral("3e4451");
+        all.Category_TEXT_color = QStringLiteral("ffffff");
+        categories.addCategory(all.toMap());
+        for (const CategoryModel& category : page.categories)
+            categories.addCategory(category.toMap());
+    }
+    if (page.hasUsers) {
+        UserRepository users;
+        users.deleteAllUser();
+        users.addUsers(page.users);
+    }
+    if (page.hasSalesCategories) {
+        SalesCategoryRepository salesCategories;
+        salesCategories.deleteAll();
+        for (const SalesCategoryModel& category : page.salesCategories)
+            salesCategories.addCategory(category.toMap());
+    }
+}
+
+int productCount(const ordered_json& data) {
+    const ordered_json& n = data["numberofproducts"];
+    if (n.is_number_integer() && n.get<qint64>() >= 0 && n.get<qint64>() <= std::numeric_limits<int>::max())
+        return static_cast<int>(n.get<qint64>());
+    throw MappingError(QStringLiteral("numberofproducts"), QStringLiteral("must be a whole number"));
+}
+
+} // namespace
+
+QString catalogueProgressText(double percent) {
+    return QStringLiteral("Fetching products ") + QString::number(percent, 'f', 1) + QLatin1Char('%');
+}
+
+QCoro::Task<CatalogueSummary> downloadCatalogue(BackofficeContext& context, DownloadProgress& progress) {
+    const AccountKeys keys = co_await readAccountKeys(context);
+    ProgressScope scope(progress, catalogueProgressText(0));
+    CatalogueSummary summary;
+    QList<ProductModel> products;
+    QList<DiscountMatrixModel> tiers;
+    std::optional<FirstPage> firstPage;
+    int total = 0;
+    int received = 0;
+    int emptyAttempts = 0;
+
+    do {
+        const int offset = received;
+        summary.offsets.append(offset);
+        ProductsAPI api(endpoints::posApi(context.config.posUrl),
+                        CustomHttpClient::createCustomHttpClient(context.config.caFile));
+        const ordered_json request{{"command", "listitemsbylimit"},
+                                   {"api", keys.api},
+                                   {"username", keys.username},
+                                   {"limit", pageSize},
+                                   {"offset", offset}};
+        const std::optional<ordered_json> reply = co_await api.fetchallProducts(request);
+        if (!reply)
+            throw DownloadError(QStringLiteral("The catalogue could not be fetched: the back office did not answer"));
+        if (!reply->is_object())
+            throw DownloadError(QStringLiteral("The catalogue could not be fetched: the reply is not a JSON object"));
+
+        int itemsOnPage = 0;
+        const auto data = reply->find("data");
+        if (data != reply->end() && !data->is_null()) {
+            if (!data->is_object())
+                throw DownloadError(QStringLiteral("The catalogue could not be fetched: data is not an object"));
+            // A page without a product count cannot tell how far the catalogue goes; writing what came so far
+            // would replace the shop's catalogue with a part of it.
+            if (!data->contains("numberofproducts"))
+                throw DownloadError(
+                    QStringLiteral("The catalogue could not be fetched: the reply has no number of products"));
+            try {
+                total = productCount(*data);
+                const auto items = data->find("items");
+                if (items != data->end() && !items->is_null()) {
+                    if (!items->is_array())
+                        throw MappingError(QStringLiteral("items"), QStringLiteral("must be a list"));
+                    for (const ordered_json& item : *items) {
+                        if (!item.is_object())
+                            throw MappingError(QStringLiteral("items"), QStringLiteral("element is not an object"));
+                        ProductModel product = ProductModel::fromJson(item);
+                        const auto matrix = item.find("discountMatrix");
+                        if (matrix != item.end() && matrix->is_array()) {
+                            for (const ordered_json& tier : *matrix) {
+                                if (!tier.is_object())
+                                    throw MappingError(QStringLiteral("discountMatrix"),
+                                                       QStringLiteral("element is not an object"));
+                                tiers.append(DiscountMatrixModel::fromJson(tier, product.p_code));
+                            }
+                        }
+                        products.append(std::move(product));
+                    }
+                    itemsOnPage = static_cast<int>(items->size());
+                }
+                if (!firstPage)
+                    firstPage = readFirstPage(*data);
+            } catch (const MappingError& e) {
+                throw DownloadError(QStringLiteral("The catalogue could not be read: ") + QString::fromUtf8(e.what()));
+            }
+        }
+
+        if (itemsOnPage == 0 && (received < total || data == reply->end() || data->is_null())) {
+            if (++emptyAttempts >= maxEmptyAttempts)
+                throw DownloadError(QStringLiteral("The catalogue download stopped: the back office sent no products "
+                                                   "at offset %1 after %2 attempts")
+                                        .arg(offset)
+                                        .arg(maxEmptyAttempts));
+            continue;
+        }
+        emptyAttempts = 0;
+        received += itemsOnPage;
+        const double percent = total > 0 ? std::ceil(received * 100.0 / total) : 100.0;
+        progress.setText(catalogueProgressText(percent));
+    } while (received < total || !firstPage);
+
+    try {
+        BaseRepository(QStringLiteral("Products")).transaction([&] {
+            writeFirstPage(*firstPage, context.config.offlinePassword);
+            ProductsRepository productsRepo;
+            productsRepo.deleteAll();
+            productsRepo.addBatch(products);
+            DiscountMatrixRepository tiersRepo;
+            tiersRepo.deleteAll();
+            tiersRepo.addBatch(tiers);
+        });
+    } catch (const std::exception& e) {
+        throw DownloadError(QStringLiteral("The catalogue could not be stored: ") + QString::fromUtf8(e.what()));
+    }
+    copyCompanyDetailsToPreferences(context.preferences);
+    summary.products = static_cast<int>(products.size());
+    summary.tiers = static_cast<int>(tiers.size());
+    diagnostic(QStringLiteral("Catalogue downloaded: %1 products, %2 tiers").arg(summary.products).arg(summary.tiers));
+    co_return summary;
+}
+
+void copyCompanyDetailsToPreferences(Preferences& preferences) {
+    const QList<QVariantMap> rows = SettingsRepository().getSettingsByNames(SettingNames::companyDetailNames());
+    for (const QVariantMap& row : rows) {
+        const QVariant value = row.value(QStringLiteral("value"));
+        preferences.setString(row.value(QStringLiteral("name")).toString(),
+                              value.isNull() ? QString() : value.toString());
+    }
+    preferences.sync();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "backoffice/BackofficeContext.h"
+#include "backoffice/DownloadProgress.h"
+
+#include <QCoroTask>
+
+class Preferences;
+
+// What a finished catalogue download wrote.
+struct CatalogueSummary {
+    int products = 0;
+    int tiers = 0;
+    QList<int> offsets; // the offset of every page asked for, in order
+};
+
+// Downloads the whole catalogue page by page ("listitemsbylimit", 100 products a page) and replaces the local copy:
+// Products and DiscountMatrix, and from the first page Settings (with the PassWord row: the hash of the configured
+// offline password), Categories, Users (PINs hashed) and SalesCategories.
+//
+// Every page is read and checked before anything is written; the tables are then replaced in one transaction, so a
+// download that fails half way (no reply, a wrong member type, a page that stays without data) leaves the
+// catalogue exactly as it was and throws DownloadError. The caller therefore does not delete Products first.
+// The progress shows "Fetching products " + percent with one decimal + "%".
+QCoro::Task<CatalogueSummary> downloadCatalogue(BackofficeContext& context, DownloadProgress& progress);
+
+// Copies the six company details of the Settings table (Company_name, address1, address2, phone, Companyno, Taxno)
+// to the preference store, where receipts read them; a NULL value becomes the empty text.
+void copyCompanyDetailsToPreferences(Preferences& preferences);
+
+// The progress text for a percentage ("Fetching products 40.0%").
+QString catalogueProgressText(double percent);

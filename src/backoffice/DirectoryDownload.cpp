@@ -1,0 +1,188 @@
+#include "backoffice/DirectoryDownload.h"
+
+#include "backoffice/ApiService.h"
+#include "backoffice/CustomHttpClient.h"
+#include "common/Log.h"
+#include "models/CustomerContactModel.h"
+#include "models/CustomerModel.h"
+#include "models/LocationModel.h"
+#include "models/MappingError.h"
+#include "store/CustomerContactRepository.h"
+#include "store/CustomerRepository.h"
+#include "store/LocationRepository.h"
+
+#include <QDateTime>
+
+using nlohmann::ordered_json;
+
+namespace {
+
+[[noreturn]] void failShape(const QString& what, const QString& why) {
+    throw DownloadError(QStringLiteral("The %1 could not be fetched: %2").arg(what, why));
+}
+
+// The reply's data object, or nullptr when the reply has none. Anything but an object reply is a failure.
+const ordered_json* dataOf(const std::optional<ordered_json>& reply, const QString& what) {
+    if (!reply)
+        failShape(what, QStringLiteral("the back office did not answer"));
+    if (!reply->is_object())
+        failShape(what, QStringLiteral("the reply is not a JSON object"));
+    const auto data = reply->find("data");
+    if (data == reply->end() || data->is_null())
+        return nullptr;
+    return &*data;
+}
+
+// Accepted directory replies carry data.status equal to "success", exactly.
+bool directoryAccepted(const ordered_json* data, const QString& what) {
+    if (!data)
+        return false;
+    if (!data->is_object())
+        failShape(what, QStringLiteral("data is not an object"));
+    const auto status = data->find("status");
+    return status != data->end() && status->is_string() && status->get<std::string>() == "success";
+}
+
+// The members a directory entry must carry as texts; a number or a missing one is a malformed reply.
+void requireTexts(const ordered_json& item, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        const auto it = item.find(key);
+        if (it == item.end() || !it->is_string())
+            throw MappingError(QString::fromLatin1(key), QStringLiteral("expected a text"));
+    }
+}
+
+bool isEmptyValue(const ordered_json& value) {
+    return value.is_null() || ((value.is_object() || value.is_array() || value.is_string()) && value.empty());
+}
+
+} // namespace
+
+QCoro::Task<int> fetchAllCustomers(BackofficeContext& context, DownloadProgress& progress) {
+    const QString what = QStringLiteral("customers");
+    const AccountKeys keys = co_await readAccountKeys(context);
+    ProgressScope scope(progress, QString::fromLatin1(directoryWaitText));
+    CustomersAPI api(endpoints::posApi(context.config.posUrl),
+                     CustomHttpClient::createCustomHttpClient(context.config.caFile));
+    const ordered_json request{{"command", "getDebtorsListbyMobile"}, {"api", keys.api}, {"phone", ""}};
+    const std::optional<ordered_json> reply = co_await api.fetchallCustomers(request);
+    const ordered_json* data = dataOf(reply, what);
+    if (!directoryAccepted(data, what))
+        co_return 0;
+    const auto list = data->find("data");
+    if (list == data->end() || !list->is_array())
+        failShape(what, QStringLiteral("data.data is not a list"));
+
+    QList<CustomerModel> customers;
+    const QDateTime now = QDateTime::currentDateTime();
+    try {
+        for (const ordered_json& item : *list) {
+            if (!item.is_object())
+                throw MappingError(QStringLiteral("data"), QStringLiteral("element is not an object"));
+            requireTexts(item, {"customerCode", "customerName"});
+            CustomerModel customer = CustomerModel::fromJson(item);
+            customer.isSynced = true;
+            customer.SyncedAt = now;
+            customers.append(std::move(customer));
+        }
+    } catch (const MappingError& e) {
+        failShape(what, QString::fromUtf8(e.what()));
+    }
+    try {
+        CustomerRepository repo;
+        repo.transaction([&] {
+            repo.deleteSyncedCustomers();
+            for (const CustomerModel& customer : customers)
+                repo.addCustomer(customer.toMap());
+        });
+    } catch (const std::exception& e) {
+        throw DownloadError(QStringLiteral("The customers could not be stored: ") + QString::fromUtf8(e.what()));
+    }
+    co_return static_cast<int>(customers.size());
+}
+
+QCoro::Task<int> fetchAllCustomersContacts(BackofficeContext& context, DownloadProgress& progress) {
+    const QString what = QStringLiteral("contacts");
+    const AccountKeys keys = co_await readAccountKeys(context);
+    ProgressScope scope(progress, QString::fromLatin1(directoryWaitText));
+    CustomersAPI api(endpoints::posApi(context.config.posUrl),
+                     CustomHttpClient::createCustomHttpClient(context.config.caFile));
+    const ordered_json request{{"command", "getContactList"}, {"api", keys.api}, {"phone", ""}};
+    const std::optional<ordered_json> reply = co_await api.fetchallCustomers(request);
+    const ordered_json* data = dataOf(reply, what);
+    if (!directoryAccepted(data, what))
+        co_return 0;
+
+    QList<CustomerContactModel> contacts;
+    const auto list = data->find("contactList");
+    if (list != data->end() && list->is_array()) {
+        try {
+            for (const ordered_json& item : *list) {
+                if (!item.is_object())
+                    throw MappingError(QStringLiteral("contactList"), QStringLiteral("element is not an object"));
+                requireTexts(item, {"customerCode", "contactName"});
+                contacts.append(CustomerContactModel::fromJson(item));
+            }
+        } catch (const MappingError& e) {
+            failShape(what, QString::fromUtf8(e.what()));
+        }
+    }
+    try {
+        CustomerContactRepository repo;
+        repo.transaction([&] {
+            repo.deleteAllCustomerContacts();
+            for (const CustomerContactModel& contact : contacts)
+                repo.addCustomerContact(contact.toMap());
+        });
+    } catch (const std::exception& e) {
+        throw DownloadError(QStringLiteral("The contacts could not be stored: ") + QString::fromUtf8(e.what()));
+    }
+    co_return static_cast<int>(contacts.size());
+}
+
+QCoro::Task<std::optional<int>> fetchAllLocations(BackofficeContext& context, DownloadProgress& progress) {
+    const QString what = QStringLiteral("locations");
+    const AccountKeys keys = co_await readAccountKeys(context);
+    ProgressScope scope(progress, QString::fromLatin1(directoryWaitText));
+    LocationsAPI api(endpoints::posApi(context.config.posUrl),
+                     CustomHttpClient::createCustomHttpClient(context.config.caFile));
+    const ordered_json request{{"command", "locationlist"}, {"api", keys.api}, {"username", keys.username}};
+    const std::optional<ordered_json> reply = co_await api.fetchallLocations(request);
+    const ordered_json* data = dataOf(reply, what);
+    const auto status = reply->find("Status");
+    const bool accepted =
+        data && !isEmptyValue(*data) && status != reply->end() && status->is_string() &&
+        QString::fromStdString(status->get<std::string>()).compare(QLatin1String("SUCCESS"), Qt::CaseInsensitive) == 0;
+    if (!accepted)
+        co_return std::nullopt;
+    if (!data->is_object())
+        failShape(what, QStringLiteral("data is not an object"));
+    const auto list = data->find("locationlist");
+    if (list == data->end() || !list->is_array())
+        failShape(what, QStringLiteral("data.locationlist is not a list"));
+
+    QList<LocationModel> locations;
+    try {
+        for (const ordered_json& item : *list) {
+            if (!item.is_object()) {
+                cl(QStringLiteral("Error: Location item is not a map: ") + QString::fromStdString(item.dump()));
+                continue;
+            }
+            requireTexts(item, {"locatCode", "locatName"});
+            locations.append(LocationModel::fromJson(item));
+        }
+    } catch (const MappingError& e) {
+        failShape(what, QString::fromUtf8(e.what()));
+    }
+    try {
+        LocationRepository repo;
+        repo.transaction([&] {
+            repo.deleteAllLocations();
+            for (const LocationModel& location : locations)
+                repo.addLocation(location.toMap());
+        });
+    } catch (const std::exception& e) {
+        throw DownloadError(QStringLiteral("The locations could not be stored: ") + QString::fromUtf8(e.what()));
+    }
+    co_return static_cast<int>(locations.size());
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QNetworkAccessManager>
+#include <QSslConfiguration>
+#include <QUrl>
+#include <chrono>
+#include <memory>
+
+// One HTTP reply as the callers need it: any status code the server sent, the raw body and its Content-Type.
+struct HttpResponse {
+    int status = 0;
+    QByteArray body;
+    QByteArray contentType;
+};
+
+// A small HTTPS client: one QNetworkAccessManager with one TLS configuration. Certificates that fail
+// verification are always rejected (nothing here ignores TLS errors). Transport failures surface as ApiError
+// (Socket, Timeout, Handshake, Other); a reply with any HTTP status is returned, not thrown.
+class HttpClient {
+public:
+    // Trusts exactly the given authorities.
+    explicit HttpClient(const QList<QSslCertificate>& trustedAuthorities);
+    // Trusts the platform's usual authorities.
+    HttpClient();
+    ~HttpClient();
+
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Posts a JSON text ("Content-Type: application/json; charset=utf-8"). A zero limit means only the
+    // client's own idle limit applies (no data received for idleLimit()).
+    QCoro::Task<HttpResponse> postJson(QUrl url, QByteArray body,
+                                       std::chrono::milliseconds limit = std::chrono::milliseconds::zero());
+    QCoro::Task<HttpResponse> get(QUrl url, std::chrono::milliseconds limit = std::chrono::milliseconds::zero());
+
+    // A connection that stays silent this long is given up; without it a hung server would hold an upload
+    // tick, and with it every later tick, for ever.
+    std::chrono::milliseconds idleLimit() const { return idleLimit_; }
+    void setIdleLimit(std::chrono::milliseconds limit) { idleLimit_ = limit; }
+
+    bool usesPlatformAuthorities() const { return platformAuthorities_; }
+    const QSslConfiguration& sslConfiguration() const { return ssl_; }
+
+private:
+    QCoro::Task<HttpResponse> finish(QNetworkReply* reply, std::chrono::milliseconds limit);
+    QNetworkRequest request(const QUrl& url) const;
+
+    std::unique_ptr<QNetworkAccessManager> manager_;
+    QSslConfiguration ssl_;
+    bool platformAuthorities_ = false;
+    std::chrono::milliseconds idleLimit_ = std::chrono::seconds(120);
+};

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "backoffice-sim/testing/SimProcess.h"
+#include "backoffice/BackofficeContext.h"
+#include "backoffice/DownloadProgress.h"
+#include "store/Preferences.h"
+#include "store/SecretStore.h"
+#include "support/TestSupport.h"
+
+#include <QCoroTask>
+#include <exception>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace detail {
+template <class T>
+QCoro::Task<void> runToEnd(QCoro::Task<T>& task, std::optional<T>& result, std::exception_ptr& error, bool& done) {
+    try {
+        result.emplace(co_await task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+}
+inline QCoro::Task<void> runToEnd(QCoro::Task<void>& task, std::exception_ptr& error, bool& done) {
+    try {
+        co_await task;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+}
+} // namespace detail
+
+// Runs a task to its end and hands back its result or rethrows its exception (QCoro::waitFor would wait for
+// ever on a task that throws).
+template <class T> T awaitTask(QCoro::Task<T> task) {
+    bool done = false;
+    std::exception_ptr error;
+    if constexpr (std::is_void_v<T>) {
+        detail::runToEnd(task, error, done);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return done; }, std::chrono::seconds(60)));
+        if (error)
+            std::rethrow_exception(error);
+    } else {
+        std::optional<T> result;
+        detail::runToEnd(task, result, error, done);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return done; }, std::chrono::seconds(60)));
+        if (error)
+            std::rethrow_exception(error);
+        if (!result)
+            throw std::runtime_error("the task did not finish");
+        return std::move(*result);
+    }
+}
+
+// A till against the back-office simulator over real HTTPS on 127.0.0.1: a fresh data folder with its own
+// SQLite file and preference file per test, an in-memory protected store holding the simulator's API key, and
+// one simulator per test suite (reset before every test) serving the sample catalogue.
+class BackofficeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // The simulator of this suite (started with the sample catalogue).
+    static simtesting::SimProcess& sim() { return *sim_; }
+    BackofficeContext context() { return BackofficeContext{config_, *prefs_, secrets_}; }
+    // Points the till at another simulator.
+    void useSimulator(simtesting::SimProcess& other);
+
+    // Rows for the upload tests; each returns the new row's id.
+    static qint64 addInvoice(const QString& filename);
+    static qint64 addTillLog(const QString& logDate, bool withDate = true);
+    static qint64 addLocalCustomer(const QString& name, const QString& email);
+    // One column of one row (by rowid).
+    static QVariant column(const char* table, const char* column, qint64 rowid);
+
+    static inline std::unique_ptr<simtesting::SimProcess> sim_;
+    testsupport::ScopedDataDir dataDir_;
+    AppConfig config_;
+    std::unique_ptr<Preferences> prefs_;
+    InMemorySecretStore secrets_;
+};
+
+// Records what the downloads show.
+class RecordingProgress : public DownloadProgress {
+public:
+    void open(const QString& text) override {
+        ++opened;
+        texts << text;
+    }
+    void setText(const QString& text) override { texts << text; }
+    void close() override { ++closed; }
+    int opened = 0;
+    int closed = 0;
+    QStringList texts;
+};

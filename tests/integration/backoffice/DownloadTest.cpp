@@ -1,0 +1,254 @@
+#include "BackofficeFixture.h"
+#include "backoffice/CatalogueDownload.h"
+#include "backoffice/DirectoryDownload.h"
+#include "store/BaseRepository.h"
+#include "store/PasswordHash.h"
+#include "store/ProductsRepository.h"
+#include "store/SettingsRepository.h"
+#include "store/UserRepository.h"
+
+#include <QCoroTask>
+
+using nlohmann::ordered_json;
+
+namespace {
+
+class DownloadTest : public BackofficeTest {
+protected:
+    static int count(const char* table) {
+        return BaseRepository(QString::fromLatin1(table))
+            .rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM ") + QLatin1String(table))
+            .first()
+            .value(QStringLiteral("n"))
+            .toInt();
+    }
+    static QList<QVariantMap> rows(const char* table) { return BaseRepository(QString::fromLatin1(table)).query(); }
+    CatalogueSummary catalogue() {
+        auto ctx = context();
+        return awaitTask(downloadCatalogue(ctx, progress_));
+    }
+    int customers() {
+        auto ctx = context();
+        return awaitTask(fetchAllCustomers(ctx, progress_));
+    }
+    int contacts() {
+        auto ctx = context();
+        return awaitTask(fetchAllCustomersContacts(ctx, progress_));
+    }
+    std::optional<int> locations() {
+        auto ctx = context();
+        return awaitTask(fetchAllLocations(ctx, progress_));
+    }
+    // The whole content of a table, to compare before and after a failed download.
+    static QString snapshot(const char* table) {
+        QStringList out;
+        for (const QVariantMap& row : rows(table)) {
+            QStringList cells;
+            for (auto it = row.begin(); it != row.end(); ++it)
+                cells << it.key() + QLatin1Char('=') + it.value().toString();
+            out << cells.join(QLatin1Char(','));
+        }
+        return out.join(QLatin1Char('\n'));
+    }
+
+    RecordingProgress progress_;
+};
+
+TEST_F(DownloadTest, A250ProductCatalogueComesInThreePages) {
+    simtesting::SimOptions options;
+    options.products = 250;
+    simtesting::SimProcess big(options);
+    ASSERT_TRUE(big.start()) << big.lastError().toStdString();
+    useSimulator(big);
+
+    const CatalogueSummary summary = catalogue();
+    EXPECT_EQ(summary.offsets, (QList<int>{0, 100, 200}));
+    EXPECT_EQ(progress_.texts,
+              (QStringList{QStringLiteral("Fetching products 0.0%"), QStringLiteral("Fetching products 40.0%"),
+                           QStringLiteral("Fetching products 80.0%"), QStringLiteral("Fetching products 100.0%")}));
+    EXPECT_EQ(progress_.opened, 1);
+    EXPECT_EQ(progress_.closed, 1);
+    EXPECT_EQ(summary.products, 250);
+    EXPECT_EQ(count("Products"), 250);
+    EXPECT_EQ(count("DiscountMatrix"), summary.tiers);
+
+    // A second download replaces the catalogue instead of adding to it.
+    progress_ = RecordingProgress();
+    EXPECT_EQ(catalogue().offsets, (QList<int>{0, 100, 200}));
+    EXPECT_EQ(count("Products"), 250);
+    EXPECT_EQ(count("DiscountMatrix"), summary.tiers);
+    EXPECT_EQ(count("Settings"), 14);
+
+    // A failure on the second page leaves the whole catalogue as it was.
+    big.setFaults({{"status", 500}, {"everyNth", 2}});
+    EXPECT_THROW(catalogue(), DownloadError);
+    EXPECT_EQ(count("Products"), 250);
+    EXPECT_EQ(count("DiscountMatrix"), summary.tiers);
+}
+
+TEST_F(DownloadTest, TheFirstPageFillsSettingsCategoriesUsersAndSalesCategories) {
+    catalogue();
+    EXPECT_EQ(count("Products"), 42);
+    const QList<QVariantMap> categories = rows("Categories");
+    ASSERT_FALSE(categories.isEmpty());
+    EXPECT_EQ(categories.first().value(QStringLiteral("Category_code")), QStringLiteral("all"));
+    EXPECT_EQ(categories.first().value(QStringLiteral("Category_name")), QStringLiteral("Popu;ar"));
+    EXPECT_EQ(categories.size(), 7);
+    EXPECT_EQ(count("SalesCategories"), 4);
+
+    SettingsRepository settings;
+    EXPECT_EQ(count("Settings"), 14);
+    EXPECT_EQ(settings.getSettingsbyName(QStringLiteral("Company_name")).first().value(QStringLiteral("value")),
+              QStringLiteral("Pennywell Corner Shop"));
+    // allowOversell carries the server's restrictOversell.
+    EXPECT_EQ(
+        settings.getSettingsbyName(QStringLiteral("allowOversell")).first().value(QStringLiteral("value")).toInt(), 0);
+    const QString passwordHash =
+        settings.getSettingsbyName(QStringLiteral("PassWord")).first().value(QStringLiteral("value")).toString();
+    EXPECT_NE(passwordHash, QStringLiteral("4321"));
+    EXPECT_TRUE(verifySecret(passwordHash, QStringLiteral("4321")));
+
+    // PINs are kept only as hashes, and still check.
+    const QString pin =
+        UserRepository().getUserByUsername(QStringLiteral("demo")).first().value(QStringLiteral("pin")).toString();
+    EXPECT_NE(pin, QStringLiteral("1234"));
+    EXPECT_EQ(UserRepository().checkPin(QStringLiteral("demo"), QStringLiteral("1234")).size(), 1);
+    EXPECT_TRUE(UserRepository().checkPin(QStringLiteral("demo"), QStringLiteral("9999")).isEmpty());
+
+    // Company details are copied for the receipts.
+    EXPECT_EQ(prefs_->getString(QStringLiteral("Company_name")), QStringLiteral("Pennywell Corner Shop"));
+}
+
+struct BrokenCatalogueCase {
+    const char* name;
+    ordered_json faults;
+    const char* message; // part of the error the caller receives
+};
+
+class BrokenCatalogueTest : public DownloadTest, public ::testing::WithParamInterface<BrokenCatalogueCase> {};
+
+// Whatever goes wrong, the catalogue downloaded before stays exactly as it was.
+TEST_P(BrokenCatalogueTest, FailsAndKeepsThePreviousCatalogue) {
+    catalogue();
+    const QString products = snapshot("Products");
+    const QString settings = snapshot("Settings");
+    const QString users = snapshot("Users");
+    sim().setFaults(GetParam().faults);
+    progress_ = RecordingProgress();
+    try {
+        catalogue();
+        ADD_FAILURE() << "the download succeeded";
+    } catch (const DownloadError& e) {
+        EXPECT_TRUE(e.text().contains(QString::fromLatin1(GetParam().message))) << e.text().toStdString();
+    }
+    EXPECT_EQ(progress_.closed, 1);
+    EXPECT_EQ(snapshot("Products"), products);
+    EXPECT_EQ(snapshot("Settings"), settings);
+    EXPECT_EQ(snapshot("Users"), users);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, BrokenCatalogueTest,
+    ::testing::Values(
+        BrokenCatalogueCase{"serverError", {{"status", 500}}, "did not answer"},
+        BrokenCatalogueCase{"notJson", {{"nonJson", true}}, "did not answer"},
+        BrokenCatalogueCase{"pageWithoutData", {{"refuse", true}}, "after 3 attempts"},
+        BrokenCatalogueCase{"listInsteadOfObject", {{"body", R"([{"data":{}}])"}}, "not a JSON object"},
+        BrokenCatalogueCase{"dataIsAList", {{"body", R"({"data":[]})"}}, "data is not an object"},
+        BrokenCatalogueCase{"noProductCount", {{"body", R"({"data":{"items":[]}})"}}, "no number of products"},
+        BrokenCatalogueCase{
+            "countIsText", {{"body", R"({"data":{"numberofproducts":"many","items":[]}})"}}, "numberofproducts"},
+        BrokenCatalogueCase{"itemsIsAnObject", {{"body", R"({"data":{"numberofproducts":1,"items":{}}})"}}, "items"},
+        BrokenCatalogueCase{
+            "nameIsANumber",
+            {{"body",
+              R"({"data":{"numberofproducts":1,"items":[{"productCode":"A","productBarcode":"1","prodcutName":7,"productCategory":"C","productLocationCode":"M","productCategorybgColorCode":"ffffff","productCategorytextColorCode":"000000"}]}})"}},
+            "prodcutName"},
+        BrokenCatalogueCase{
+            "quantityBreakIsANumber",
+            {{"body",
+              R"({"data":{"numberofproducts":1,"items":[{"productCode":"A","productBarcode":"1","prodcutName":"N","productCategory":"C","productLocationCode":"M","productCategorybgColorCode":"ffffff","productCategorytextColorCode":"000000","discountMatrix":[{"discountcategory":"T","quantitybreak":5,"discountrate":"10"}]}]}})"}},
+            "quantitybreak"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadTest, LocationsAreReplacedOnlyByAnAcceptedList) {
+    EXPECT_EQ(locations(), 2);
+    EXPECT_EQ(count("Locations"), 2);
+    EXPECT_EQ(progress_.texts.first(), QStringLiteral("Fetching Customers and Contacts"));
+    EXPECT_EQ(progress_.closed, 1);
+
+    // Refused, or an accepted reply with empty data: nothing changes.
+    for (const char* body : {R"({"Status":"ERROR","data":{"locationlist":[]}})", R"({"Status":"success","data":{}})"}) {
+        sim().setFaults({{"body", body}});
+        EXPECT_EQ(locations(), std::nullopt) << body;
+        EXPECT_EQ(count("Locations"), 2) << body;
+    }
+    // Status in mixed case is accepted; an element that is not an object is skipped.
+    sim().setFaults(
+        {{"body",
+          R"({"Status":"Success","data":{"locationlist":["Market Street",{"locatCode":"K","locatName":"Kiosk"}]}})"}});
+    EXPECT_EQ(locations(), 1);
+    EXPECT_EQ(rows("Locations").first().value(QStringLiteral("locatName")), QStringLiteral("Kiosk"));
+
+    // A failing element leaves the previous list in place.
+    sim().setFaults({{"body", R"({"Status":"SUCCESS","data":{"locationlist":[{"locatCode":1,"locatName":"X"}]}})"}});
+    EXPECT_THROW(locations(), DownloadError);
+    EXPECT_EQ(rows("Locations").first().value(QStringLiteral("locatName")), QStringLiteral("Kiosk"));
+}
+
+TEST_F(DownloadTest, CustomersAreStoredAsKnownAndLocalOnesAreKept) {
+    const qint64 local = addLocalCustomer(QStringLiteral("Local"), QStringLiteral("local@example.test"));
+    const int stored = customers();
+    EXPECT_GT(stored, 0);
+    EXPECT_EQ(count("Customers"), stored + 1);
+    const auto synced = BaseRepository(QStringLiteral("Customers"))
+                            .rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM Customers WHERE isSynced = 1 AND "
+                                                     "SyncedAt IS NOT NULL"));
+    EXPECT_EQ(synced.first().value(QStringLiteral("n")).toInt(), stored);
+    EXPECT_EQ(column("Customers", "isSynced", local).toInt(), 0);
+
+    // Again: the directory is replaced, not added twice.
+    EXPECT_EQ(customers(), stored);
+    EXPECT_EQ(count("Customers"), stored + 1);
+
+    EXPECT_GT(contacts(), 0);
+    EXPECT_EQ(progress_.opened, 3);
+    EXPECT_EQ(progress_.closed, 3);
+}
+
+TEST_F(DownloadTest, ARefusedOrUnreachableDirectoryChangesNothing) {
+    customers();
+    contacts();
+    const QString customerRows = snapshot("Customers");
+    const QString contactRows = snapshot("CustomersContacts");
+
+    for (const char* body :
+         {R"({"data":{"status":"Success","data":[]}})", R"({"data":{"status":"error"}})", R"({"message":"no data"})"}) {
+        sim().setFaults({{"body", body}});
+        EXPECT_EQ(customers(), 0) << body;
+        EXPECT_EQ(contacts(), 0) << body;
+    }
+    sim().setFaults({{"body", R"({"data":{"status":"success","data":[{"customerCode":5,"customerName":"X"}]}})"}});
+    EXPECT_THROW(customers(), DownloadError);
+    sim().setFaults({{"nonJson", true}});
+    EXPECT_THROW(customers(), DownloadError);
+    EXPECT_THROW(contacts(), DownloadError);
+    sim().stop();
+    EXPECT_THROW(customers(), DownloadError);
+    EXPECT_THROW(contacts(), DownloadError);
+    EXPECT_THROW(locations(), DownloadError);
+
+    EXPECT_EQ(snapshot("Customers"), customerRows);
+    EXPECT_EQ(snapshot("CustomersContacts"), contactRows);
+    EXPECT_EQ(progress_.opened, progress_.closed);
+}
+
+TEST_F(DownloadTest, AContactReplyWithoutAListEmptiesTheContacts) {
+    contacts();
+    ASSERT_GT(count("CustomersContacts"), 0);
+    sim().setFaults({{"body", R"({"data":{"status":"success"}})"}});
+    EXPECT_EQ(contacts(), 0);
+    EXPECT_EQ(count("CustomersContacts"), 0);
+}
+
+} // namespace

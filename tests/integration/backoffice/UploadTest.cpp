@@ -1,0 +1,187 @@
+#include "BackofficeFixture.h"
+#include "backoffice/BackgroundTaskService.h"
+#include "store/CustomerRepository.h"
+#include "store/InvoiceRepository.h"
+
+#include <QCoroTask>
+#include <QSignalSpy>
+
+using nlohmann::ordered_json;
+using namespace std::chrono_literals;
+
+namespace {
+
+class UploadTest : public BackofficeTest {
+protected:
+    void SetUp() override {
+        BackofficeTest::SetUp();
+        service_ = std::make_unique<BackgroundTaskService>(context(), 100ms);
+    }
+    void TearDown() override {
+        service_.reset();
+        BackofficeTest::TearDown();
+    }
+    // One tick, awaited.
+    void tick() { awaitTask(service_->executeTask()); }
+    static int isSent(qint64 id) { return column("Invoices", "isSent", id).toInt(); }
+
+    std::unique_ptr<BackgroundTaskService> service_;
+};
+
+TEST_F(UploadTest, AnAcceptedInvoiceIsMarkedSent) {
+    const qint64 id = addInvoice(QStringLiteral("20250307090503"));
+    service_->startPeriodicTask();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return isSent(id) == 1; }));
+    EXPECT_FALSE(column("Invoices", "sentAt", id).toString().isEmpty());
+    EXPECT_TRUE(column("Invoices", "errorMessage", id).isNull());
+    EXPECT_EQ(sim().postCount(QStringLiteral("20250307090503")), 1);
+    // The stored document keeps null in place of the key; the posted one carried it (the simulator checks it).
+    EXPECT_NE(column("Invoices", "invoiceData", id).toString().indexOf(QStringLiteral("\"api\":null")), -1);
+}
+
+TEST_F(UploadTest, CapitalSuccessAnsweredWith201IsAccepted) {
+    sim().setFaults({{"status", 201}, {"body", R"({"data":{"status":"SUCCESS"}})"}});
+    const qint64 id = addInvoice(QStringLiteral("20250307090504"));
+    tick();
+    EXPECT_EQ(isSent(id), 1);
+}
+
+TEST_F(UploadTest, AServerErrorLeavesTheInvoiceWaitingAndTheNextTickSendsIt) {
+    sim().setFaults({{"status", 500}, {"limit", 1}});
+    const qint64 id = addInvoice(QStringLiteral("20250307090505"));
+    tick();
+    EXPECT_EQ(isSent(id), 0);
+    EXPECT_TRUE(column("Invoices", "errorMessage", id).isNull());
+    tick();
+    EXPECT_EQ(isSent(id), 1);
+    EXPECT_EQ(sim().postCount(QStringLiteral("20250307090505")), 2);
+}
+
+TEST_F(UploadTest, AReplyWithInstatusMarksTheRowFailedWithTheReplyText) {
+    sim().setFaults({{"instatus", true}});
+    const qint64 id = addInvoice(QStringLiteral("20250307090506"));
+    tick();
+    EXPECT_EQ(isSent(id), -1);
+    const QString message = column("Invoices", "errorMessage", id).toString();
+    EXPECT_TRUE(message.contains(QStringLiteral("instatus"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("success"))) << message.toStdString();
+    EXPECT_FALSE(column("Invoices", "errorAt", id).toString().isEmpty());
+    // A failed row is not offered again.
+    sim().clearFaults();
+    tick();
+    EXPECT_EQ(sim().postCount(QStringLiteral("20250307090506")), 1);
+}
+
+struct ShapeCase {
+    const char* name;
+    const char* body;
+    int isSent;
+};
+
+class ReplyShapeTest : public UploadTest, public ::testing::WithParamInterface<ShapeCase> {};
+
+// Replies that are no object leave the row waiting; an object without a data object is a failure of the row.
+TEST_P(ReplyShapeTest, DecidesTheRowState) {
+    sim().setFaults({{"body", GetParam().body}});
+    const qint64 id = addInvoice(QStringLiteral("20250307090507"));
+    tick();
+    EXPECT_EQ(isSent(id), GetParam().isSent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ReplyShapeTest,
+                         ::testing::Values(ShapeCase{"list", R"([{"data":{"status":"success"}}])", 0},
+                                           ShapeCase{"text", R"("success")", 0},
+                                           ShapeCase{"truncated", R"({"data":{"status":"suc)", 0},
+                                           ShapeCase{"noData", R"({"message":"success"})", -1},
+                                           ShapeCase{"dataIsAList", R"({"data":["success"]})", -1},
+                                           ShapeCase{"refused", R"({"data":{"status":"error"}})", -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UploadTest, AStoredDocumentThatIsNotJsonIsMarkedFailed) {
+    const qint64 id = addInvoice(QStringLiteral("20250307090508"));
+    InvoiceRepository().runRawQuery(QStringLiteral("UPDATE Invoices SET invoiceData = ? WHERE id = ?"),
+                                    {QStringLiteral("{\"command\": \"makeinv"), id});
+    tick();
+    EXPECT_EQ(isSent(id), -1);
+    EXPECT_TRUE(column("Invoices", "errorMessage", id).toString().startsWith(QStringLiteral("Other Error: ")));
+}
+
+TEST_F(UploadTest, WithTheNetworkDownRowsWaitAndDrainWhenItReturns) {
+    sim().stop();
+    const qint64 first = addInvoice(QStringLiteral("20250307090509"));
+    const qint64 second = addInvoice(QStringLiteral("20250307090510"));
+    QSignalSpy ticks(service_.get(), &BackgroundTaskService::tickFinished);
+    service_->startPeriodicTask();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ticks.count() >= 3; }));
+    EXPECT_EQ(isSent(first), 0);
+    EXPECT_EQ(isSent(second), 0);
+    EXPECT_TRUE(column("Invoices", "errorMessage", first).isNull());
+
+    ASSERT_TRUE(sim().start()) << sim().lastError().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return isSent(first) == 1 && isSent(second) == 1; }));
+}
+
+TEST_F(UploadTest, ASlowBackOfficeNeverReceivesARowTwice) {
+    sim().setFaults({{"delayMs", 400}});
+    const qint64 first = addInvoice(QStringLiteral("20250307090511"));
+    const qint64 second = addInvoice(QStringLiteral("20250307090512"));
+    service_->startPeriodicTask(); // ticks every 100 ms, each post takes 400 ms
+    ASSERT_TRUE(testsupport::waitUntil([&] { return isSent(first) == 1 && isSent(second) == 1; }));
+    // A few more ticks pass with nothing left to send.
+    QSignalSpy ticks(service_.get(), &BackgroundTaskService::tickFinished);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ticks.count() >= 2; }));
+    EXPECT_EQ(sim().postCount(QStringLiteral("20250307090511")), 1);
+    EXPECT_EQ(sim().postCount(QStringLiteral("20250307090512")), 1);
+}
+
+TEST_F(UploadTest, TillLogsAreMarkedByTheirOwnRow) {
+    const qint64 dated = addTillLog(QStringLiteral("2025-03-07 18:00:00"));
+    const qint64 undated = addTillLog(QStringLiteral("2025-03-07 18:00:00"), false);
+    tick();
+    EXPECT_EQ(column("OpenCloselog", "isSent", dated).toInt(), 1);
+    EXPECT_FALSE(column("OpenCloselog", "sentAt", dated).toString().isEmpty());
+    // Same log_date, but no param.date: failed, found by its row, never posted.
+    EXPECT_EQ(column("OpenCloselog", "isSent", undated).toInt(), -1);
+    EXPECT_TRUE(column("OpenCloselog", "errorMessage", undated).toString().contains(QStringLiteral("param.date")));
+    EXPECT_EQ(sim().postCount(QStringLiteral("07032025180000.ocr")), 1);
+    const ordered_json logs = sim().received()["tillLogs"];
+    ASSERT_EQ(logs.size(), 1u);
+}
+
+TEST_F(UploadTest, AnAcceptedCustomerGetsTheServerCode) {
+    const qint64 id = addLocalCustomer(QStringLiteral("Rita"), QStringLiteral("rita@example.test"));
+    tick();
+    EXPECT_EQ(column("Customers", "isSynced", id).toInt(), 1);
+    const QString code = column("Customers", "Cust_code", id).toString();
+    const ordered_json customers = sim().received()["customers"];
+    ASSERT_EQ(customers.size(), 1u);
+    EXPECT_EQ(code.toStdString(), customers[0]["customerCode"].get<std::string>());
+    EXPECT_NE(code, QStringLiteral("LOCAL-Rita"));
+    EXPECT_FALSE(column("Customers", "SyncedAt", id).toString().isEmpty());
+}
+
+TEST_F(UploadTest, ARefusedCustomerIsMarkedFailedAndAnUnreachableOneWaits) {
+    const qint64 id = addLocalCustomer(QStringLiteral("Vera"), QStringLiteral("vera@example.test"));
+    sim().stop();
+    tick();
+    EXPECT_EQ(column("Customers", "isSynced", id).toInt(), 0);
+    ASSERT_TRUE(sim().start());
+    sim().setFaults({{"refuse", true}});
+    tick();
+    EXPECT_EQ(column("Customers", "isSynced", id).toInt(), -1);
+    EXPECT_EQ(column("Customers", "errorMessage", id).toString(), QStringLiteral("Refused by the back office"));
+}
+
+TEST_F(UploadTest, WithoutAnApiKeyNothingIsPostedOrMarked) {
+    awaitTask(secrets_.remove(QString::fromLatin1(PrefKeys::apikey)));
+    const qint64 invoice = addInvoice(QStringLiteral("20250307090513"));
+    const qint64 log = addTillLog(QStringLiteral("2025-03-07 19:00:00"));
+    const qint64 customer = addLocalCustomer(QStringLiteral("Nina"), QStringLiteral("nina@example.test"));
+    tick();
+    EXPECT_EQ(isSent(invoice), 0);
+    EXPECT_EQ(column("OpenCloselog", "isSent", log).toInt(), 0);
+    EXPECT_EQ(column("Customers", "isSynced", customer).toInt(), 0);
+    EXPECT_EQ(sim().stats()["requests"], 0);
+}
+
+} // namespace
