@@ -26,11 +26,12 @@ constexpr int catalogueSize = 100000;
 
 // A shop-like catalogue: words combine into names, so a search narrows it the way it does at a counter.
 QList<ProductModel> catalogue(int from, int n) {
-    static const char* adjectives[] = {"Fresh", "Organic", "Large", "Small", "Sweet", "Spicy", "Smoked", "Classic",
-                                       "Premium", "Mild", "Crunchy", "Golden", "Salted", "Frozen", "Wholegrain"};
-    static const char* nouns[] = {"Bread", "Cheddar", "Latte", "Apples", "Chocolate", "Crisps", "Salmon", "Yoghurt",
-                                  "Tea", "Honey", "Pasta", "Olives", "Butter", "Cookies", "Lemonade", "Tomatoes",
-                                  "Rice", "Coffee", "Granola", "Ham"};
+    static const char* adjectives[] = {"Fresh",   "Organic", "Large",   "Small",   "Sweet",
+                                       "Spicy",   "Smoked",  "Classic", "Premium", "Mild",
+                                       "Crunchy", "Golden",  "Salted",  "Frozen",  "Wholegrain"};
+    static const char* nouns[] = {"Bread",    "Cheddar",  "Latte", "Apples", "Chocolate", "Crisps", "Salmon",
+                                  "Yoghurt",  "Tea",      "Honey", "Pasta",  "Olives",    "Butter", "Cookies",
+                                  "Lemonade", "Tomatoes", "Rice",  "Coffee", "Granola",   "Ham"};
     static const char* colors[] = {"f4a261", "2a9d8f", "e76f51", "264653", "6d4c41", "8ab17d", "e9c46a", "457b9d"};
     QList<ProductModel> out;
     out.reserve(n);
@@ -38,8 +39,9 @@ QList<ProductModel> catalogue(int from, int n) {
         ProductModel p;
         p.p_code = QStringLiteral("P%1").arg(i, 6, 10, QLatin1Char('0'));
         p.p_barcode = QStringLiteral("50%1").arg(i, 11, 10, QLatin1Char('0'));
-        p.p_name = QStringLiteral("%1 %2 %3").arg(QLatin1String(adjectives[i % 15]), QLatin1String(nouns[(i / 15) % 20]),
-                                                   QString::number(i / 300));
+        p.p_name =
+            QStringLiteral("%1 %2 %3")
+                .arg(QLatin1String(adjectives[i % 15]), QLatin1String(nouns[(i / 15) % 20]), QString::number(i / 300));
         p.p_desc = QStringLiteral("Item %1 of the shop").arg(i);
         p.p_Category = QStringLiteral("CAT%1").arg(i % 8);
         p.p_price = 0.5 + (i % 400) * 0.25;
@@ -82,9 +84,9 @@ struct Till {
         // In slices, so the catalogue built here does not count towards the screen's peak memory.
         for (int i = 0; i < catalogueSize; i += 5000)
             ProductsRepository().addBatch(catalogue(i, 5000));
-        ctx = std::make_unique<AppContext>(AppConfig{},
-                                           std::make_unique<Preferences>(dir.filePath(QStringLiteral("preferences.ini"))),
-                                           std::make_unique<InMemorySecretStore>(), AppDatabase::instance());
+        ctx = std::make_unique<AppContext>(
+            AppConfig{}, std::make_unique<Preferences>(dir.filePath(QStringLiteral("preferences.ini"))),
+            std::make_unique<InMemorySecretStore>(), AppDatabase::instance());
         ctx->setPrompts(std::make_unique<NoPrompts>());
         ctx->preferences().setString(QStringLiteral("username"), QStringLiteral("bench"));
         TillSession(ctx->preferences()).recordTillAction(QStringLiteral("OPEN"), 100);

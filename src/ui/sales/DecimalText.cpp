@@ -8,9 +8,9 @@ QString defaultDecimal(double value) {
         return std::isnan(value) ? QStringLiteral("NaN")
                                  : (value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity"));
     if (value == 0)
-        value = 0; // no "-0.0"
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        value = 0;    // no "-0.0"
+    char buffer[400]; // fixed notation of the largest double needs 309 digits
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     QString text = QString::fromLatin1(buffer, int(result.ptr - buffer));
     if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
         text += QStringLiteral(".0");

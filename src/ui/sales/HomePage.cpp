@@ -296,10 +296,10 @@ QWidget* HomePage::buildCartPanel() {
 }
 
 void HomePage::installShortcuts() {
-    // Function keys work anywhere on the screen (but not inside its dialogs, which have their own keys).
+    // Function keys work anywhere on the screen's window (not inside its dialogs, which have their own keys).
     auto add = [this](QKeySequence key, auto slot) {
         auto* shortcut = new QShortcut(key, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, slot);
     };
     add(QKeySequence(Qt::Key_F2), [this] {
@@ -497,18 +497,20 @@ void HomePage::addToCart(const ProductModel& product, double quantity) {
 
 QCoro::Task<void> HomePage::openOptions(ProductModel product) {
     QPointer<ProductOptionsDialog> dialog = new ProductOptionsDialog(product, cart_, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
 }
 
 QCoro::Task<void> HomePage::openFilterDialog() {
     QPointer<FilterCategoryDialog> dialog = new FilterCategoryDialog(
         filter_.salesCategory(), [this](const QString& name) { filter_.updateSalesCategory(name); },
         [this](const QString& code) { filter_.updateCategory(code); }, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
 }
 
 // ---------------------------------------------------------------- cart side
@@ -535,12 +537,13 @@ void HomePage::setCurrentCustomer(std::optional<CustomerModel> customer, const Q
 QCoro::Task<void> HomePage::chooseCustomer() {
     QPointer<HomePage> self(this);
     QPointer<CustomerDialog> dialog = new CustomerDialog(cart_, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!self || !dialog)
+    if (!dialog)
         co_return;
-    if (const auto& chosen = dialog->chosen())
+    const std::optional<CustomerModel> chosen = dialog->chosen();
+    dialog->deleteLater();
+    if (self && chosen)
         setCurrentCustomer(*chosen, chosen->Cust_name);
 }
 
@@ -589,9 +592,10 @@ QCoro::Task<void> HomePage::openPriceChange(int position) {
     QPointer<ManualPriceChangeDialog> dialog = new ManualPriceChangeDialog(
         position, cart_.orderLines().at(position), cart_,
         [this](QWidget* context) { return ctx_.prompts().authenticate(context); }, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
 }
 
 // ---------------------------------------------------------------- scanner

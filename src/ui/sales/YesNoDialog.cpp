@@ -8,7 +8,6 @@
 QCoro::Task<bool> askYesNo(QWidget* context, const QString& title, const QString& text) {
     QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::NoButton, context);
     box->setObjectName(QStringLiteral("yesNoDialog"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* no = box->addButton(QStringLiteral("No"), QMessageBox::RejectRole);
     no->setObjectName(QStringLiteral("noButton"));
     no->setToolTip(QStringLiteral("No (Esc)"));
@@ -20,6 +19,9 @@ QCoro::Task<bool> askYesNo(QWidget* context, const QString& title, const QString
     bool answeredYes = false;
     QObject::connect(yes, &QPushButton::clicked, box, [&answeredYes] { answeredYes = true; });
     box->open();
+    // Deleted only after the wait: a box deleted on close would take the resumption of this coroutine with it.
     co_await qCoro(box.data(), &QDialog::finished);
+    if (box)
+        box->deleteLater();
     co_return answeredYes;
 }

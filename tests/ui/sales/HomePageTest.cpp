@@ -1,0 +1,463 @@
+#include "SalesFixture.h"
+
+#include "models/DiscountMatrixModel.h"
+#include "store/DiscountMatrixRepository.h"
+#include "store/InvoiceRepository.h"
+#include "store/OpenCloseRepository.h"
+#include "till/TillSession.h"
+#include "ui/common/Navigator.h"
+#include "ui/common/Routes.h"
+#include "ui/common/SnackBarHost.h"
+#include "ui/common/Theme.h"
+#include "ui/sales/CartLineText.h"
+#include "ui/sales/CartList.h"
+#include "ui/sales/HomePage.h"
+#include "ui/sales/ProductGridModel.h"
+#include "ui/sales/ProductGridView.h"
+#include "ui/sales/SalesDrawer.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using namespace salestest;
+using testsupport::waitUntil;
+
+namespace {
+
+// The sales screen in a navigator (as after a sign-in), its start sequence finished.
+struct Screen {
+    Navigator nav;
+    HomePage* page = nullptr;
+    QStringList snacks;
+
+    explicit Screen(SalesEnv& env, bool waitForStart = true) {
+        nav.setRoute(QString::fromLatin1(Routes::signIn), [] {
+            auto* w = new QWidget;
+            w->setObjectName(QStringLiteral("signInScreen"));
+            return w;
+        });
+        page = new HomePage(*env.ctx, *env.cart);
+        nav.push(page);
+        nav.resize(1500, 820);
+        nav.show();
+        QObject::connect(&SnackBarHost::of(page), &SnackBarHost::barShown, [this](const QString& m) { snacks << m; });
+        if (waitForStart) {
+            EXPECT_TRUE(waitUntil([&] { return page->isStarted(); }));
+        }
+    }
+
+    template <typename T = QWidget> T* child(const QString& name) const { return page->findChild<T*>(name); }
+    QString label(const QString& name) const { return child<QLabel>(name)->text(); }
+    void click(const QString& name) const {
+        auto* button = child<QAbstractButton>(name);
+        ASSERT_NE(button, nullptr) << name.toStdString();
+        button->click();
+    }
+    // Types like a scanner: fast keys, then Enter.
+    void scan(const QString& code) const {
+        QTest::keyClicks(page, code);
+        QTest::keyClick(page, Qt::Key_Return);
+    }
+};
+
+void openTill(SalesEnv& env) {
+    TillSession(env.ctx->preferences()).recordTillAction(QString::fromLatin1(TillAction::Open), 100);
+}
+
+SalesEnv& stockedEnv(SalesEnv& env) {
+    addProducts(
+        {product(QStringLiteral("P1"), QStringLiteral("Latte"), 3.2, 20),
+         product(QStringLiteral("P2"), QStringLiteral("Croissant"), 1.8),
+         product(QStringLiteral("P18"), QStringLiteral("Mature Cheddar"), 12.5, 0, 8.5, QStringLiteral("40213"))});
+    openTill(env);
+    return env;
+}
+
+} // namespace
+
+TEST(HomePageStart, CashCustomerIsTheDefault) {
+    SalesEnv env;
+    stockedEnv(env);
+    addCustomer(QStringLiteral("C1"), QStringLiteral("Harbourside Cafe"), true);
+    addCustomer(QStringLiteral("CASH"), QStringLiteral("Cash Customer"), true);
+    Screen s(env);
+    EXPECT_EQ(s.child<QPushButton>(QStringLiteral("customerButton"))->text(), QStringLiteral("Cash Customer"));
+    ASSERT_TRUE(env.cart->selectedCustomer.has_value());
+    EXPECT_EQ(env.cart->selectedCustomer->Cust_code, QStringLiteral("CASH"));
+    EXPECT_TRUE(env.cart->selectedCustomer->isSynced);
+    EXPECT_FALSE(env.cart->selectedCustomer->Cust_phone.has_value()); // only the four fields of the sale
+    EXPECT_EQ(s.page->grid()->gridModel()->productCount(), 3);
+    EXPECT_FALSE(s.page->isLoading());
+}
+
+TEST(HomePageStart, WithoutCashTheFirstCustomerIsChosenSilently) {
+    SalesEnv env;
+    stockedEnv(env);
+    addCustomer(QStringLiteral("C1"), QStringLiteral("Harbourside Cafe"), true);
+    addCustomer(QStringLiteral("C2"), QStringLiteral("Bakery Two"), true);
+    Screen s(env);
+    EXPECT_EQ(s.child<QPushButton>(QStringLiteral("customerButton"))->text(), QStringLiteral("Select Customer"));
+    ASSERT_TRUE(env.cart->selectedCustomer.has_value());
+    EXPECT_EQ(env.cart->selectedCustomer->Cust_code, QStringLiteral("C1"));
+}
+
+TEST(HomePageStart, TillCheckFollowsTheLatestActionOfToday) {
+    const struct {
+        QStringList actions;
+        bool asks;
+    } cases[] = {{{}, true},
+                 {{QStringLiteral("OPEN")}, false},
+                 {{QStringLiteral("OPEN"), QStringLiteral("WITHDRAWAL")}, false},
+                 {{QStringLiteral("OPEN"), QStringLiteral("CLOSE")}, true}};
+    for (const auto& c : cases) {
+        SalesEnv env;
+        addProducts({product(QStringLiteral("P1"), QStringLiteral("Latte"), 3.2)});
+        TillSession till(env.ctx->preferences());
+        for (const QString& action : c.actions) {
+            till.recordTillAction(action, 10);
+            QTest::qWait(2); // distinct times: the latest action is the one that counts
+        }
+        Screen s(env);
+        QWidget* dialog = nullptr;
+        const bool asked = waitUntil([&] { return (dialog = visibleTopLevel(QStringLiteral("TillAmountDialog"))); },
+                                     std::chrono::milliseconds(c.asks ? 5000 : 300));
+        EXPECT_EQ(asked, c.asks) << c.actions.join(QLatin1Char(',')).toStdString();
+        if (dialog) {
+            EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("tillDialogTitle"))
+                            ->text()
+                            .contains(QStringLiteral("Opening")));
+            dialog->hide();
+        }
+    }
+}
+
+TEST(HomePageCheckout, WithoutCustomerSaysSo) {
+    SalesEnv env;
+    stockedEnv(env);
+    Screen s(env);
+    EXPECT_FALSE(env.cart->selectedCustomer.has_value());
+    s.click(QStringLiteral("checkoutButton"));
+    EXPECT_EQ(s.snacks, QStringList{QStringLiteral("Please select customer")});
+    EXPECT_EQ(visibleTopLevel(QStringLiteral("CheckoutDialog")), nullptr);
+}
+
+TEST(HomePageCheckout, PayLaterStoresTheSaleWithoutAnyDialog) {
+    SalesEnv env;
+    stockedEnv(env);
+    addCustomer(QStringLiteral("CASH"), QStringLiteral("Cash Customer"), true);
+    Screen s(env);
+    s.page->grid()->tapProduct(0);
+    auto* type = s.child<QComboBox>(QStringLiteral("paymentTypeCombo"));
+    type->setCurrentIndex(type->findData(QStringLiteral("PayLater")));
+    emit type->activated(type->currentIndex());
+    EXPECT_EQ(env.cart->selectedPaymentType(), QStringLiteral("PayLater"));
+    EXPECT_EQ(s.label(QStringLiteral("checkoutAmount")), QStringLiteral("3.84"));
+
+    QTest::keyClick(s.page, Qt::Key_F12); // the CHECKOUT shortcut
+    ASSERT_TRUE(waitUntil([&] { return InvoiceRepository().getUnsentInvoices().size() == 1; }));
+    const InvoiceModel sale = InvoiceRepository().getUnsentInvoices().first();
+    EXPECT_EQ(sale.type, QStringLiteral("PayLater"));
+    EXPECT_EQ(sale.cashTendered, 0.0);
+    EXPECT_EQ(sale.cardTendered, 0.0);
+    EXPECT_TRUE(env.cart->orderLines().isEmpty());
+    EXPECT_EQ(s.page->currentPaymentType(), QStringLiteral("PayLater"));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && qobject_cast<QDialog*>(w)) << w->objectName().toStdString();
+    EXPECT_EQ(s.label(QStringLiteral("checkoutAmount")), QStringLiteral("0.00"));
+}
+
+TEST(HomePageCheckout, CashOpensTheCashDialog) {
+    SalesEnv env;
+    stockedEnv(env);
+    addCustomer(QStringLiteral("CASH"), QStringLiteral("Cash Customer"), true);
+    Screen s(env);
+    s.click(QStringLiteral("checkoutButton"));
+    QWidget* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = visibleTopLevel(QStringLiteral("CheckoutDialog"))); }));
+    // A second press while the dialog is open does not open another one.
+    s.click(QStringLiteral("checkoutButton"));
+    int open = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        open += w->isVisible() && w->objectName() == QStringLiteral("CheckoutDialog");
+    EXPECT_EQ(open, 1);
+    qobject_cast<QDialog*>(dialog)->reject();
+}
+
+TEST(HomePageCustomer, PickedCustomerStaysTheSalesCustomer) {
+    SalesEnv env;
+    stockedEnv(env);
+    addCustomer(QStringLiteral("CASH"), QStringLiteral("Cash Customer"), true);
+    addCustomer(QStringLiteral("C1"), QStringLiteral("Harbourside Cafe"), true);
+    Screen s(env);
+    QTest::keyClick(s.page, Qt::Key_F7);
+    QWidget* picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (picker = visibleTopLevel(QStringLiteral("customerDialog"))); }));
+    auto* search = picker->findChild<QLineEdit*>(QStringLiteral("customerSearch"));
+    QTest::keyClicks(search, QStringLiteral("harbour"));
+    QTest::keyClick(search, Qt::Key_Return);
+    auto* button = s.child<QPushButton>(QStringLiteral("customerButton"));
+    ASSERT_TRUE(waitUntil([&] { return button->text() == QStringLiteral("Harbourside Cafe"); }));
+    EXPECT_FALSE(picker->isVisible());
+
+    s.page->grid()->tapProduct(1); // the cart notifies: the screen hands its customer to the sale again
+    ASSERT_TRUE(env.cart->selectedCustomer.has_value());
+    EXPECT_EQ(env.cart->selectedCustomer->Cust_code, QStringLiteral("C1"));
+}
+
+TEST(HomePageGrid, TapAddsAndTheTileShowsTheQuantity) {
+    SalesEnv env;
+    stockedEnv(env);
+    Screen s(env);
+    qint64 now = 0;
+    s.page->grid()->tapGuard().setClock([&] { return now; });
+    ProductGridModel* model = s.page->grid()->gridModel();
+    const int latte = [&] {
+        for (int i = 0; i < model->productCount(); ++i)
+            if (model->products().at(i).p_code == QStringLiteral("P1"))
+                return i;
+        return -1;
+    }();
+    s.page->grid()->tapProduct(latte);
+    now += 200; // a bounce, although the cart has redrawn the screen in between
+    s.page->grid()->tapProduct(latte);
+    now += 200;
+    s.page->grid()->tapProduct(latte);
+    ASSERT_EQ(env.cart->orderLines().size(), 1);
+    EXPECT_EQ(env.cart->orderLines().at(0).p_Quantity, 2.0);
+    EXPECT_EQ(model->data(model->indexOfProduct(latte), ProductGridModel::InCartQuantityRole).toDouble(), 2.0);
+    EXPECT_EQ(s.label(QStringLiteral("checkoutAmount")), QStringLiteral("7.68"));
+}
+
+TEST(HomePageGrid, SearchAndCategoryNarrowTheGridAndRefreshShowsAll) {
+    SalesEnv env;
+    stockedEnv(env);
+    Screen s(env);
+    auto* search = s.child<QLineEdit>(QStringLiteral("searchField"));
+    EXPECT_EQ(search->placeholderText(), QStringLiteral("Search..."));
+    QTest::keyClick(s.page, Qt::Key_F2);
+    EXPECT_TRUE(search->hasFocus());
+    QTest::keyClicks(search, QStringLiteral("crois"));
+    EXPECT_EQ(s.page->filter().searchTerm(), QStringLiteral("crois"));
+    ASSERT_EQ(s.page->grid()->gridModel()->productCount(), 1);
+    EXPECT_EQ(s.page->grid()->gridModel()->products().first().p_code, QStringLiteral("P2"));
+
+    s.page->filter().updateCategory(QStringLiteral("NOPE"));
+    EXPECT_EQ(s.page->grid()->gridModel()->productCount(), 0);
+    s.click(QStringLiteral("refreshButton"));
+    EXPECT_EQ(s.page->grid()->gridModel()->productCount(), 3);
+    EXPECT_EQ(s.page->filter().category(), QStringLiteral("NOPE")); // refresh leaves the filter as it is
+}
+
+TEST(HomePageScan, WeightCodeAddsTheWeighedProductAndShowsTheCode) {
+    SalesEnv env;
+    stockedEnv(env);
+    Screen s(env);
+    EXPECT_EQ(s.label(QStringLiteral("scanArea")), QStringLiteral("SCAN BARCODE"));
+    s.scan(QStringLiteral("2040213007501"));
+    ASSERT_EQ(env.cart->orderLines().size(), 1);
+    EXPECT_EQ(env.cart->orderLines().at(0).p_code, QStringLiteral("P18"));
+    EXPECT_DOUBLE_EQ(env.cart->orderLines().at(0).p_Quantity, 0.75);
+    EXPECT_EQ(s.label(QStringLiteral("scanArea")), QStringLiteral("2040213007501"));
+
+    s.scan(QStringLiteral("999999"));
+    EXPECT_EQ(s.snacks.last(), QStringLiteral("No record found for the given barcode!"));
+    EXPECT_EQ(s.label(QStringLiteral("scanArea")), QStringLiteral("999999"));
+}
+
+TEST(HomePageScan, ScanIntoTheSearchFieldIsTakenOutOfIt) {
+    SalesEnv env;
+    stockedEnv(env);
+    Screen s(env);
+    auto* search = s.child<QLineEdit>(QStringLiteral("searchField"));
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("la"));
+    QTest::qWait(120); // the cashier paused: the scanner's code starts afresh
+    QTest::keyClicks(search, QStringLiteral("BP2"));
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(search->text(), QStringLiteral("la"));
+    ASSERT_EQ(env.cart->orderLines().size(), 1);
+    EXPECT_EQ(env.cart->orderLines().at(0).p_code, QStringLiteral("P2"));
+}
+
+TEST(HomePageCart, LinesShowPricesAndNeedAPinToGo) {
+    SalesEnv env;
+    stockedEnv(env);
+    Screen s(env);
+    s.page->grid()->tapProduct(0);
+    s.page->grid()->tapProduct(1);
+    ASSERT_EQ(env.cart->orderLines().size(), 2);
+    CartList* list = s.page->cartList();
+    auto* line0 = list->findChild<QWidget*>(QStringLiteral("cartLine_0"));
+    ASSERT_NE(line0, nullptr);
+    const ProductModel& top = env.cart->orderLines().at(0);
+    EXPECT_EQ(line0->findChild<QLabel*>(QStringLiteral("lineName"))->text(), top.p_name);
+    EXPECT_EQ(line0->findChild<QLabel*>(QStringLiteral("lineQty"))->text(), QStringLiteral("Qty: 1.0"));
+    EXPECT_FALSE(line0->findChild<QLabel*>(QStringLiteral("linePrice"))->font().strikeOut());
+    EXPECT_EQ(line0->findChild<QLabel*>(QStringLiteral("lineDiscount")), nullptr);
+    EXPECT_EQ(line0->findChild<QLabel*>(QStringLiteral("lineDiscountedUnitPrice")), nullptr);
+
+    env.prompts->pinAnswers = {false, true};
+    list->findChild<QPushButton*>(QStringLiteral("cartLineRemove_0"))->click();
+    EXPECT_EQ(env.cart->orderLines().size(), 2); // PIN refused
+    const QString second = env.cart->orderLines().at(1).p_code;
+    list->findChild<QPushButton*>(QStringLiteral("cartLineRemove_0"))->click();
+    ASSERT_EQ(env.cart->orderLines().size(), 1);
+    EXPECT_EQ(env.cart->orderLines().at(0).p_code, second);
+
+    env.prompts->pinAnswers = {true};
+    auto* deleteAll = list->findChild<QPushButton*>(QStringLiteral("deleteAllButton"));
+    EXPECT_TRUE(deleteAll->isVisibleTo(list));
+    deleteAll->click();
+    EXPECT_TRUE(env.cart->orderLines().isEmpty());
+    EXPECT_FALSE(deleteAll->isVisibleTo(list));
+    EXPECT_EQ(env.prompts->pinAsked, 3);
+}
+
+TEST(HomePageCart, DiscountedLineStrikesThroughAndShowsBoth) {
+    ProductModel line = product(QStringLiteral("P1"), QStringLiteral("Water"), 20, 10);
+    line.p_Quantity = 5;
+    line.discountedPrice = 18;
+    line.p_Discount = 2;
+    ProductModel option = product(QStringLiteral("O1"), QStringLiteral("Ice"), 1, 0);
+    option.p_Quantity = 2;
+    line.additionalItems = QList<ProductModel>{option};
+    const CartLineText text = CartLineText::of(line);
+    EXPECT_TRUE(text.discounted);
+    EXPECT_EQ(text.price, QStringLiteral("$112.00"));           // (20 + 2) x 5 + 2
+    EXPECT_EQ(text.discountedPrice, QStringLiteral("$101.00")); // (18 + 1.8) x 5 + 2
+    EXPECT_EQ(text.discount, QStringLiteral("Discount: 2.00"));
+    EXPECT_EQ(text.unitPrice, QStringLiteral("Unit Price: 22.00"));
+    EXPECT_EQ(text.discountedUnitPrice, QStringLiteral("19.80"));
+    ASSERT_EQ(text.options.size(), 1);
+    EXPECT_EQ(text.options[0].quantity, QStringLiteral("Qty: 2.0"));
+    EXPECT_EQ(text.options[0].price, QStringLiteral("$2.00"));
+}
+
+TEST(HomePageCart, TappingALineOpensItsPriceChange) {
+    SalesEnv env;
+    stockedEnv(env);
+    Screen s(env);
+    s.page->grid()->tapProduct(0);
+    auto* line = s.page->cartList()->findChild<QWidget*>(QStringLiteral("cartLine_0"));
+    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(20, 10));
+    QWidget* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = visibleTopLevel(QStringLiteral("manualPriceChangeDialog"))); }));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
+}
+
+TEST(HomePageAppBar, UnsentIndicatorCountsOnTap) {
+    SalesEnv env;
+    stockedEnv(env);
+    Screen s(env);
+    auto* unsent = s.child<QPushButton>(QStringLiteral("unsentIndicator"));
+    EXPECT_EQ(unsent->text(), QStringLiteral("Tap to Check Transactions in queue  0"));
+    InvoiceModel invoice;
+    invoice.transactionNumber = QStringLiteral("20250307090503");
+    invoice.transactionDateTime = QStringLiteral("2025-03-07T09:05:03.000");
+    invoice.invoiceData = QStringLiteral("{}");
+    invoice.type = QStringLiteral("CASH");
+    InvoiceRepository().addInvoice(invoice);
+    unsent->click();
+    EXPECT_EQ(unsent->text(), QStringLiteral("Tap to Check Transactions in queue  1"));
+}
+
+TEST(HomePageDrawer, EntriesConfirmFirstAndLogoutSignsOut) {
+    SalesEnv env;
+    stockedEnv(env);
+    Screen s(env);
+    s.click(QStringLiteral("menuButton"));
+    auto* drawer = s.child<SalesDrawer>(QStringLiteral("drawer"));
+    ASSERT_TRUE(drawer->isVisible());
+    QStringList shown;
+    for (const QString& entry : HomePage::drawerEntries())
+        if (drawer->button(entry)->isVisibleTo(drawer))
+            shown << entry;
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Sale"), QStringLiteral("Sync data"), QStringLiteral("Withdraw Cash"),
+                                  QStringLiteral("Team Summary"), QStringLiteral("Logout")}));
+
+    // "No" changes nothing.
+    drawer->button(QStringLiteral("Withdraw Cash"))->click();
+    EXPECT_FALSE(drawer->isVisible());
+    QWidget* confirm = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (confirm = visibleTopLevel(QStringLiteral("yesNoDialog"))); }));
+    EXPECT_EQ(confirm->windowTitle(), QStringLiteral("Confirm Withdraw Cash"));
+    confirm->findChild<QPushButton*>(QStringLiteral("noButton"))->click();
+    QTest::qWait(50);
+    EXPECT_EQ(visibleTopLevel(QStringLiteral("TillAmountDialog")), nullptr);
+
+    // "Yes" opens the withdrawal.
+    s.click(QStringLiteral("menuButton"));
+    drawer->button(QStringLiteral("Withdraw Cash"))->click();
+    ASSERT_TRUE(waitUntil([&] { return (confirm = visibleTopLevel(QStringLiteral("yesNoDialog"))); }));
+    QTest::keyClick(confirm, Qt::Key_Return); // Enter answers Yes
+    QWidget* amount = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (amount = visibleTopLevel(QStringLiteral("TillAmountDialog"))); }));
+    EXPECT_TRUE(
+        amount->findChild<QLabel*>(QStringLiteral("tillDialogTitle"))->text().contains(QStringLiteral("Withdrawn")));
+    amount->hide();
+
+    env.ctx->preferences().setString(QStringLiteral("printerName"), QStringLiteral("Front"));
+    s.click(QStringLiteral("menuButton"));
+    drawer->button(QStringLiteral("Logout"))->click();
+    ASSERT_TRUE(waitUntil([&] { return s.nav.top() && s.nav.top()->objectName() == QStringLiteral("signInScreen"); }));
+    EXPECT_EQ(s.nav.depth(), 1);
+    EXPECT_FALSE(env.ctx->preferences().contains(QStringLiteral("printerName")));
+    EXPECT_FALSE(env.ctx->preferences().contains(QStringLiteral("username")));
+}
+
+// The sales screen with a filled cart, saved as a picture for the documentation when QUILLMART_SCREENSHOT_DIR
+// names a folder; otherwise it checks that the screen draws at the till's window size.
+TEST(HomePageScreenshot, FilledCart) {
+    const QString dir = qEnvironmentVariable("QUILLMART_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        applyDarkTheme(*qApp);
+    SalesEnv env;
+    QFile file(testsupport::fixturePath(QStringLiteral("backoffice-sim/catalogue.json")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto json = nlohmann::ordered_json::parse(file.readAll().toStdString());
+    QList<ProductModel> products;
+    QList<DiscountMatrixModel> tiers;
+    for (const auto& item : json["products"]) {
+        products << ProductModel::fromJson(item);
+        if (item.contains("discountMatrix") && item["discountMatrix"].is_array())
+            for (const auto& tier : item["discountMatrix"])
+                tiers << DiscountMatrixModel::fromJson(tier, products.last().p_code);
+    }
+    addProducts(products);
+    DiscountMatrixRepository().addBatch(tiers);
+    addCustomer(QStringLiteral("CASH"), QStringLiteral("Cash Customer"), true);
+    openTill(env);
+
+    Screen s(env);
+    auto find = [&](const QString& code) {
+        for (const ProductModel& p : products)
+            if (p.p_code == code)
+                return p;
+        return ProductModel{};
+    };
+    ProductModel latte = find(QStringLiteral("P0001"));
+    ProductModel shot = find(QStringLiteral("OPT01"));
+    shot.p_Quantity = 2;
+    latte.additionalItems = QList<ProductModel>{shot};
+    env.cart->addToCart(latte);
+    env.cart->addToCart(find(QStringLiteral("P0006")), 2);
+    env.cart->addToCart(find(QStringLiteral("P0007")), 6); // reaches the 5-piece tier
+    s.scan(QStringLiteral("2040213007501"));
+    ASSERT_EQ(env.cart->orderLines().size(), 4);
+    s.nav.resize(1500, 820);
+    QCoreApplication::processEvents();
+    const QPixmap picture = s.nav.grab();
+    EXPECT_EQ(picture.size(), QSize(1500, 820));
+    if (!dir.isEmpty()) {
+        EXPECT_TRUE(picture.save(QDir(dir).filePath(QStringLiteral("sales.png"))));
+    }
+}

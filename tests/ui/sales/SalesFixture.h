@@ -1,0 +1,106 @@
+#pragma once
+
+#include "support/TestSupport.h"
+
+#include "app/AppContext.h"
+#include "app/CashierPrompts.h"
+#include "models/CustomerModel.h"
+#include "models/ProductModel.h"
+#include "selling/CartProvider.h"
+#include "store/AppDatabase.h"
+#include "store/CustomerRepository.h"
+#include "store/Preferences.h"
+#include "store/ProductsRepository.h"
+#include "store/SecretStore.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <memory>
+
+namespace salestest {
+
+// Answers the PIN question from a script (then with fallback) and counts the questions.
+class ScriptedPrompts : public CashierPrompts {
+public:
+    QList<bool> pinAnswers;
+    bool fallback = false;
+    int pinAsked = 0;
+
+    QCoro::Task<bool> authenticate(QWidget*) override {
+        ++pinAsked;
+        co_return pinAnswers.isEmpty() ? fallback : pinAnswers.takeFirst();
+    }
+    QCoro::Task<bool> confirm(QWidget*, const QString&, const QString&) override { co_return true; }
+};
+
+// A till on a real database and preference file in a fresh data folder, with its cart and scripted prompts.
+struct SalesEnv {
+    testsupport::ScopedDataDir data;
+    std::unique_ptr<AppContext> ctx;
+    ScriptedPrompts* prompts = nullptr;
+    std::unique_ptr<CartProvider> cart;
+
+    explicit SalesEnv(AppConfig config = {}) {
+        AppDatabase::instance().openAt(data.file(QStringLiteral("app_database.db")));
+        ctx = std::make_unique<AppContext>(std::move(config),
+                                           std::make_unique<Preferences>(data.file(QStringLiteral("preferences.ini"))),
+                                           std::make_unique<InMemorySecretStore>(), AppDatabase::instance());
+        auto scripted = std::make_unique<ScriptedPrompts>();
+        prompts = scripted.get();
+        ctx->setPrompts(std::move(scripted));
+        ctx->preferences().setString(QString::fromLatin1(PrefKeys::username), QStringLiteral("alice"));
+        cart = std::make_unique<CartProvider>(ctx->preferences());
+    }
+    ~SalesEnv() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->isModal())
+                w->hide();
+        cart.reset();
+        ctx.reset();
+        AppDatabase::instance().close();
+    }
+};
+
+inline ProductModel product(const QString& code, const QString& name, double price, double tax = 0, double stock = 10,
+                            const QString& barcode = {}, const QString& options = {}) {
+    ProductModel p;
+    p.p_code = code;
+    p.p_barcode = barcode.isEmpty() ? QStringLiteral("B") + code : barcode;
+    p.p_name = name;
+    p.p_price = price;
+    p.p_Taxamount = tax;
+    p.p_Quantity = stock;
+    p.p_Category = QStringLiteral("GEN");
+    p.p_category_color = QStringLiteral("2a9d8f");
+    p.p_category_TEXT_color = QStringLiteral("ffffff");
+    p.p_salesoptionName = options;
+    return p;
+}
+
+inline void addProducts(const QList<ProductModel>& products) {
+    ProductsRepository().addBatch(products);
+}
+
+inline void addCustomer(const QString& code, const QString& name, bool synced, const QString& phone = {},
+                        const QString& email = {}) {
+    CustomerModel c;
+    c.Cust_code = code;
+    c.Cust_name = name;
+    c.isSynced = synced;
+    if (!phone.isEmpty())
+        c.Cust_phone = phone;
+    if (!email.isEmpty())
+        c.Cust_email = email;
+    CustomerRepository().addCustomer(c.toMap());
+}
+
+// The visible top-level widget of type T with that object name, or nullptr.
+template <typename T = QWidget> T* visibleTopLevel(const QString& objectName) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == objectName)
+            if (auto* t = qobject_cast<T*>(w))
+                return t;
+    return nullptr;
+}
+
+} // namespace salestest
