@@ -1,5 +1,6 @@
 #include "app/AppContext.h"
 
+#include "app/BackofficeLink.h"
 #include "app/CashierPrompts.h"
 #include "store/AppDatabase.h"
 #include "store/Preferences.h"
@@ -32,8 +33,8 @@ void AppContext::createSharedHolders() {
 }
 
 void setupLocator(AppContext& ctx) {
-    Q_UNUSED(ctx);
-    // The registry entries of the back-office link are added here by that module: AuthenticationAPI (created on
-    // first request, with the HTTPS client of CustomHttpClient) and UpdateUnsentTransactionsService (one
-    // instance). The screens use the cart of the holder tree, so no second CartProvider is registered.
+    // AuthenticationAPI (created on first request, with the HTTPS client of CustomHttpClient) and
+    // UpdateUnsentTransactionsService (one instance). The screens use the cart of the holder tree, so no second
+    // CartProvider is registered.
+    registerBackofficeServices(ctx);
 }

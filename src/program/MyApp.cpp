@@ -7,6 +7,7 @@
 #include "ui/common/Navigator.h"
 #include "ui/common/Routes.h"
 #include "ui/common/Theme.h"
+#include "ui/signin/OnlineSignInHook.h"
 #include "ui/signin/SignInPage.h"
 
 #include <QApplication>
@@ -37,7 +38,7 @@ void installRoutes(Navigator& navigator, AppContext& ctx) {
     navigator.setRoute(QString::fromLatin1(Routes::splash), [] { return new SplashScreen; });
     navigator.setRoute(QString::fromLatin1(Routes::signIn), [&ctx] {
         auto* page = new SignInPage(ctx);
-        // The back-office link installs its online sign-in here: page->setOnlineSignIn(...).
+        page->setOnlineSignIn(onlineSignInHook(ctx));
         return page;
     });
     // The sales screen (HomePage) takes this route's place when it joins the program.

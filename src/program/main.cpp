@@ -1,4 +1,5 @@
 #include "app/AppContext.h"
+#include "app/BackofficeLink.h"
 #include "app/ErrorHandlers.h"
 #include "app/GuardedApplication.h"
 #include "app/Logging.h"
@@ -32,8 +33,8 @@ int run(GuardedApplication& app) {
     setupLocator(ctx);
     diagnostic(QStringLiteral("after setuplocator "));
 
-    // The connectivity watcher (ConnectivityService::initNetworkChecker) and the 10-second upload timer
-    // (BackgroundTaskService::startPeriodicTask) are started here by the back-office link.
+    // The connectivity watcher (its state is informative only) and the 10-second upload timer.
+    startBackofficeServices(ctx);
 
     // The framework handler is GuardedApplication::notify; this adds the platform one for faults outside it.
     installPlatformErrorHandler();
