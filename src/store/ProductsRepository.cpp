@@ -1,5 +1,9 @@
 #include "store/ProductsRepository.h"
 
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+
 ProductsRepository::ProductsRepository() : BaseRepository(QStringLiteral("Products")) {}
 
 namespace {
@@ -119,4 +123,61 @@ QList<qint64> ProductsRepository::addBatch(const QList<ProductModel>& products) 
 
 int ProductsRepository::deleteAll() {
     return BaseRepository::deleteAll();
+}
+
+namespace {
+const QString kTileColumns = QStringLiteral(
+    "p.p_code, p.p_name, p.p_price, p.p_Quantity, p.p_category_color, p.p_category_TEXT_color, p.p_salesoptionName");
+
+// Reads the tile columns of each result row as it comes. Category colours repeat across the catalogue, so equal
+// colour texts share one string.
+QList<ProductTile> readTiles(const QString& sql, const QVariantList& args) {
+    QSqlQuery q(AppDatabase::instance().db());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DatabaseError(QStringLiteral("reading product tiles: ") + q.lastError().text());
+    for (const QVariant& arg : args)
+        q.addBindValue(arg);
+    if (!q.exec())
+        throw DatabaseError(QStringLiteral("reading product tiles: ") + q.lastError().text());
+    QHash<QString, QString> colours;
+    auto shared = [&colours](const QVariant& value) {
+        const QString text = value.toString();
+        auto it = colours.constFind(text);
+        if (it == colours.cend())
+            it = colours.insert(text, text);
+        return *it;
+    };
+    QList<ProductTile> tiles;
+    while (q.next()) {
+        ProductTile tile;
+        tile.p_code = q.value(0).toString();
+        tile.p_name = q.value(1).toString();
+        tile.p_price = q.value(2).toDouble();
+        tile.p_Quantity = q.value(3).toDouble();
+        tile.p_category_color = shared(q.value(4));
+        tile.p_category_TEXT_color = shared(q.value(5));
+        tile.hasOptions = !q.value(6).toString().isEmpty();
+        tiles.append(std::move(tile));
+    }
+    if (q.lastError().isValid())
+        throw DatabaseError(QStringLiteral("reading product tiles: ") + q.lastError().text());
+    return tiles;
+}
+} // namespace
+
+QList<ProductTile> ProductsRepository::getAllProductTiles() {
+    return readTiles(QStringLiteral("SELECT ") + kTileColumns +
+                         QStringLiteral(" FROM Products p LEFT JOIN ProductSales ps ON p.p_code = ps.product_code "
+                                        "ORDER BY ps.total_quantity_sold DESC NULLS LAST"),
+                     {});
+}
+
+QList<ProductTile> ProductsRepository::findTilesWithFilters(const QString& search, const QString& salesCategory,
+                                                            const QString& category) {
+    const auto [where, args] = filterCondition(search, salesCategory, category);
+    QString sql = QStringLiteral("SELECT ") + kTileColumns + QStringLiteral(" FROM Products p");
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    return readTiles(sql, args);
 }

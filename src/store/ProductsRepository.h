@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/ProductModel.h"
+#include "models/ProductTile.h"
 #include "store/BaseRepository.h"
 
 #include <QStringList>
@@ -15,6 +16,11 @@ public:
     QList<QVariantMap> getAllProducts();
     // The same products and order as records, read without a map per row (the grid's start-up load).
     QList<ProductModel> getAllProductModels();
+    // The grid's view of getAllProducts and findWithFilters (same rows, same order): only the tile columns, read
+    // row by row without an intermediate list, so 100,000 products load quickly and stay small in memory.
+    QList<ProductTile> getAllProductTiles();
+    QList<ProductTile> findTilesWithFilters(const QString& search, const QString& salesCategory,
+                                            const QString& category);
     // findWithFilters as records.
     QList<ProductModel> findModelsWithFilters(const QString& search, const QString& salesCategory,
                                               const QString& category);

@@ -450,7 +450,7 @@ void HomePage::setLoading(bool loading) {
     gridStack_->setCurrentIndex(loading ? 1 : 0);
 }
 
-void HomePage::setProducts(QList<ProductModel> products) {
+void HomePage::setProducts(QList<ProductTile> products) {
     grid_->setProducts(std::move(products));
 }
 
@@ -458,7 +458,7 @@ void HomePage::loadAllProducts() {
     const bool wasLoading = loading_;
     setLoading(true);
     try {
-        setProducts(ProductsRepository().getAllProductModels());
+        setProducts(ProductsRepository().getAllProductTiles());
     } catch (const std::exception& e) {
         showCustomSnackBar(this, QStringLiteral("Error fetching products: ") + exceptionText(e));
     }
@@ -469,15 +469,28 @@ void HomePage::loadFilteredProducts() {
     const bool wasLoading = loading_;
     setLoading(true);
     try {
-        setProducts(ProductsRepository().findModelsWithFilters(filter_.searchTerm(), filter_.salesCategory(),
-                                                               filter_.category()));
+        setProducts(ProductsRepository().findTilesWithFilters(filter_.searchTerm(), filter_.salesCategory(),
+                                                              filter_.category()));
     } catch (const std::exception& e) {
         showCustomSnackBar(this, QStringLiteral("Error fetching products: ") + exceptionText(e));
     }
     setLoading(wasLoading);
 }
 
-void HomePage::onProductTapped(const ProductModel& product) {
+void HomePage::onProductTapped(const ProductTile& tile) {
+    // The grid holds only what its tiles show; the cart gets the full catalogue record.
+    ProductModel product;
+    try {
+        const QList<QVariantMap> rows = ProductsRepository().findbyProductCode(tile.p_code);
+        if (rows.isEmpty()) {
+            showCustomSnackBar(this, QStringLiteral("%1 is no longer in the catalogue").arg(tile.p_name));
+            return;
+        }
+        product = ProductModel::fromMap(rows.first());
+    } catch (const std::exception& e) {
+        showCustomSnackBar(this, QStringLiteral("Error fetching products: ") + exceptionText(e));
+        return;
+    }
     if (!product.p_salesoptionName.isEmpty())
         startGuarded(openOptions(product), QStringLiteral("product options"));
     else
@@ -623,9 +636,13 @@ void HomePage::onCodeScanned(const QString& code) {
     case ScanOutcome::Action::AddToCart:
         addToCart(outcome.product, outcome.quantity);
         break;
-    case ScanOutcome::Action::ChooseProduct:
-        setProducts(outcome.products);
+    case ScanOutcome::Action::ChooseProduct: {
+        QList<ProductTile> tiles;
+        for (const ProductModel& p : outcome.products)
+            tiles << ProductGridModel::tileOf(p);
+        setProducts(std::move(tiles));
         break;
+    }
     case ScanOutcome::Action::NotFound:
         showCustomSnackBar(this, outcome.message);
         break;

@@ -3,6 +3,7 @@
 #include "models/CustomerModel.h"
 #include "models/FilterData.h"
 #include "models/ProductModel.h"
+#include "models/ProductTile.h"
 
 #include <QMap>
 #include <QWidget>
@@ -83,11 +84,11 @@ private:
     QCoro::Task<void> tillCheck();
     void selectDefaultCustomer();
     void copyCompanySettings();
-    void setProducts(QList<ProductModel> products);
+    void setProducts(QList<ProductTile> products);
     void setLoading(bool loading);
     void setCurrentCustomer(std::optional<CustomerModel> customer, const QString& label);
     void onCartChanged();
-    void onProductTapped(const ProductModel& product);
+    void onProductTapped(const ProductTile& tile);
     QCoro::Task<void> openOptions(ProductModel product);
     void addToCart(const ProductModel& product, double quantity);
 

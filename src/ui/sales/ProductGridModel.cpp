@@ -4,13 +4,23 @@
 
 ProductGridModel::ProductGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void ProductGridModel::setProducts(QList<ProductModel> products) {
+ProductTile ProductGridModel::tileOf(const ProductModel& product) {
+    return {product.p_code,
+            product.p_name,
+            product.p_price,
+            product.p_Quantity,
+            product.p_category_color,
+            product.p_category_TEXT_color,
+            !product.p_salesoptionName.isEmpty()};
+}
+
+void ProductGridModel::setProducts(QList<ProductTile> products) {
     beginResetModel();
     products_ = std::move(products);
     endResetModel();
 }
 
-const ProductModel* ProductGridModel::productAt(const QModelIndex& index) const {
+const ProductTile* ProductGridModel::productAt(const QModelIndex& index) const {
     if (!index.isValid() || index.model() != this)
         return nullptr;
     const qsizetype position = qsizetype(index.row()) * columnCount_ + index.column();
@@ -47,7 +57,7 @@ int ProductGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ProductGridModel::data(const QModelIndex& index, int role) const {
-    const ProductModel* product = productAt(index);
+    const ProductTile* product = productAt(index);
     if (!product)
         return {};
     switch (role) {
@@ -69,7 +79,7 @@ QVariant ProductGridModel::data(const QModelIndex& index, int role) const {
     case ProductCodeRole:
         return product->p_code;
     case HasOptionsRole:
-        return !product->p_salesoptionName.isEmpty();
+        return product->hasOptions;
     default:
         return {};
     }

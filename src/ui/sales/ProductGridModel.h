@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/ProductModel.h"
+#include "models/ProductTile.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -32,12 +33,15 @@ public:
 
     explicit ProductGridModel(QObject* parent = nullptr);
 
-    void setProducts(QList<ProductModel> products);
-    const QList<ProductModel>& products() const { return products_; }
+    void setProducts(QList<ProductTile> products);
+    const QList<ProductTile>& products() const { return products_; }
     int productCount() const { return int(products_.size()); }
 
+    // The tile of a full product record (products found by a scan are shown this way).
+    static ProductTile tileOf(const ProductModel& product);
+
     // The product of a cell, or nullptr for an empty cell of the last row.
-    const ProductModel* productAt(const QModelIndex& index) const;
+    const ProductTile* productAt(const QModelIndex& index) const;
     QModelIndex indexOfProduct(int position) const;
 
     void setCartQuantityLookup(CartQuantityLookup lookup);
@@ -55,7 +59,7 @@ public:
 private:
     QColor cachedColor(const QString& hex, const QColor& fallback) const;
 
-    QList<ProductModel> products_;
+    QList<ProductTile> products_;
     CartQuantityLookup cartQuantity_;
     mutable QHash<QString, QColor> colorCache_;
 };

@@ -30,7 +30,7 @@ ProductGridView::ProductGridView(QWidget* parent)
     updateTileHeight();
 }
 
-void ProductGridView::setProducts(QList<ProductModel> products) {
+void ProductGridView::setProducts(QList<ProductTile> products) {
     tapGuard_.reset();
     model_->setProducts(std::move(products));
     scrollToTop();
@@ -41,7 +41,7 @@ void ProductGridView::tapProduct(int position) {
 }
 
 void ProductGridView::onClicked(const QModelIndex& index) {
-    const ProductModel* product = model_->productAt(index);
+    const ProductTile* product = model_->productAt(index);
     if (!product || !tapGuard_.accept(product->p_code))
         return;
     emit productTapped(*product);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/ProductModel.h"
+#include "models/ProductTile.h"
 #include "ui/sales/TapGuard.h"
 
 #include <QTableView>
@@ -20,13 +20,13 @@ public:
     TapGuard& tapGuard() { return tapGuard_; }
 
     // Replaces the products shown; the tiles start without remembered taps.
-    void setProducts(QList<ProductModel> products);
+    void setProducts(QList<ProductTile> products);
 
     // A tap at a product position, as a click on its tile would make it (tests and keyboard use).
     void tapProduct(int position);
 
 signals:
-    void productTapped(const ProductModel& product);
+    void productTapped(const ProductTile& product);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

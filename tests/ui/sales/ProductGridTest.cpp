@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using salestest::product;
+using salestest::tiles;
 
 TEST(DecimalText, ShortestFormWithAPoint) {
     const struct {
@@ -37,7 +38,7 @@ TEST(ProductGridModel, FourColumnsAndTheTileTexts) {
     products[3].p_category_TEXT_color.clear();
     products[4].p_category_color = QStringLiteral("#ff0000");
     products[5].p_category_color = QStringLiteral("zz");
-    model.setProducts(products);
+    model.setProducts(tiles(products));
 
     EXPECT_EQ(model.rowCount(), 3);
     EXPECT_EQ(model.columnCount(), 4);
@@ -78,7 +79,7 @@ TEST(ProductGridView, TilesAreTwiceAsWideAsHigh) {
     QList<ProductModel> products;
     for (int i = 0; i < 20; ++i)
         products << product(QStringLiteral("P%1").arg(i), QStringLiteral("Item %1").arg(i), 1);
-    view.setProducts(products);
+    view.setProducts(tiles(products));
     view.resize(1000, 600);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -91,10 +92,10 @@ TEST(ProductGridView, SecondTapWithinThreeHundredMsIsIgnored) {
     ProductGridView view;
     qint64 now = 1000;
     view.tapGuard().setClock([&] { return now; });
-    view.setProducts({product(QStringLiteral("A"), QStringLiteral("Apple"), 1),
-                      product(QStringLiteral("B"), QStringLiteral("Bread"), 2)});
+    view.setProducts(tiles({product(QStringLiteral("A"), QStringLiteral("Apple"), 1),
+                            product(QStringLiteral("B"), QStringLiteral("Bread"), 2)}));
     QStringList taps;
-    QObject::connect(&view, &ProductGridView::productTapped, [&](const ProductModel& p) { taps << p.p_code; });
+    QObject::connect(&view, &ProductGridView::productTapped, [&](const ProductTile& p) { taps << p.p_code; });
 
     view.tapProduct(0);
     now += 200;
@@ -107,20 +108,20 @@ TEST(ProductGridView, SecondTapWithinThreeHundredMsIsIgnored) {
     EXPECT_EQ(taps, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("A")}));
 
     // New grid contents start without remembered taps.
-    view.setProducts({product(QStringLiteral("A"), QStringLiteral("Apple"), 1)});
+    view.setProducts(tiles({product(QStringLiteral("A"), QStringLiteral("Apple"), 1)}));
     view.tapProduct(0);
     EXPECT_EQ(taps.size(), 4);
 }
 
 TEST(ProductGridView, ClickOnATileTapsIt) {
     ProductGridView view;
-    view.setProducts({product(QStringLiteral("A"), QStringLiteral("Apple"), 1),
-                      product(QStringLiteral("B"), QStringLiteral("Bread"), 2)});
+    view.setProducts(tiles({product(QStringLiteral("A"), QStringLiteral("Apple"), 1),
+                            product(QStringLiteral("B"), QStringLiteral("Bread"), 2)}));
     view.resize(800, 400);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     QStringList taps;
-    QObject::connect(&view, &ProductGridView::productTapped, [&](const ProductModel& p) { taps << p.p_code; });
+    QObject::connect(&view, &ProductGridView::productTapped, [&](const ProductTile& p) { taps << p.p_code; });
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(view.gridModel()->index(0, 1)).center());
     // The empty cells after the last product do nothing.
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(view.gridModel()->index(0, 3)).center());

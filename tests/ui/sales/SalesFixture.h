@@ -12,6 +12,7 @@
 #include "store/Preferences.h"
 #include "store/ProductsRepository.h"
 #include "store/SecretStore.h"
+#include "ui/sales/ProductGridModel.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -75,6 +76,13 @@ inline ProductModel product(const QString& code, const QString& name, double pri
     p.p_category_TEXT_color = QStringLiteral("ffffff");
     p.p_salesoptionName = options;
     return p;
+}
+
+inline QList<ProductTile> tiles(const QList<ProductModel>& products) {
+    QList<ProductTile> out;
+    for (const ProductModel& p : products)
+        out << ProductGridModel::tileOf(p);
+    return out;
 }
 
 inline void addProducts(const QList<ProductModel>& products) {
