@@ -146,9 +146,14 @@ QCoro::Task<void> BackgroundTaskService::executeTask() {
     try {
         apiKey = co_await context_.secrets.read(QString::fromLatin1(PrefKeys::apikey));
     } catch (const std::exception& e) {
-        diagnostic(QStringLiteral("Background task: cannot read the API key: ") + errorText(e));
+        // Said once, not every tick: an unavailable key store stays so until someone mends it.
+        const QString problem = QStringLiteral("Background task: cannot read the API key: ") + errorText(e);
+        if (problem != lastKeyProblem_)
+            diagnostic(problem);
+        lastKeyProblem_ = problem;
         co_return;
     }
+    lastKeyProblem_.clear();
     if (!apiKey || apiKey->isEmpty()) {
         // Nothing can be accepted without an account; rows keep waiting instead of being marked failed.
         cl(QStringLiteral("Background task: no API key stored, nothing uploaded"));

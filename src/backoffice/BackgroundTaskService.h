@@ -53,4 +53,5 @@ private:
     BackofficeContext context_;
     QTimer timer_;
     bool running_ = false;
+    QString lastKeyProblem_;
 };
