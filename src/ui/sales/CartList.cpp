@@ -151,10 +151,12 @@ QWidget* CartList::makeLine(int position) {
     auto* remove = new QPushButton(QStringLiteral("\u2715"), frame);
     remove->setObjectName(QStringLiteral("cartLineRemove_%1").arg(position));
     remove->setToolTip(tr("Remove this line"));
-    remove->setFixedSize(34, 34);
+    remove->setFixedSize(36, 36);
     remove->setFocusPolicy(Qt::NoFocus);
     remove->setStyleSheet(
-        QStringLiteral("QPushButton { background: #c62828; color: white; font-weight: bold; border-radius: 17px; }"
+        QStringLiteral("QPushButton { background: #c62828; color: white; font-weight: bold; border-radius: 18px;"
+                       " padding: 0; min-height: 36px; max-height: 36px; min-width: 36px; max-width: 36px;"
+                       " font-size: 18px; }"
                        "QPushButton:hover { background: #d32f2f; }"));
     connect(remove, &QPushButton::clicked, this,
             [this, position] { startGuarded(removeLine(position), QStringLiteral("remove cart line")); });

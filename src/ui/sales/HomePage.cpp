@@ -243,10 +243,10 @@ QWidget* HomePage::buildCartPanel() {
     checkoutButton_->setObjectName(QStringLiteral("checkoutButton"));
     checkoutButton_->setToolTip(tr("Checkout (F12)"));
     checkoutButton_->setFocusPolicy(Qt::NoFocus);
-    checkoutButton_->setMinimumHeight(110);
-    checkoutButton_->setStyleSheet(QStringLiteral("QPushButton { background: #2e7d32; border-radius: 10px; }"
-                                                  "QPushButton:hover { background: #388e3c; }"
-                                                  "QPushButton:disabled { background: #455a64; }"));
+    checkoutButton_->setStyleSheet(
+        QStringLiteral("QPushButton { background: #2e7d32; border-radius: 10px; min-height: 116px; padding: 4px; }"
+                       "QPushButton:hover { background: #388e3c; }"
+                       "QPushButton:disabled { background: #455a64; }"));
     auto* checkoutLayout = new QVBoxLayout(checkoutButton_);
     checkoutLayout->setSpacing(0);
     checkoutAmount_ = new QLabel;

@@ -49,7 +49,10 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     nameFont.setPixelSize(int(qBound<qreal>(12, tile.height() * 0.15, 20)));
     painter->setFont(nameFont);
     painter->setPen(index.data(ProductGridModel::TextColorRole).value<QColor>());
-    const QRectF nameRect(tile.left() + 8, tile.top() + 4, tile.width() - 16, bar.top() - tile.top() - 8);
+    // Leave the top row to the in-cart badge when there is one.
+    const double inCart = index.data(ProductGridModel::InCartQuantityRole).toDouble();
+    const qreal nameTop = tile.top() + (inCart > 0 ? 28 : 4);
+    const QRectF nameRect(tile.left() + 8, nameTop, tile.width() - 16, bar.top() - nameTop - 4);
     const QFontMetricsF metrics(nameFont);
     QString shown = name;
     const int flags = Qt::AlignCenter | Qt::TextWordWrap;
@@ -58,7 +61,6 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->drawText(nameRect, flags, shown);
 
     // In-cart badge, top right.
-    const double inCart = index.data(ProductGridModel::InCartQuantityRole).toDouble();
     if (inCart > 0) {
         QFont badgeFont = option.font;
         badgeFont.setBold(true);
