@@ -122,6 +122,20 @@ void BM_LoadGrid100k(benchmark::State& state) {
     state.counters["peak_MB"] = peakMegabytes();
 }
 
+// The read alone (no widgets): how much of the load is the database.
+void BM_ReadTiles100k(benchmark::State& state) {
+    till();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ProductsRepository().getAllProductTiles().size());
+}
+
+// The same rows in table order (no join, no sort): what the popularity order costs.
+void BM_ReadTilesTableOrder100k(benchmark::State& state) {
+    till();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ProductsRepository().findTilesWithFilters({}, {}, {}).size());
+}
+
 // One more character in the search field: "Chocolat" becomes "Chocolate" (a narrow search, as at a counter).
 void BM_SearchKeystroke100k(benchmark::State& state) {
     Till& t = till();
@@ -157,6 +171,8 @@ void BM_SearchFirstKeystroke100k(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_LoadGrid100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadTiles100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadTilesTableOrder100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SearchKeystroke100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SearchFirstKeystroke100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
