@@ -2,6 +2,11 @@
 
 #include "app/BackofficeLink.h"
 #include "app/CashierPrompts.h"
+#include "printing/PaymentPrinting.h"
+#include "printing/PrinterProvider.h"
+#include "printing/PrinterTransport.h"
+#include "printing/TestPrintSenders.h"
+#include "selling/CartProvider.h"
 #include "store/AppDatabase.h"
 #include "store/Preferences.h"
 #include "store/SecretStore.h"
@@ -29,8 +34,25 @@ void AppContext::createSharedHolders() {
     if (holdersCreated_)
         return;
     holdersCreated_ = true;
-    // CartProvider and PrinterProvider are created here, once, in this order.
+    cart_ = std::make_unique<CartProvider>(*preferences_);
+    printerProvider_ = std::make_unique<PrinterProvider>(*preferences_);
+    printerTransport_ = std::make_unique<PrinterTransport>();
+    paymentPrinting_ = std::make_unique<PaymentPrinting>(*preferences_, *printerTransport_);
+    testPrintSenders_ = std::make_unique<TestPrintSenders>();
 }
+
+namespace {
+template <class T> T& holder(const std::unique_ptr<T>& p, const char* name) {
+    if (!p)
+        throw std::logic_error(std::string("shared holder used before createSharedHolders(): ") + name);
+    return *p;
+}
+} // namespace
+
+CartProvider& AppContext::cart() { return holder(cart_, "CartProvider"); }
+PrinterProvider& AppContext::printerProvider() { return holder(printerProvider_, "PrinterProvider"); }
+PaymentPrinting& AppContext::paymentPrinting() { return holder(paymentPrinting_, "PaymentPrinting"); }
+TestPrintSenders& AppContext::testPrintSenders() { return holder(testPrintSenders_, "TestPrintSenders"); }
 
 void setupLocator(AppContext& ctx) {
     // AuthenticationAPI (created on first request, with the HTTPS client of CustomHttpClient) and

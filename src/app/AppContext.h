@@ -9,6 +9,11 @@ class AppDatabase;
 class Preferences;
 class SecretStore;
 class CashierPrompts;
+class CartProvider;
+class PrinterProvider;
+class PrinterTransport;
+class PaymentPrinting;
+class TestPrintSenders;
 
 // The holder tree: the one object that owns the shared state of a run and is handed by reference to every
 // screen. Nothing else is global (AppDatabase keeps its own single connection and is referred to here).
@@ -41,6 +46,13 @@ public:
     // Creates the shared change-notifying holders once, after the database is open (start-up step 12).
     void createSharedHolders();
 
+    // The shared holders; valid after createSharedHolders().
+    CartProvider& cart();
+    PrinterProvider& printerProvider();
+    // Prints receipts and order tickets for payments and refunds (the ReceiptPrinter of the selling core).
+    PaymentPrinting& paymentPrinting();
+    TestPrintSenders& testPrintSenders();
+
 private:
     AppConfig config_;
     std::unique_ptr<Preferences> preferences_;
@@ -50,6 +62,11 @@ private:
     std::unique_ptr<CashierPrompts> prompts_;
     bool onlineMode_ = true;
     bool holdersCreated_ = false;
+    std::unique_ptr<CartProvider> cart_;
+    std::unique_ptr<PrinterProvider> printerProvider_;
+    std::unique_ptr<PrinterTransport> printerTransport_;
+    std::unique_ptr<PaymentPrinting> paymentPrinting_;
+    std::unique_ptr<TestPrintSenders> testPrintSenders_;
 };
 
 // Fills the service registry of ctx. Registrations of the back-office services (AuthenticationAPI created on first

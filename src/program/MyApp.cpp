@@ -1,9 +1,12 @@
 #include "program/MyApp.h"
 
 #include "app/AppContext.h"
-#include "program/PlaceholderSalesPage.h"
+#include "printing/PaymentPrinting.h"
 #include "program/SplashScreen.h"
 #include "ui/common/DialogCashierPrompts.h"
+#include "ui/common/Feedback.h"
+#include "ui/printing/PrintReceiptScreen.h"
+#include "ui/sales/HomePage.h"
 #include "ui/common/Navigator.h"
 #include "ui/common/Routes.h"
 #include "ui/common/Theme.h"
@@ -41,10 +44,12 @@ void installRoutes(Navigator& navigator, AppContext& ctx) {
         page->setOnlineSignIn(onlineSignInHook(ctx));
         return page;
     });
-    // The sales screen (HomePage) takes this route's place when it joins the program.
-    navigator.setRoute(QString::fromLatin1(Routes::home), [] { return new PlaceholderSalesPage; });
-    // "/print-settings" (PrinterSettingsScreen) and "/print-receipt" (PrintReceiptScreen) are registered here by
-    // the printing screens.
+    navigator.setRoute(QString::fromLatin1(Routes::home), [&ctx] {
+        return new HomePage(ctx, ctx.cart(), &ctx.paymentPrinting());
+    });
+    navigator.setRoute(QString::fromLatin1(Routes::printReceipt), [&ctx] {
+        return new PrintReceiptScreen(ctx.printerProvider(), ctx.testPrintSenders());
+    });
 }
 
 MyApp::MyApp(AppContext& ctx) : window_(std::make_unique<MainWindow>()) {
@@ -55,6 +60,9 @@ MyApp::MyApp(AppContext& ctx) : window_(std::make_unique<MainWindow>()) {
 
     Navigator& navigator = window_->navigator();
     installRoutes(navigator, ctx);
+    // Printer failures during a sale reach the cashier as the red bar of the main window.
+    QWidget* window = window_.get();
+    ctx.paymentPrinting().setMessenger([window](const QString& text, int) { showCustomSnackBar(window, text); });
     auto* splash = qobject_cast<SplashScreen*>(navigator.pushNamed(QString::fromLatin1(Routes::splash)));
     // The splash gives way for good: it is replaced, so there is no route back to it.
     QObject::connect(splash, &SplashScreen::finished, &navigator, [&navigator] {
