@@ -20,6 +20,7 @@ struct TestContext {
         ctx = std::make_unique<AppContext>(AppConfig{},
                                            std::make_unique<Preferences>(data.file(QStringLiteral("preferences.ini"))),
                                            std::make_unique<InMemorySecretStore>(), AppDatabase::instance());
+        ctx->createSharedHolders();
     }
     ~TestContext() {
         ctx.reset();

@@ -31,6 +31,13 @@ struct SignInScreen {
 
     SignInScreen() {
         installRoutes(window.navigator(), *t.ctx);
+        // The sales screen has tests of its own; here a plain "Sales" page shows where sign-in leads.
+        window.navigator().setRoute(QString::fromLatin1(Routes::home), [] {
+            auto* home = new QWidget;
+            auto* title = new QLabel(QStringLiteral("Sales"), home);
+            title->setObjectName(QStringLiteral("pageTitle"));
+            return home;
+        });
         page = qobject_cast<SignInPage*>(window.navigator().pushNamed(QString::fromLatin1(Routes::signIn)));
         window.resize(1500, 820);
         window.show();
