@@ -31,9 +31,12 @@ struct SignInScreen {
 
     SignInScreen() {
         installRoutes(window.navigator(), *t.ctx);
+        // The page on its own, with its default online hook; the program's hook has tests of its own.
+        window.navigator().setRoute(QString::fromLatin1(Routes::signIn), [this] { return new SignInPage(*t.ctx); });
         // The sales screen has tests of its own; here a plain "Sales" page shows where sign-in leads.
         window.navigator().setRoute(QString::fromLatin1(Routes::home), [] {
             auto* home = new QWidget;
+            home->setObjectName(QStringLiteral("salesPage"));
             auto* title = new QLabel(QStringLiteral("Sales"), home);
             title->setObjectName(QStringLiteral("pageTitle"));
             return home;
