@@ -6,6 +6,7 @@
 #include "selling/CartProvider.h"
 #include "store/AppDatabase.h"
 #include "store/Preferences.h"
+#include "store/ProductSalesRepository.h"
 #include "store/ProductsRepository.h"
 #include "store/SecretStore.h"
 #include "till/TillSession.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -89,6 +91,12 @@ struct Till {
             std::make_unique<InMemorySecretStore>(), AppDatabase::instance());
         ctx->setPrompts(std::make_unique<NoPrompts>());
         ctx->preferences().setString(QStringLiteral("username"), QStringLiteral("bench"));
+        // A shop that has been selling: 2,000 products have sales figures and lead the grid.
+        QList<ProductSalesModel> sold;
+        for (int i = 0; i < 2000; ++i)
+            sold.append(
+                {QStringLiteral("P%1").arg(i * 37 % catalogueSize, 6, 10, QLatin1Char('0')), double(i % 50 + 1)});
+        ProductSalesRepository().addOrUpdateProductSalesList(sold);
         TillSession(ctx->preferences()).recordTillAction(QStringLiteral("OPEN"), 100);
         cart = std::make_unique<CartProvider>(ctx->preferences());
         page = std::make_unique<HomePage>(*ctx, *cart);
@@ -136,6 +144,31 @@ void BM_ReadTilesTableOrder100k(benchmark::State& state) {
         benchmark::DoNotOptimize(ProductsRepository().findTilesWithFilters({}, {}, {}).size());
 }
 
+// Baseline: the same query read through QSqlQuery, a QVariant per value (how the grid read before).
+void BM_ReadTilesQtSql100k(benchmark::State& state) {
+    till();
+    for (auto _ : state) {
+        QSqlQuery q(AppDatabase::instance().db());
+        q.setForwardOnly(true);
+        q.exec(QStringLiteral("SELECT p.p_code, p.p_name, p.p_price, p.p_Quantity, p.p_category_color, "
+                              "p.p_category_TEXT_color, p.p_salesoptionName FROM Products p LEFT JOIN ProductSales "
+                              "ps ON p.p_code = ps.product_code ORDER BY ps.total_quantity_sold DESC NULLS LAST"));
+        QList<ProductTile> tiles;
+        while (q.next()) {
+            ProductTile tile;
+            tile.p_code = q.value(0).toString();
+            tile.p_name = q.value(1).toString();
+            tile.p_price = q.value(2).toDouble();
+            tile.p_Quantity = q.value(3).toDouble();
+            tile.p_category_color = q.value(4).toString();
+            tile.p_category_TEXT_color = q.value(5).toString();
+            tile.hasOptions = !q.value(6).toString().isEmpty();
+            tiles.append(std::move(tile));
+        }
+        benchmark::DoNotOptimize(tiles.size());
+    }
+}
+
 // One more character in the search field: "Chocolat" becomes "Chocolate" (a narrow search, as at a counter).
 void BM_SearchKeystroke100k(benchmark::State& state) {
     Till& t = till();
@@ -172,6 +205,7 @@ void BM_SearchFirstKeystroke100k(benchmark::State& state) {
 
 BENCHMARK(BM_LoadGrid100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ReadTiles100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadTilesQtSql100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ReadTilesTableOrder100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SearchKeystroke100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SearchFirstKeystroke100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -1,8 +1,12 @@
 #include "store/ProductsRepository.h"
 
+#include "store/SqliteStatement.h"
+
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
+#include <vector>
 
 ProductsRepository::ProductsRepository() : BaseRepository(QStringLiteral("Products")) {}
 
@@ -129,48 +133,78 @@ namespace {
 const QString kTileColumns = QStringLiteral(
     "p.p_code, p.p_name, p.p_price, p.p_Quantity, p.p_category_color, p.p_category_TEXT_color, p.p_salesoptionName");
 
-// Reads the tile columns of each result row as it comes. Category colours repeat across the catalogue, so equal
-// colour texts share one string.
-QList<ProductTile> readTiles(const QString& sql, const QVariantList& args) {
-    QSqlQuery q(AppDatabase::instance().db());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw DatabaseError(QStringLiteral("reading product tiles: ") + q.lastError().text());
-    for (const QVariant& arg : args)
-        q.addBindValue(arg);
-    if (!q.exec())
-        throw DatabaseError(QStringLiteral("reading product tiles: ") + q.lastError().text());
-    QHash<QString, QString> colours;
-    auto shared = [&colours](const QVariant& value) {
-        const QString text = value.toString();
-        auto it = colours.constFind(text);
-        if (it == colours.cend())
-            it = colours.insert(text, text);
-        return *it;
+// Reads the tile columns of each result row as it comes, straight from SQLite: the grid reads the whole
+// catalogue, and a QVariant per value made that read most of the screen's load time. Category colours repeat
+// across the catalogue, so equal colour texts share one string.
+QList<ProductTile> readTiles(const QString& sql, const QVariantList& args, qsizetype expectedRows = 0) {
+    SqliteStatement rows(sql, args, QStringLiteral("reading product tiles"));
+    std::vector<std::pair<QByteArray, QString>> colours;
+    auto shared = [&colours, &rows](int column) {
+        const QByteArrayView utf8 = rows.bytes(column);
+        for (const auto& [key, text] : colours)
+            if (key == utf8)
+                return text;
+        QString text = utf8.isNull() ? QString() : QString::fromUtf8(utf8);
+        // A catalogue with a colour per product would only grow the list; share the common ones.
+        if (colours.size() < 64)
+            colours.emplace_back(utf8.toByteArray(), text);
+        return text;
     };
     QList<ProductTile> tiles;
-    while (q.next()) {
+    // Growing a list of 100,000 tiles step by step copies it and faults fresh pages in each time.
+    tiles.reserve(expectedRows);
+    while (rows.next()) {
         ProductTile tile;
-        tile.p_code = q.value(0).toString();
-        tile.p_name = q.value(1).toString();
-        tile.p_price = q.value(2).toDouble();
-        tile.p_Quantity = q.value(3).toDouble();
-        tile.p_category_color = shared(q.value(4));
-        tile.p_category_TEXT_color = shared(q.value(5));
-        tile.hasOptions = !q.value(6).toString().isEmpty();
+        tile.p_code = rows.text(0);
+        tile.p_name = rows.text(1);
+        tile.p_price = rows.real(2);
+        tile.p_Quantity = rows.real(3);
+        tile.p_category_color = shared(4);
+        tile.p_category_TEXT_color = shared(5);
+        tile.hasOptions = !rows.bytes(6).isEmpty();
         tiles.append(std::move(tile));
     }
-    if (q.lastError().isValid())
-        throw DatabaseError(QStringLiteral("reading product tiles: ") + q.lastError().text());
     return tiles;
 }
 } // namespace
 
 QList<ProductTile> ProductsRepository::getAllProductTiles() {
-    return readTiles(QStringLiteral("SELECT ") + kTileColumns +
-                         QStringLiteral(" FROM Products p LEFT JOIN ProductSales ps ON p.p_code = ps.product_code "
-                                        "ORDER BY ps.total_quantity_sold DESC NULLS LAST"),
-                     {});
+    // Best sellers first, then the products never sold in table order. The few sold products are ranked here
+    // rather than by sorting the whole catalogue in SQL: the sort of 100,000 joined rows was a third of the read.
+    QList<ProductTile> tiles = readTiles(QStringLiteral("SELECT ") + kTileColumns + QStringLiteral(" FROM Products p"),
+                                         {}, getAllProductsCount());
+    QHash<QString, double> sold;
+    SqliteStatement rows(QStringLiteral("SELECT product_code, total_quantity_sold FROM ProductSales "
+                                        "WHERE total_quantity_sold IS NOT NULL"),
+                         {}, QStringLiteral("reading product sales"));
+    while (rows.next())
+        sold.insert(rows.text(0), rows.real(1));
+    if (sold.isEmpty())
+        return tiles;
+
+    std::vector<std::pair<double, qsizetype>> ranked;
+    ranked.reserve(sold.size());
+    for (qsizetype i = 0; i < tiles.size(); ++i)
+        if (const auto it = sold.constFind(tiles[i].p_code); it != sold.cend())
+            ranked.emplace_back(*it, i);
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+
+    // In place, so the catalogue is not copied: lift the sold tiles out, close up the others towards the end in
+    // their order, and put the sold ones in front by rank.
+    std::vector<bool> isSold(tiles.size(), false);
+    std::vector<ProductTile> front;
+    front.reserve(ranked.size());
+    for (const auto& [quantity, index] : ranked) {
+        front.push_back(std::move(tiles[index]));
+        isSold[index] = true;
+    }
+    qsizetype write = tiles.size();
+    for (qsizetype read = tiles.size(); read-- > 0;)
+        if (!isSold[read])
+            tiles[--write] = std::move(tiles[read]);
+    for (qsizetype i = 0; i < qsizetype(front.size()); ++i)
+        tiles[i] = std::move(front[i]);
+    return tiles;
 }
 
 QList<ProductTile> ProductsRepository::findTilesWithFilters(const QString& search, const QString& salesCategory,

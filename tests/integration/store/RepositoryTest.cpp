@@ -106,6 +106,65 @@ TEST_F(StoreTest, BestSellersFirstAndNeverSoldLast) {
     EXPECT_EQ(products.findModelsWithFilters("", "", "").size(), 3);
 }
 
+// The grid reads tiles straight from SQLite; they must say what the full records say, in the same order.
+TEST_F(StoreTest, TilesMatchTheRecords) {
+    ProductsRepository products;
+    ProductModel accented = product("CAFE", "Café crème ½ l", "Drinks", "Hot");
+    accented.p_price = 3.75;
+    accented.p_Quantity = -2;
+    accented.p_category_color = "f4a261";
+    accented.p_category_TEXT_color = "ffffff";
+    accented.p_salesoptionName = "Milk";
+    ProductModel plain = product("TEA", "Tea");
+    plain.p_category_color = "f4a261";
+    products.addBatch({plain, accented, product("SCONE", "Scone", "Bakery", "Cold"), product("BUN", "Bun", "Bakery")});
+    execSql("UPDATE Products SET p_category_TEXT_color = NULL WHERE p_code = 'SCONE'");
+    ProductSalesRepository().addOrUpdateProductSalesList({{"CAFE", 3}, {"BUN", 1}, {"TEA", 1}});
+
+    const auto tiles = products.getAllProductTiles();
+    const auto models = products.getAllProductModels();
+    ASSERT_EQ(tiles.size(), 4);
+    ASSERT_EQ(models.size(), 4);
+    // Best seller first; equal sellers and the unsold keep their catalogue order.
+    QStringList order;
+    for (const auto& tile : tiles)
+        order << tile.p_code;
+    EXPECT_EQ(order, (QStringList{"CAFE", "TEA", "BUN", "SCONE"}));
+    for (int i = 0; i < tiles.size(); ++i) {
+        SCOPED_TRACE(models[i].p_code.toStdString());
+        EXPECT_EQ(tiles[i].p_code, models[i].p_code);
+        EXPECT_EQ(tiles[i].p_name, models[i].p_name);
+        EXPECT_DOUBLE_EQ(tiles[i].p_price, models[i].p_price);
+        EXPECT_DOUBLE_EQ(tiles[i].p_Quantity, models[i].p_Quantity);
+        EXPECT_EQ(tiles[i].p_category_color, models[i].p_category_color);
+        EXPECT_EQ(tiles[i].p_category_TEXT_color, models[i].p_category_TEXT_color);
+        EXPECT_EQ(tiles[i].hasOptions, !models[i].p_salesoptionName.isEmpty());
+    }
+    EXPECT_EQ(tiles[0].p_name, QStringLiteral("Café crème ½ l"));
+    EXPECT_DOUBLE_EQ(tiles[0].p_Quantity, -2);
+    EXPECT_TRUE(tiles[0].hasOptions);
+    EXPECT_TRUE(tiles[3].p_category_TEXT_color.isEmpty());
+
+    // Filters are bound values: accents match, a quote is only a character, an unknown category finds nothing.
+    const struct {
+        const char* search;
+        const char* category;
+        QStringList expected;
+    } cases[] = {
+        {"crème", "", {"CAFE"}},
+        {"", "bak", {"BUN", "SCONE"}},
+        {"' OR 1=1 --", "", {}},
+        {"%", "", {"BUN", "CAFE", "SCONE", "TEA"}},
+    };
+    for (const auto& c : cases) {
+        QStringList got;
+        for (const auto& tile : products.findTilesWithFilters(QString::fromUtf8(c.search), "", c.category))
+            got << tile.p_code;
+        got.sort();
+        EXPECT_EQ(got, c.expected) << c.search;
+    }
+}
+
 TEST_F(StoreTest, TallyJoinsTheCallersTransaction) {
     ProductSalesRepository sales;
     InvoiceRepository invoices;
