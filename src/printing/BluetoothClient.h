@@ -19,7 +19,8 @@ public:
     virtual QStringList connectedDevices() = 0;
     // Scans for `timeout` and returns the identifiers seen.
     virtual QCoro::Task<QStringList> scan(std::chrono::milliseconds timeout) = 0;
-    // Connects to the device and writes all bytes (RFCOMM serial port profile); throws std::runtime_error.
+    // Connects to the device and writes all bytes: over the serial port profile (RFCOMM) where the device offers
+    // it, otherwise to a writable Bluetooth LE characteristic. Throws std::runtime_error.
     virtual QCoro::Task<> write(const QString& deviceId, const QByteArray& bytes) = 0;
 
     // The QtBluetooth implementation.

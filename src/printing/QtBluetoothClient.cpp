@@ -1,19 +1,14 @@
 #include "printing/BluetoothClient.h"
+#include "printing/QtBluetoothLinks.h"
 
 #include <QBluetoothAddress>
 #include <QBluetoothDeviceDiscoveryAgent>
 #include <QBluetoothLocalDevice>
-#include <QBluetoothSocket>
-#include <QBluetoothUuid>
 #include <QTimer>
-#include <qcoro/qcoroiodevice.h>
 #include <qcoro/qcorosignal.h>
 #include <stdexcept>
 
 namespace {
-
-constexpr std::chrono::seconds connectTimeout{10};
-constexpr std::chrono::seconds writeTimeout{10};
 
 class QtBluetoothClient : public BluetoothClient {
 public:
@@ -49,34 +44,25 @@ public:
         if (agent.isActive())
             co_await qCoro(&agent, &QBluetoothDeviceDiscoveryAgent::finished, timeout + std::chrono::seconds(1));
         QStringList ids;
-        for (const auto& device : agent.discoveredDevices())
+        for (const auto& device : agent.discoveredDevices()) {
             ids << device.address().toString();
+            seen_.insert(device.address().toString(), device);
+        }
         co_return ids;
     }
 
     QCoro::Task<> write(const QString& deviceId, const QByteArray& bytes) override {
-        QBluetoothSocket socket(QBluetoothServiceInfo::RfcommProtocol);
-        QString failure;
-        QObject::connect(&socket, &QBluetoothSocket::errorOccurred, &socket,
-                         [&failure, &socket] { failure = socket.errorString(); });
-        socket.connectToService(QBluetoothAddress(deviceId),
-                                QBluetoothUuid(QBluetoothUuid::ServiceClassUuid::SerialPort));
-        if (socket.state() != QBluetoothSocket::SocketState::ConnectedState && failure.isEmpty()) {
-            const auto connected = co_await qCoro(&socket, &QBluetoothSocket::connected, connectTimeout);
-            if (!connected && failure.isEmpty())
-                failure = QStringLiteral("connection timed out");
-        }
-        if (socket.state() != QBluetoothSocket::SocketState::ConnectedState)
-            throw std::runtime_error((failure.isEmpty() ? QStringLiteral("not connected") : failure).toStdString());
-        socket.write(bytes);
-        while (socket.bytesToWrite() > 0) {
-            const auto written = co_await qCoro(&socket, &QBluetoothSocket::bytesWritten, writeTimeout);
-            if (!written)
-                throw std::runtime_error(
-                    (failure.isEmpty() ? QStringLiteral("write timed out") : failure).toStdString());
-        }
-        socket.disconnectFromService();
+        QBluetoothLocalDevice local;
+        if (!local.isValid())
+            throw std::runtime_error("no Bluetooth adapter available");
+        const auto rfcomm = createQtRfcommLink();
+        co_await writeToBluetoothPrinter(
+            *rfcomm, [this] { return createQtGattDevice(seen_); }, deviceId, bytes);
     }
+
+private:
+    // Devices of the last scan: an LE connection needs the address type the scan learnt.
+    QHash<QString, QBluetoothDeviceInfo> seen_;
 };
 
 } // namespace
