@@ -11,6 +11,7 @@ packages=(
     nlohmann-json3-dev libsqlite3-dev libsodium-dev libzip-dev libcups2-dev sqlite3
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core ccache
+    dbus-daemon gnome-keyring
 )
 
 SUDO=""
