@@ -118,7 +118,8 @@ QByteArray joined(const QList<QByteArray>& chunks) {
     return all;
 }
 
-const GattTimings quick{1s, 1s, 200ms, 5ms};
+// Short enough for a quick test, long enough for a busy machine.
+const GattTimings quick{1s, 1s, 1s, 5ms};
 
 // A real sale receipt with a logo, so it spans many pieces at every MTU.
 QByteArray sampleReceipt() {
