@@ -38,6 +38,7 @@ void Navigator::push(QWidget* screen, Transition transition) {
     addWidget(screen);
     setCurrentWidget(screen);
     animate(screen, transition);
+    giveKeyboardTo(screen);
     emit topChanged(screen);
 }
 
@@ -54,6 +55,7 @@ bool Navigator::pop() {
     removeWidget(old);
     old->deleteLater();
     setCurrentIndex(count() - 1);
+    giveKeyboardTo(top());
     emit topChanged(top());
     return true;
 }
@@ -67,6 +69,7 @@ void Navigator::replace(QWidget* screen, Transition transition) {
         old->deleteLater();
     }
     animate(screen, transition);
+    giveKeyboardTo(screen);
     emit topChanged(screen);
 }
 
@@ -87,6 +90,13 @@ void Navigator::resetTo(QWidget* screen) {
 
 QWidget* Navigator::top() const {
     return count() > 0 ? widget(count() - 1) : nullptr;
+}
+
+void Navigator::giveKeyboardTo(QWidget* screen) {
+    // A till is worked from the keyboard: the screen now shown takes it at once (through its focus proxy when it
+    // names the field to start in), instead of the keys going nowhere until the cashier clicks.
+    if (screen)
+        screen->setFocus(Qt::OtherFocusReason);
 }
 
 void Navigator::animate(QWidget* screen, Transition transition) {

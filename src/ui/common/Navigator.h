@@ -40,6 +40,7 @@ signals:
 private:
     QWidget* create(const QString& name);
     void animate(QWidget* screen, Transition transition);
+    void giveKeyboardTo(QWidget* screen);
 
     std::map<QString, RouteFactory> routes_;
 };

@@ -140,6 +140,8 @@ SignInPage::SignInPage(AppContext& ctx, QWidget* parent)
     column->addStretch(1);
 
     setOnline(ctx_.onlineMode());
+    // The cashier starts typing the user name as soon as the screen shows.
+    setFocusProxy(username_);
     username_->setFocus();
 }
 

@@ -1,0 +1,212 @@
+#include "program/MyApp.h"
+#include "selling/CartProvider.h"
+#include "store/InvoiceRepository.h"
+#include "store/OpenCloseRepository.h"
+#include "store/PasswordHash.h"
+#include "store/Preferences.h"
+#include "store/ProductSalesRepository.h"
+#include "store/SettingsRepository.h"
+#include "ui/common/Navigator.h"
+#include "ui/common/SnackBarHost.h"
+#include "ui/sales/HomePage.h"
+#include "ui/signin/SignInPage.h"
+
+#include "../common/TestContext.h"
+#include "../sales/SalesFixture.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using testsupport::waitUntil;
+
+namespace {
+
+// Where the cashier's keyboard (and the scanner, a keyboard too) types: the focus widget, else the active window.
+QWidget* keyboard() {
+    // A desktop's window manager activates the main window again when a dialog over it closes; the offscreen
+    // platform has none, so do its part.
+    if (!QApplication::activeWindow() && !QApplication::activeModalWidget()) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == QStringLiteral("mainWindow")) {
+                w->activateWindow();
+                QTest::qWaitForWindowActive(w);
+            }
+    }
+    if (QWidget* focus = QApplication::focusWidget())
+        return focus;
+    return QApplication::activeWindow();
+}
+
+void type(const QString& text) {
+    QWidget* target = keyboard();
+    ASSERT_NE(target, nullptr) << "no widget takes the keyboard";
+    QTest::keyClicks(target, text);
+}
+
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = keyboard();
+    ASSERT_NE(target, nullptr) << "no widget takes the keyboard";
+    QTest::keyClick(target, key, modifiers);
+}
+
+// A scanner: the digits typed fast, then Enter.
+void scan(const QString& code) {
+    type(code);
+    press(Qt::Key_Return);
+}
+
+std::string focusName() {
+    QWidget* focus = QApplication::focusWidget();
+    return focus ? focus->objectName().toStdString() : std::string("(none)");
+}
+
+// A till as the program starts it: preference defaults, the account of the last online sign-in ("alice"), the
+// offline password 2468, a catalogue and the customers.
+struct Till {
+    TestContext t;
+    QStringList messages;
+
+    Till() {
+        Preferences& prefs = t.ctx->preferences();
+        initializePreferenceDefaults(prefs);
+        prefs.setString(QString::fromLatin1(PrefKeys::username), QStringLiteral("alice"));
+        t.addUser(QStringLiteral("alice"), QStringLiteral("4321"));
+        SettingsRepository().addSetting(Row{{QStringLiteral("name"), QStringLiteral("PassWord")},
+                                            {QStringLiteral("type"), QStringLiteral("Offline")},
+                                            {QStringLiteral("value"), hashSecret(QStringLiteral("2468"))}});
+        salestest::addProducts({
+            salestest::product(QStringLiteral("P1"), QStringLiteral("Latte"), 3.2, 20, 10,
+                               QStringLiteral("5012345678900")),
+            salestest::product(QStringLiteral("P2"), QStringLiteral("Croissant"), 1.8, 0, 10,
+                               QStringLiteral("5012345678917")),
+            // Sold by weight: the scale label carries its item code 40213 and the weight.
+            salestest::product(QStringLiteral("P18"), QStringLiteral("Mature Cheddar"), 12.0, 0, 8.5,
+                               QStringLiteral("40213")),
+        });
+        salestest::addCustomer(QStringLiteral("CASH"), QStringLiteral("Cash Customer"), true);
+        salestest::addCustomer(QStringLiteral("C1"), QStringLiteral("Harbourside Cafe"), true);
+    }
+};
+
+template <typename T = QWidget> T* visibleDialog(const char* objectName) {
+    return salestest::visibleTopLevel<T>(QString::fromLatin1(objectName));
+}
+
+} // namespace
+
+TEST(FullSale, SignInToStoredInvoiceByKeyboardAndScannerAlone) {
+    qputenv("QUILLMART_SPLASH_MS", "30");
+    Till till;
+    MyApp app(*till.t.ctx);
+    MainWindow& window = app.window();
+    Navigator& nav = window.navigator();
+    window.showWhenReady();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    SnackBarHost& bars = SnackBarHost::of(&window);
+    bars.setDisplayMs(50);
+    QObject::connect(&bars, &SnackBarHost::barShown, [&](const QString& m) { till.messages << m; });
+
+    // Sign-in: the user name field waits for the cashier; Shift+Tab reaches the mode toggle, Right picks offline.
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<SignInPage*>(nav.top()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return focusName() == "usernameField"; })) << "focus on " << focusName();
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(focusName(), "onlineModeButton");
+    press(Qt::Key_Right);
+    ASSERT_EQ(focusName(), "offlineModeButton");
+    EXPECT_FALSE(till.t.ctx->onlineMode());
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focusName(), "usernameField");
+    type(QStringLiteral("alice"));
+    press(Qt::Key_Return); // on to the password
+    ASSERT_EQ(focusName(), "passwordField");
+    type(QStringLiteral("2468"));
+    press(Qt::Key_Return);
+
+    // The sales screen asks for the opening cash first: typed digits are cents, Enter submits.
+    HomePage* home = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (home = qobject_cast<HomePage*>(nav.top())); }))
+        << till.messages.join(QLatin1Char('|')).toStdString();
+    QDialog* opening = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (opening = visibleDialog<QDialog>("TillAmountDialog")); }));
+    ASSERT_TRUE(waitUntil([&] { return focusName() == "amountField"; })) << "focus on " << focusName();
+    type(QStringLiteral("10000"));
+    EXPECT_EQ(opening->findChild<QLineEdit*>(QStringLiteral("amountField"))->text(), QStringLiteral("100.00"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !visibleDialog("TillAmountDialog") && home->isStarted(); }));
+    EXPECT_EQ(home->findChild<QPushButton*>(QStringLiteral("customerButton"))->text(), QStringLiteral("Cash Customer"));
+
+    // Two scans of the latte and one scale label (0.75 kg of cheddar).
+    CartProvider& cart = till.t.ctx->cart();
+    scan(QStringLiteral("5012345678900"));
+    scan(QStringLiteral("5012345678900"));
+    scan(QStringLiteral("2040213007501"));
+    ASSERT_EQ(cart.orderLines().size(), 2) << till.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_DOUBLE_EQ(cart.quantityInCart(QStringLiteral("P1")), 2.0);
+    EXPECT_DOUBLE_EQ(cart.quantityInCart(QStringLiteral("P18")), 0.75);
+    auto* amount = home->findChild<QLabel*>(QStringLiteral("checkoutAmount"));
+    EXPECT_EQ(amount->text(), QStringLiteral("16.68")); // 2 x 3.84 (3.20 + 20% tax) + 0.75 x 12.00
+    EXPECT_NE(home->findChild<QWidget*>(QStringLiteral("cartLine_1")), nullptr);
+
+    // F7: the customer picker; typing narrows it, Enter takes the highlighted customer.
+    press(Qt::Key_F7);
+    ASSERT_TRUE(waitUntil([&] { return visibleDialog("customerDialog") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return focusName() == "customerSearch"; })) << "focus on " << focusName();
+    type(QStringLiteral("harbour"));
+    press(Qt::Key_Return);
+    auto* customer = home->findChild<QPushButton*>(QStringLiteral("customerButton"));
+    ASSERT_TRUE(waitUntil([&] { return customer->text() == QStringLiteral("Harbourside Cafe"); }));
+    EXPECT_FALSE(visibleDialog("customerDialog"));
+    EXPECT_EQ(cart.orderLines().size(), 2) << "the picker's Enter added nothing";
+
+    // F12: the cash checkout; the tendered amount is typed as cents, Enter pays.
+    press(Qt::Key_F12);
+    QDialog* checkout = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (checkout = visibleDialog<QDialog>("CheckoutDialog")); }));
+    ASSERT_TRUE(waitUntil([&] { return focusName() == "tenderedField"; })) << "focus on " << focusName();
+    EXPECT_EQ(checkout->findChild<QLabel*>(QStringLiteral("totalLabel"))->text(), QStringLiteral("16.68"));
+    type(QStringLiteral("2000"));
+    EXPECT_EQ(checkout->findChild<QLineEdit*>(QStringLiteral("tenderedField"))->text(), QStringLiteral("20.00"));
+    EXPECT_EQ(checkout->findChild<QLabel*>(QStringLiteral("balanceLabel"))->text(), QStringLiteral("3.32"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !visibleDialog("CheckoutDialog"); }));
+
+    // Stored once, in the real database file, with the sale's figures.
+    ASSERT_TRUE(waitUntil([&] { return !InvoiceRepository().getUnsentInvoices().isEmpty(); }));
+    const QList<InvoiceModel> stored = InvoiceRepository().getUnsentInvoices();
+    ASSERT_EQ(stored.size(), 1);
+    const InvoiceModel& sale = stored.first();
+    EXPECT_EQ(sale.type, QStringLiteral("CASH"));
+    EXPECT_DOUBLE_EQ(sale.invoiceAmount, 16.68);
+    EXPECT_DOUBLE_EQ(sale.cashTendered, 20.0);
+    EXPECT_EQ(sale.isRefund, 0);
+    EXPECT_EQ(sale.username, QStringLiteral("alice"));
+    const auto doc = nlohmann::ordered_json::parse(sale.invoiceData.toStdString());
+    EXPECT_EQ(doc["param"][0]["custName"], "C1");
+    EXPECT_EQ(doc["param"][0]["orderlines"].size(), 2u);
+
+    // The sold quantities reached the tally; the till holds the opening cash of alice.
+    EXPECT_DOUBLE_EQ(ProductSalesRepository().totalSold(QStringLiteral("P1")), 2.0);
+    EXPECT_DOUBLE_EQ(ProductSalesRepository().totalSold(QStringLiteral("P18")), 0.75);
+    EXPECT_DOUBLE_EQ(ProductSalesRepository().totalSold(QStringLiteral("P2")), 0.0);
+    const QList<OpenCloseModel> actions = OpenCloseRepository().getAllOpenClose();
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_EQ(actions.first().action_1, QStringLiteral("OPEN"));
+    EXPECT_DOUBLE_EQ(actions.first().amount, 100.0);
+    EXPECT_EQ(actions.first().username, QStringLiteral("alice"));
+
+    // The screen is ready for the next customer: empty cart, nothing due, the sale waiting for upload.
+    EXPECT_TRUE(cart.orderLines().isEmpty());
+    EXPECT_EQ(amount->text(), QStringLiteral("0.00"));
+    EXPECT_EQ(home->findChild<QWidget*>(QStringLiteral("cartLine_0")), nullptr);
+    EXPECT_TRUE(
+        home->findChild<QPushButton*>(QStringLiteral("unsentIndicator"))->text().endsWith(QStringLiteral(" 1")));
+    for (const QString& m : till.messages)
+        EXPECT_TRUE(m.startsWith(QStringLiteral("Failed to connect to printer"))) << m.toStdString();
+    qunsetenv("QUILLMART_SPLASH_MS");
+}
