@@ -266,8 +266,9 @@ TEST(GattWrite, EveryFailureIsReportedAndDisconnects) {
         c.setUp(device);
         const QString error = failureOf(writeOverGatt(device, "AA", receipt, quick));
         EXPECT_TRUE(error.startsWith(c.errorStart)) << c.name << ": " << error.toStdString();
-        if (c.chunksTried >= 0)
+        if (c.chunksTried >= 0) {
             EXPECT_EQ(journal->chunks.size(), c.chunksTried) << c.name;
+        }
         EXPECT_LT(journal->chunks.size(), splitIntoChunks(receipt, 23).size()) << c.name;
         EXPECT_EQ(journal->disconnects, 1) << c.name;
     }
