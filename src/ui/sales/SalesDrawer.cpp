@@ -83,6 +83,15 @@ void SalesDrawer::keyPressEvent(QKeyEvent* event) {
         close();
         return;
     }
+    // Enter opens the highlighted entry, as in any menu (the arrow keys already move between entries); buttons
+    // outside a dialog take only Space on their own.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        for (QPushButton* button : std::as_const(buttons_))
+            if (button->hasFocus()) {
+                button->click();
+                return;
+            }
+    }
     QWidget::keyPressEvent(event);
 }
 

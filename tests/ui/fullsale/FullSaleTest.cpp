@@ -1,6 +1,7 @@
 #include "program/MyApp.h"
 #include "selling/CartProvider.h"
 #include "store/InvoiceRepository.h"
+#include "store/OpenCloseLogRepository.h"
 #include "store/OpenCloseRepository.h"
 #include "store/PasswordHash.h"
 #include "store/Preferences.h"
@@ -18,7 +19,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -98,9 +101,16 @@ template <typename T = QWidget> T* visibleDialog(const char* objectName) {
     return salestest::visibleTopLevel<T>(QString::fromLatin1(objectName));
 }
 
+// Waits for the dialog to be open and to have the keyboard (the platform activates a new window a moment later).
+template <typename T = QWidget> T* openedDialog(const char* objectName) {
+    T* dialog = nullptr;
+    waitUntil([&] { return (dialog = visibleDialog<T>(objectName)) && dialog->isActiveWindow(); });
+    return dialog;
+}
+
 } // namespace
 
-TEST(FullSale, SignInToStoredInvoiceByKeyboardAndScannerAlone) {
+TEST(FullSale, SignInSaleAndClosingByKeyboardAndScannerAlone) {
     qputenv("QUILLMART_SPLASH_MS", "30");
     Till till;
     MyApp app(*till.t.ctx);
@@ -133,7 +143,7 @@ TEST(FullSale, SignInToStoredInvoiceByKeyboardAndScannerAlone) {
     ASSERT_TRUE(waitUntil([&] { return (home = qobject_cast<HomePage*>(nav.top())); }))
         << till.messages.join(QLatin1Char('|')).toStdString();
     QDialog* opening = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (opening = visibleDialog<QDialog>("TillAmountDialog")); }));
+    ASSERT_TRUE((opening = openedDialog<QDialog>("TillAmountDialog")));
     ASSERT_TRUE(waitUntil([&] { return focusName() == "amountField"; })) << "focus on " << focusName();
     type(QStringLiteral("10000"));
     EXPECT_EQ(opening->findChild<QLineEdit*>(QStringLiteral("amountField"))->text(), QStringLiteral("100.00"));
@@ -155,7 +165,7 @@ TEST(FullSale, SignInToStoredInvoiceByKeyboardAndScannerAlone) {
 
     // F7: the customer picker; typing narrows it, Enter takes the highlighted customer.
     press(Qt::Key_F7);
-    ASSERT_TRUE(waitUntil([&] { return visibleDialog("customerDialog") != nullptr; }));
+    ASSERT_TRUE(openedDialog("customerDialog"));
     ASSERT_TRUE(waitUntil([&] { return focusName() == "customerSearch"; })) << "focus on " << focusName();
     type(QStringLiteral("harbour"));
     press(Qt::Key_Return);
@@ -167,7 +177,7 @@ TEST(FullSale, SignInToStoredInvoiceByKeyboardAndScannerAlone) {
     // F12: the cash checkout; the tendered amount is typed as cents, Enter pays.
     press(Qt::Key_F12);
     QDialog* checkout = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (checkout = visibleDialog<QDialog>("CheckoutDialog")); }));
+    ASSERT_TRUE((checkout = openedDialog<QDialog>("CheckoutDialog")));
     ASSERT_TRUE(waitUntil([&] { return focusName() == "tenderedField"; })) << "focus on " << focusName();
     EXPECT_EQ(checkout->findChild<QLabel*>(QStringLiteral("totalLabel"))->text(), QStringLiteral("16.68"));
     type(QStringLiteral("2000"));
@@ -206,7 +216,52 @@ TEST(FullSale, SignInToStoredInvoiceByKeyboardAndScannerAlone) {
     EXPECT_EQ(home->findChild<QWidget*>(QStringLiteral("cartLine_0")), nullptr);
     EXPECT_TRUE(
         home->findChild<QPushButton*>(QStringLiteral("unsentIndicator"))->text().endsWith(QStringLiteral(" 1")));
-    for (const QString& m : till.messages)
+    for (const QString& m : till.messages) {
         EXPECT_TRUE(m.startsWith(QStringLiteral("Failed to connect to printer"))) << m.toStdString();
+    }
+
+    // End of the day, still by keyboard: F9 opens the menu, Down moves to "Team Summary", Enter opens it, Enter
+    // confirms, the counted cash is typed; the summary shows the sale and Enter closes the register.
+    press(Qt::Key_F9);
+    ASSERT_TRUE(waitUntil([&] { return focusName() == "drawer_Sale"; })) << "focus on " << focusName();
+    for (const char* entry : {"drawer_Syncdata", "drawer_WithdrawCash", "drawer_TeamSummary"}) {
+        press(Qt::Key_Down);
+        ASSERT_EQ(focusName(), entry);
+    }
+    press(Qt::Key_Return);
+    ASSERT_TRUE(openedDialog("yesNoDialog"));
+    press(Qt::Key_Return); // Yes
+    QDialog* closing = nullptr;
+    ASSERT_TRUE((closing = openedDialog<QDialog>("TillAmountDialog")));
+    ASSERT_TRUE(waitUntil([&] { return focusName() == "amountField"; })) << "focus on " << focusName();
+    type(QStringLiteral("11668"));
+    EXPECT_EQ(closing->findChild<QLineEdit*>(QStringLiteral("amountField"))->text(), QStringLiteral("116.68"));
+    press(Qt::Key_Return);
+    QDialog* summary = nullptr;
+    ASSERT_TRUE((summary = openedDialog<QDialog>("TeamSummaryDialog")));
+    auto* table = summary->findChild<QTableWidget*>(QStringLiteral("summaryTable"));
+    ASSERT_TRUE(table->isVisible())
+        << summary->findChild<QLabel*>(QStringLiteral("summaryMessage"))->text().toStdString();
+    QMap<QString, QString> totals;
+    for (int r = 0; r < table->rowCount(); ++r)
+        totals.insert(table->item(r, 0)->text(), table->item(r, 1)->text());
+    EXPECT_EQ(totals.value(QStringLiteral("OPEN")), QStringLiteral("100.00"));
+    EXPECT_EQ(totals.value(QStringLiteral("CASH")), QStringLiteral("16.68"));
+    EXPECT_EQ(totals.value(QStringLiteral("CARD")), QStringLiteral("0.00"));
+    EXPECT_EQ(totals.value(QStringLiteral("CLOSE")), QStringLiteral("116.68"));
+    press(Qt::Key_Return); // Close Register
+
+    // The day's log waits for upload and the till is back at the sign-in screen, ready for the next cashier.
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<SignInPage*>(nav.top()) != nullptr; }));
+    EXPECT_EQ(nav.depth(), 1);
+    const QList<OpenCloseLogModel> logs = OpenCloseLogRepository().getUnsentLogs();
+    ASSERT_EQ(logs.size(), 1);
+    const auto log = nlohmann::ordered_json::parse(logs.first().logdata.toStdString());
+    EXPECT_DOUBLE_EQ(log["param"]["opening_cash"].get<double>(), 100.0);
+    EXPECT_DOUBLE_EQ(log["param"]["cash"].get<double>(), 16.68);
+    EXPECT_NEAR(log["param"]["difference"].get<double>(), 0.0, 1e-9); // counted exactly what the drawer holds
+    EXPECT_EQ(InvoiceRepository().getUnsentInvoices().size(), 1) << "closing stores no second sale";
+    ASSERT_NE(keyboard(), nullptr);
+    EXPECT_EQ(focusName(), "usernameField");
     qunsetenv("QUILLMART_SPLASH_MS");
 }
