@@ -38,7 +38,7 @@ QWidget* keyboard() {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && w->objectName() == QStringLiteral("mainWindow")) {
                 w->activateWindow();
-                QTest::qWaitForWindowActive(w);
+                EXPECT_TRUE(QTest::qWaitForWindowActive(w));
             }
     }
     if (QWidget* focus = QApplication::focusWidget())
