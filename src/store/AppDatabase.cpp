@@ -139,9 +139,9 @@ void AppDatabase::openAt(const QString& path) {
                 QSqlQuery q(db);
                 if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
                     throw DatabaseError(q.lastError().text());
-                // Room for the whole catalogue in SQLite's own page cache (filled as pages are read): a search
+                // A 32 MB page cache (filled as pages are read) holds a 100,000-product catalogue: a search
                 // scans every product, and with the 2 MB default each keystroke read the file again.
-                if (!q.exec(QStringLiteral("PRAGMA cache_size=-65536")))
+                if (!q.exec(QStringLiteral("PRAGMA cache_size=-32768")))
                     throw DatabaseError(q.lastError().text());
             } catch (...) {
                 db.close();
