@@ -1,5 +1,6 @@
 #include "printing/BluetoothPrintWriter.h"
 #include "../../integration/printing/PrintingTestSupport.h"
+#include "SampleReceipt.h"
 #include "printing/BluetoothClient.h"
 #include "printing/GattDevice.h"
 #include "printing/GattWritePlan.h"
@@ -123,14 +124,8 @@ const GattTimings quick{1s, 1s, 1s, 5ms};
 
 // A real sale receipt with a logo, so it spans many pieces at every MTU.
 QByteArray sampleReceipt() {
-    ReceiptData d;
-    d.transactionNumber = "20240105103000";
-    d.transactionDateTime = "2024-01-05T10:30:00.000";
-    d.type = "CASH";
-    d.customerName = "Walk In";
-    d.company = {"Pennywell Stores", "555-0100", "TX-9", "C-42"};
-    d.options.printLocation = "NA";
-    d.lines = {{"Tea", 1, 7.0, 5.0, {}, {}}, {"Scones", 2, 3.5, 0.0, {}, {}}};
+    ReceiptData d = sampleSale();
+    d.lines.push_back({"Scones", 2, 3.5, 0.0, {}, {}});
     d.cashTendered = 20;
     d.invoiceAmount = 14.35;
     QImage logo(200, 40, QImage::Format_RGB32);

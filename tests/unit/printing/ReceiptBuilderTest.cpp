@@ -1,5 +1,6 @@
 #include "printing/ReceiptBuilder.h"
 #include "EscPosReader.h"
+#include "SampleReceipt.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -8,20 +9,6 @@ using namespace ReceiptBuilder;
 using escpos::PaperProfile;
 
 namespace {
-
-ReceiptData sampleSale() {
-    ReceiptData d;
-    d.transactionNumber = "20240105103000";
-    d.transactionDateTime = "2024-01-05T10:30:00.000";
-    d.type = "CASH";
-    d.customerName = "Walk In";
-    d.company = {"Pennywell Stores", "555-0100", "TX-9", "C-42"};
-    d.options.printLocation = "NA";
-    d.lines = {{"Tea", 1, 7.0, 5.0, {}, {}}};
-    d.cashTendered = 10;
-    d.invoiceAmount = 7.35;
-    return d;
-}
 
 int indexOf(const QStringList& lines, const QString& text) {
     return int(lines.indexOf(text));
