@@ -12,7 +12,10 @@ constexpr int alertBottom = 90;
 } // namespace
 
 SnackBarHost& SnackBarHost::of(QWidget* context) {
-    QWidget* window = rootWindow(context);
+    return forWindow(rootWindow(context));
+}
+
+SnackBarHost& SnackBarHost::forWindow(QWidget* window) {
     if (auto* host = window->findChild<SnackBarHost*>(QString(), Qt::FindDirectChildrenOnly))
         return *host;
     return *new SnackBarHost(window);

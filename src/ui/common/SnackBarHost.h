@@ -17,6 +17,8 @@ public:
     };
 
     static SnackBarHost& of(QWidget* context);
+    // The host of window itself, also when it is a dialog over another window (its bars show on the dialog).
+    static SnackBarHost& forWindow(QWidget* window);
 
     void show(const QString& message, Style style);
 

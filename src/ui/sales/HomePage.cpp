@@ -9,7 +9,6 @@
 #include "backoffice/DirectoryDownload.h"
 #include "common/FormatAmount.h"
 #include "common/Log.h"
-#include "selling/BarcodeListener.h"
 #include "selling/BarcodeLookup.h"
 #include "selling/CartProvider.h"
 #include "selling/PaymentProcess.h"
@@ -23,6 +22,7 @@
 #include "ui/common/Navigator.h"
 #include "ui/common/ProcessingDialog.h"
 #include "ui/common/Routes.h"
+#include "ui/common/ScanReceiver.h"
 #include "ui/sales/CartList.h"
 #include "ui/sales/CustomerDialog.h"
 #include "ui/sales/FilterCategoryDialog.h"
@@ -91,7 +91,7 @@ const QStringList& HomePage::drawerEntries() {
 }
 
 HomePage::HomePage(AppContext& ctx, CartProvider& cart, ReceiptPrinter* printer, QWidget* parent)
-    : QWidget(parent), ctx_(ctx), cart_(cart), printer_(printer), listener_(new BarcodeListener(this)) {
+    : QWidget(parent), ctx_(ctx), cart_(cart), printer_(printer) {
     setObjectName(QStringLiteral("homePage"));
     // The screen itself holds the focus by default, so scanner digits reach no field by accident.
     setFocusPolicy(Qt::StrongFocus);
@@ -116,9 +116,8 @@ HomePage::HomePage(AppContext& ctx, CartProvider& cart, ReceiptPrinter* printer,
 
     installShortcuts();
 
-    // The scanner types into whatever has the focus; the listener sees every key press of the application.
-    qApp->installEventFilter(listener_);
-    connect(listener_, &BarcodeListener::codeScanned, this, &HomePage::onCodeScanned);
+    // Scans reach this screen through the shared rule: never into a field or a dialog.
+    new ScanReceiver(this, [this](const QString& code) { onCodeScanned(code); });
     connect(&cart_, &CartProvider::changed, this, &HomePage::onCartChanged);
     connect(cartList_, &CartList::lineTapped, this,
             [this](int position) { startGuarded(openPriceChange(position), QStringLiteral("price change")); });
@@ -128,9 +127,7 @@ HomePage::HomePage(AppContext& ctx, CartProvider& cart, ReceiptPrinter* printer,
     QTimer::singleShot(0, this, [this] { startGuarded(start(), QStringLiteral("sales screen start")); });
 }
 
-HomePage::~HomePage() {
-    qApp->removeEventFilter(listener_);
-}
+HomePage::~HomePage() = default;
 
 // ---------------------------------------------------------------- layout
 
@@ -614,14 +611,9 @@ QCoro::Task<void> HomePage::openPriceChange(int position) {
 // ---------------------------------------------------------------- scanner
 
 void HomePage::onCodeScanned(const QString& code) {
-    // Scans belong to the sale on this screen: not while a dialog is open over it or another screen is shown.
-    if (code.isEmpty() || !isVisible() || QApplication::activeModalWidget())
+    // The shared scan rule hands over only scans made while this screen is shown and no dialog is open.
+    if (code.isEmpty())
         return;
-    // A scan while the search field has the focus also typed the code into it; take it out again.
-    if (search_->hasFocus() && search_->text().endsWith(code)) {
-        search_->setText(search_->text().chopped(code.size()));
-        setFocus();
-    }
     lastScannedCode_ = code;
     scanArea_->setText(code);
     cl(QStringLiteral("Scanned Barcode: ") + code);

@@ -12,7 +12,6 @@
 #include <qcoro/qcorotask.h>
 
 class AppContext;
-class BarcodeListener;
 class CartList;
 class CartProvider;
 class QComboBox;
@@ -46,7 +45,6 @@ public:
     ProductGridView* grid() const { return grid_; }
     CartList* cartList() const { return cartList_; }
     FilterData& filter() { return filter_; }
-    BarcodeListener& barcodeListener() const { return *listener_; }
     bool isLoading() const { return loading_; }
     bool isStarted() const { return started_; }
     const std::optional<CustomerModel>& currentCustomer() const { return currentCustomer_; }
@@ -103,7 +101,6 @@ private:
     CartProvider& cart_;
     ReceiptPrinter* printer_;
     FilterData filter_;
-    BarcodeListener* listener_;
 
     bool loading_ = false;
     bool started_ = false;

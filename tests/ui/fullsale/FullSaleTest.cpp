@@ -8,10 +8,12 @@
 #include "store/ProductSalesRepository.h"
 #include "store/SettingsRepository.h"
 #include "ui/common/Navigator.h"
+#include "ui/common/ScanReceiver.h"
 #include "ui/common/SnackBarHost.h"
 #include "ui/sales/HomePage.h"
 #include "ui/signin/SignInPage.h"
 
+#include "../common/ScanKeys.h"
 #include "../common/TestContext.h"
 #include "../sales/SalesFixture.h"
 
@@ -46,22 +48,28 @@ QWidget* keyboard() {
     return QApplication::activeWindow();
 }
 
+// The cashier types at a person's pace and the scanner at a scanner's (the barcode listener tells them apart).
+ScanKeys& keys() {
+    static ScanKeys k;
+    return k;
+}
+
 void type(const QString& text) {
     QWidget* target = keyboard();
     ASSERT_NE(target, nullptr) << "no widget takes the keyboard";
-    QTest::keyClicks(target, text);
+    keys().type(target, text);
 }
 
 void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* target = keyboard();
     ASSERT_NE(target, nullptr) << "no widget takes the keyboard";
-    QTest::keyClick(target, key, modifiers);
+    keys().press(target, key, modifiers);
 }
 
-// A scanner: the digits typed fast, then Enter.
 void scan(const QString& code) {
-    type(code);
-    press(Qt::Key_Return);
+    QWidget* target = keyboard();
+    ASSERT_NE(target, nullptr) << "no widget takes the keyboard";
+    keys().scan(target, code);
 }
 
 std::string focusName() {
@@ -183,6 +191,18 @@ TEST(FullSale, SignInSaleAndClosingByKeyboardAndScannerAlone) {
     type(QStringLiteral("2000"));
     EXPECT_EQ(checkout->findChild<QLineEdit*>(QStringLiteral("tenderedField"))->text(), QStringLiteral("20.00"));
     EXPECT_EQ(checkout->findChild<QLabel*>(QStringLiteral("balanceLabel"))->text(), QStringLiteral("3.32"));
+    // A croissant scanned while the cash dialog is open: its digits are no tendered amount and its Enter is no
+    // Pay. The dialog says the scan was not taken; the sale keeps its two lines.
+    QStringList dialogBars;
+    QObject::connect(&SnackBarHost::forWindow(checkout), &SnackBarHost::barShown,
+                     [&](const QString& m) { dialogBars << m; });
+    scan(QStringLiteral("5012345678917"));
+    EXPECT_TRUE(checkout->isVisible());
+    EXPECT_EQ(checkout->findChild<QLineEdit*>(QStringLiteral("tenderedField"))->text(), QStringLiteral("20.00"));
+    EXPECT_EQ(checkout->findChild<QLabel*>(QStringLiteral("balanceLabel"))->text(), QStringLiteral("3.32"));
+    EXPECT_EQ(dialogBars, QStringList{ScanReceiver::refusedInDialog(QStringLiteral("5012345678917"))});
+    EXPECT_TRUE(InvoiceRepository().getUnsentInvoices().isEmpty());
+    EXPECT_EQ(cart.orderLines().size(), 2);
     press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !visibleDialog("CheckoutDialog"); }));
 
@@ -220,6 +240,40 @@ TEST(FullSale, SignInSaleAndClosingByKeyboardAndScannerAlone) {
         EXPECT_TRUE(m.startsWith(QStringLiteral("Failed to connect to printer"))) << m.toStdString();
     }
 
+    // The next customer pays a croissant by card: F6 switches to CARD, F12 opens the card checkout, Enter asks
+    // for approval. A scan in the approval dialog types no card number and approves nothing.
+    scan(QStringLiteral("5012345678917"));
+    ASSERT_EQ(cart.orderLines().size(), 1);
+    press(Qt::Key_F6);
+    ASSERT_EQ(cart.selectedPaymentType(), QStringLiteral("CARD"));
+    press(Qt::Key_F12);
+    ASSERT_TRUE(openedDialog("CardCheckoutDialog"));
+    press(Qt::Key_Return);
+    QDialog* approval = nullptr;
+    ASSERT_TRUE((approval = openedDialog<QDialog>("CardPaymentApprovalDialog")));
+    ASSERT_TRUE(waitUntil([&] { return focusName() == "cardNumberField"; })) << "focus on " << focusName();
+    QStringList approvalBars;
+    QObject::connect(&SnackBarHost::forWindow(approval), &SnackBarHost::barShown,
+                     [&](const QString& m) { approvalBars << m; });
+    scan(QStringLiteral("5012345678900"));
+    EXPECT_TRUE(approval->isVisible());
+    EXPECT_EQ(approval->findChild<QLineEdit*>(QStringLiteral("cardNumberField"))->text(), QString());
+    EXPECT_EQ(approvalBars, QStringList{ScanReceiver::refusedInDialog(QStringLiteral("5012345678900"))});
+    EXPECT_EQ(InvoiceRepository().getUnsentInvoices().size(), 1);
+    type(QStringLiteral("4242"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !visibleDialog("CardCheckoutDialog") && !visibleDialog("CardPaymentApprovalDialog"); }));
+    ASSERT_TRUE(waitUntil([&] { return InvoiceRepository().getUnsentInvoices().size() == 2; }));
+    const InvoiceModel card = InvoiceRepository().getUnsentInvoices().last();
+    EXPECT_EQ(card.type, QStringLiteral("CARD"));
+    EXPECT_DOUBLE_EQ(card.invoiceAmount, 1.8);
+    EXPECT_DOUBLE_EQ(card.cardTendered, 1.8);
+    EXPECT_DOUBLE_EQ(card.cashTendered, 0.0);
+    EXPECT_TRUE(cart.orderLines().isEmpty()) << "the refused latte was not added behind the dialog";
+    press(Qt::Key_F6);
+    press(Qt::Key_F6); // back to CASH for the next customer
+    EXPECT_EQ(cart.selectedPaymentType(), QStringLiteral("CASH"));
+
     // End of the day, still by keyboard: F9 opens the menu, Down moves to "Team Summary", Enter opens it, Enter
     // confirms, the counted cash is typed; the summary shows the sale and Enter closes the register.
     press(Qt::Key_F9);
@@ -247,7 +301,7 @@ TEST(FullSale, SignInSaleAndClosingByKeyboardAndScannerAlone) {
         totals.insert(table->item(r, 0)->text(), table->item(r, 1)->text());
     EXPECT_EQ(totals.value(QStringLiteral("OPEN")), QStringLiteral("100.00"));
     EXPECT_EQ(totals.value(QStringLiteral("CASH")), QStringLiteral("16.68"));
-    EXPECT_EQ(totals.value(QStringLiteral("CARD")), QStringLiteral("0.00"));
+    EXPECT_EQ(totals.value(QStringLiteral("CARD")), QStringLiteral("1.80"));
     EXPECT_EQ(totals.value(QStringLiteral("CLOSE")), QStringLiteral("116.68"));
     press(Qt::Key_Return); // Close Register
 
@@ -260,7 +314,7 @@ TEST(FullSale, SignInSaleAndClosingByKeyboardAndScannerAlone) {
     EXPECT_DOUBLE_EQ(log["param"]["opening_cash"].get<double>(), 100.0);
     EXPECT_DOUBLE_EQ(log["param"]["cash"].get<double>(), 16.68);
     EXPECT_NEAR(log["param"]["difference"].get<double>(), 0.0, 1e-9); // counted exactly what the drawer holds
-    EXPECT_EQ(InvoiceRepository().getUnsentInvoices().size(), 1) << "closing stores no second sale";
+    EXPECT_EQ(InvoiceRepository().getUnsentInvoices().size(), 2) << "closing stores no further sale";
     ASSERT_NE(keyboard(), nullptr);
     EXPECT_EQ(focusName(), "usernameField");
     qunsetenv("QUILLMART_SPLASH_MS");

@@ -1,4 +1,4 @@
-#include "SalesFixture.h"
+#include "SalesScreen.h"
 
 #include "models/DiscountMatrixModel.h"
 #include "store/DiscountMatrixRepository.h"
@@ -29,59 +29,6 @@
 
 using namespace salestest;
 using testsupport::waitUntil;
-
-namespace {
-
-// The sales screen in a navigator (as after a sign-in), its start sequence finished.
-struct Screen {
-    Navigator nav;
-    HomePage* page = nullptr;
-    QStringList snacks;
-
-    explicit Screen(SalesEnv& env, bool waitForStart = true) {
-        nav.setRoute(QString::fromLatin1(Routes::signIn), [] {
-            auto* w = new QWidget;
-            w->setObjectName(QStringLiteral("signInScreen"));
-            return w;
-        });
-        page = new HomePage(*env.ctx, *env.cart);
-        nav.push(page);
-        nav.resize(1500, 820);
-        nav.show();
-        QObject::connect(&SnackBarHost::of(page), &SnackBarHost::barShown, [this](const QString& m) { snacks << m; });
-        if (waitForStart) {
-            EXPECT_TRUE(waitUntil([&] { return page->isStarted(); }));
-        }
-    }
-
-    template <typename T = QWidget> T* child(const QString& name) const { return page->findChild<T*>(name); }
-    QString label(const QString& name) const { return child<QLabel>(name)->text(); }
-    void click(const QString& name) const {
-        auto* button = child<QAbstractButton>(name);
-        ASSERT_NE(button, nullptr) << name.toStdString();
-        button->click();
-    }
-    // Types like a scanner: fast keys, then Enter.
-    void scan(const QString& code) const {
-        QTest::keyClicks(page, code);
-        QTest::keyClick(page, Qt::Key_Return);
-    }
-};
-
-void openTill(SalesEnv& env) {
-    TillSession(env.ctx->preferences()).recordTillAction(QString::fromLatin1(TillAction::Open), 100);
-}
-
-SalesEnv& stockedEnv(SalesEnv& env) {
-    addProducts(
-        {product(QStringLiteral("P1"), QStringLiteral("Latte"), 3.2, 20),
-         product(QStringLiteral("P2"), QStringLiteral("Croissant"), 1.8),
-         product(QStringLiteral("P18"), QStringLiteral("Mature Cheddar"), 12.5, 0, 8.5, QStringLiteral("40213"))});
-    openTill(env);
-    return env;
-}
-
-} // namespace
 
 TEST(HomePageStart, CashCustomerIsTheDefault) {
     SalesEnv env;
@@ -201,8 +148,8 @@ TEST(HomePageCustomer, PickedCustomerStaysTheSalesCustomer) {
     QWidget* picker = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (picker = visibleTopLevel(QStringLiteral("customerDialog"))); }));
     auto* search = picker->findChild<QLineEdit*>(QStringLiteral("customerSearch"));
-    QTest::keyClicks(search, QStringLiteral("harbour"));
-    QTest::keyClick(search, Qt::Key_Return);
+    s.keys.type(search, QStringLiteral("harbour"));
+    s.keys.press(search, Qt::Key_Return);
     auto* button = s.child<QPushButton>(QStringLiteral("customerButton"));
     ASSERT_TRUE(waitUntil([&] { return button->text() == QStringLiteral("Harbourside Cafe"); }));
     EXPECT_FALSE(picker->isVisible());
@@ -244,7 +191,7 @@ TEST(HomePageGrid, SearchAndCategoryNarrowTheGridAndRefreshShowsAll) {
     EXPECT_EQ(search->placeholderText(), QStringLiteral("Search..."));
     QTest::keyClick(s.page, Qt::Key_F2);
     EXPECT_TRUE(search->hasFocus());
-    QTest::keyClicks(search, QStringLiteral("crois"));
+    s.keys.type(search, QStringLiteral("crois"));
     EXPECT_EQ(s.page->filter().searchTerm(), QStringLiteral("crois"));
     ASSERT_EQ(s.page->grid()->gridModel()->productCount(), 1);
     EXPECT_EQ(s.page->grid()->gridModel()->products().first().p_code, QStringLiteral("P2"));
@@ -272,19 +219,27 @@ TEST(HomePageScan, WeightCodeAddsTheWeighedProductAndShowsTheCode) {
     EXPECT_EQ(s.label(QStringLiteral("scanArea")), QStringLiteral("999999"));
 }
 
-TEST(HomePageScan, ScanIntoTheSearchFieldIsTakenOutOfIt) {
+TEST(HomePageScan, ScanNeverTypesIntoTheSearchFieldAndTypingThereIsNeverAScan) {
     SalesEnv env;
     stockedEnv(env);
     Screen s(env);
     auto* search = s.child<QLineEdit>(QStringLiteral("searchField"));
     search->setFocus();
-    QTest::keyClicks(search, QStringLiteral("la"));
-    QTest::qWait(120); // the cashier paused: the scanner's code starts afresh
-    QTest::keyClicks(search, QStringLiteral("BP2"));
-    QTest::keyClick(search, Qt::Key_Return);
-    EXPECT_EQ(search->text(), QStringLiteral("la"));
+    s.keys.type(search, QStringLiteral("la"));
+    s.keys.scan(search, QStringLiteral("BP2")); // three characters: too short for a code, typed by a person
+    s.keys.scan(search, QStringLiteral("2040213007501"));
+    EXPECT_EQ(search->text(), QStringLiteral("laBP2"));
     ASSERT_EQ(env.cart->orderLines().size(), 1);
-    EXPECT_EQ(env.cart->orderLines().at(0).p_code, QStringLiteral("P2"));
+    EXPECT_EQ(env.cart->orderLines().at(0).p_code, QStringLiteral("P18"));
+
+    // Fast typing ended by Enter stays in the field: the last keys are no code.
+    search->clear();
+    s.keys.type(search, QStringLiteral("crois"));
+    s.keys.press(search, Qt::Key_Return);
+    ScanKeys::settle();
+    EXPECT_EQ(search->text(), QStringLiteral("crois"));
+    EXPECT_EQ(s.label(QStringLiteral("scanArea")), QStringLiteral("2040213007501"));
+    EXPECT_TRUE(s.snacks.isEmpty()) << s.snacks.join(QLatin1Char('|')).toStdString();
 }
 
 TEST(HomePageCart, LinesShowPricesAndNeedAPinToGo) {

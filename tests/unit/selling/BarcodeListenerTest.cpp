@@ -1,26 +1,34 @@
 #include "selling/BarcodeListener.h"
 
+#include "support/TestSupport.h"
+
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+using testsupport::waitUntil;
+
 namespace {
 
-// A window with a nested field, the listener on the application, and a clock the test moves by hand.
+// A window with two fields and a button, the listener on the application, and a clock the test moves by hand.
 class BarcodeListenerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto* inner = new QWidget(&window);
-        auto* layout = new QVBoxLayout(inner);
-        field = new QLineEdit(inner);
+        auto* layout = new QVBoxLayout(&window);
+        field = new QLineEdit(&window);
+        second = new QLineEdit(&window);
+        button = new QPushButton(QStringLiteral("OK"), &window);
         layout->addWidget(field);
-        plain = new QWidget(inner);
-        layout->addWidget(plain);
+        layout->addWidget(second);
+        layout->addWidget(button);
         window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         listener.setClock([this] { return nowMs; });
         qApp->installEventFilter(&listener);
     }
@@ -33,54 +41,110 @@ protected:
             QTest::keyClick(target, c.toLatin1());
         }
     }
-    void enter(QWidget* target, qint64 gapMs = 10) {
+    void key(QWidget* target, Qt::Key k, qint64 gapMs) {
         nowMs += gapMs;
-        QTest::keyClick(target, Qt::Key_Return);
+        QTest::keyClick(target, k);
+    }
+    // What the person typed reaches its field once the listener stops holding it (at most 100 ms).
+    bool settled() {
+        return waitUntil([this] { return !listener.isHolding(); });
     }
 
     QWidget window;
     QLineEdit* field = nullptr;
-    QWidget* plain = nullptr; // accepts no keys: events travel up to the window
+    QLineEdit* second = nullptr;
+    QPushButton* button = nullptr;
     BarcodeListener listener;
     qint64 nowMs = 1000;
 };
 
-TEST_F(BarcodeListenerTest, FastKeysEndedByEnterFormOneCodeAnywhereOnScreen) {
-    QSignalSpy spy(&listener, &BarcodeListener::codeScanned);
-    type(plain, QStringLiteral("2040213007501"), 15);
-    enter(plain);
-    type(field, QStringLiteral("4006381333931"), 5);
-    enter(field);
+struct TypedCase {
+    const char* name;
+    const char* first;   // typed first, with firstGap between keys
+    qint64 firstGap;
+    const char* burst;   // then typed with burstGap between keys (may be empty)
+    qint64 burstGap;
+    qint64 enterGap;     // Enter this long after the last key
+    const char* code;    // the scan delivered, or nullptr for none
+    const char* inField; // what the field holds in the end
+    int returnPressed;   // how often the field saw Enter
+};
 
-    ASSERT_EQ(spy.count(), 2);
-    // Keys that climb from a widget to its parents count once.
-    EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("2040213007501"));
-    EXPECT_EQ(spy.at(1).at(0).toString(), QStringLiteral("4006381333931"));
-    // The focused field still got its characters: the listener only observes.
-    EXPECT_EQ(field->text(), QStringLiteral("4006381333931"));
+TEST_F(BarcodeListenerTest, ScannerBurstsNeverReachTheFieldAndPersonTypingAlwaysDoes) {
+    const TypedCase cases[] = {
+        {"scanner burst", "", 0, "4006381333931", 15, 10, "4006381333931", "", 0},
+        {"gaps of exactly 100 ms are a scanner", "", 0, "2040213007501", 100, 100, "2040213007501", "", 0},
+        {"person typing then Enter", "1234", 150, "", 0, 150, nullptr, "1234", 1},
+        {"fast typing then a quick Enter", "coffee", 150, "", 0, 40, nullptr, "coffee", 1},
+        {"short fast burst is typing", "", 0, "12", 30, 30, nullptr, "12", 1},
+        {"pause then a scan: only the burst is the code", "la", 150, "5012345678900", 10, 10, "5012345678900", "la",
+         0},
+        {"Enter after a pause is a person's Enter", "", 0, "5012345678900", 10, 101, nullptr, "5012345678900", 1},
+    };
+    for (const TypedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->clear();
+        field->setFocus();
+        nowMs += 1000;
+        QSignalSpy scans(&listener, &BarcodeListener::codeScanned);
+        QSignalSpy enters(field, &QLineEdit::returnPressed);
+        type(field, QString::fromLatin1(c.first), c.firstGap);
+        if (*c.first && *c.burst)
+            nowMs += 150; // the person stops; the scanner starts
+        type(field, QString::fromLatin1(c.burst), c.burstGap);
+        key(field, Qt::Key_Return, c.enterGap);
+        ASSERT_TRUE(settled());
+        if (c.code) {
+            ASSERT_EQ(scans.count(), 1);
+            EXPECT_EQ(scans.at(0).at(0).toString(), QString::fromLatin1(c.code));
+        } else {
+            EXPECT_EQ(scans.count(), 0);
+        }
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.inField));
+        EXPECT_EQ(enters.count(), c.returnPressed);
+    }
 }
 
-TEST_F(BarcodeListenerTest, GapOver100msDropsWhatWasKept) {
-    QSignalSpy spy(&listener, &BarcodeListener::codeScanned);
-    type(plain, QStringLiteral("123"), 150); // hand typing: every key starts afresh
-    EXPECT_EQ(listener.pending(), QStringLiteral("3"));
-    type(plain, QStringLiteral("456"), 100); // exactly 100 ms still belongs to the code
-    enter(plain, 101);                       // but Enter after a pause delivers nothing kept
-    ASSERT_EQ(spy.count(), 1);
-    EXPECT_EQ(spy.at(0).at(0).toString(), QString());
+TEST_F(BarcodeListenerTest, KeptKeysReachTheirFieldBeforeTheKeyThatFollows) {
+    field->setFocus();
+    type(field, QStringLiteral("7"), 150);
+    EXPECT_EQ(field->text(), QString()) << "held for at most 100 ms";
+    EXPECT_EQ(listener.pending(), QStringLiteral("7"));
+    key(field, Qt::Key_Tab, 20); // Tab right after: the 7 goes to the first field, then the focus moves
+    EXPECT_EQ(field->text(), QStringLiteral("7"));
+    EXPECT_TRUE(second->hasFocus());
+    type(second, QStringLiteral("8"), 150);
+    key(second, Qt::Key_Backspace, 20);
+    EXPECT_EQ(second->text(), QString());
 }
 
-TEST_F(BarcodeListenerTest, EnterAloneDeliversAnEmptyCodeAndControlKeysAreNotKept) {
-    QSignalSpy spy(&listener, &BarcodeListener::codeScanned);
-    enter(plain);
-    nowMs += 10;
-    QTest::keyClick(plain, Qt::Key_Shift);
-    QTest::keyClick(plain, Qt::Key_Tab);
-    type(plain, QStringLiteral("A1"), 10);
-    enter(plain);
-    ASSERT_EQ(spy.count(), 2);
-    EXPECT_EQ(spy.at(0).at(0).toString(), QString());
-    EXPECT_EQ(spy.at(1).at(0).toString(), QStringLiteral("A1"));
+TEST_F(BarcodeListenerTest, ScanWithShiftForCapitalsAndButtonsKeepPressAndReleaseTogether) {
+    QSignalSpy scans(&listener, &BarcodeListener::codeScanned);
+    QSignalSpy clicks(button, &QPushButton::clicked);
+    button->setFocus();
+    nowMs += 1000;
+    for (QChar c : QStringLiteral("AB-12")) {
+        nowMs += 10;
+        if (c.isUpper())
+            QTest::keyPress(button, Qt::Key_Shift);
+        QTest::keyClick(button, c.toLatin1(), c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
+        if (c.isUpper())
+            QTest::keyRelease(button, Qt::Key_Shift);
+    }
+    key(button, Qt::Key_Return, 10);
+    ASSERT_EQ(scans.count(), 1);
+    EXPECT_EQ(scans.at(0).at(0).toString(), QStringLiteral("AB-12"));
+    EXPECT_EQ(clicks.count(), 0) << "the scan's Enter pressed no button";
+
+    // A person's Space on the button: held, then handed on as press and release, so it clicks once.
+    nowMs += 1000;
+    QTest::keyClick(button, Qt::Key_Space);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(clicks.count(), 1);
+    // A lone Enter is never held.
+    key(field, Qt::Key_Return, 1000);
+    EXPECT_FALSE(listener.isHolding());
+    EXPECT_EQ(scans.count(), 1);
 }
 
 } // namespace
