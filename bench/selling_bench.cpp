@@ -1,11 +1,13 @@
 // Speed of the selling core on a real database file: adding to a full cart, building a sale document and
 // storing a sale against a large catalogue. Run with --benchmark_repetitions left to the defaults below; the
-// medians are the figures to compare (targets: an add under 1 ms, a stored sale under 5 ms).
+// medians are the figures to compare (targets: an add under 1 ms, a stored sale under 5 ms, saving and recalling
+// an order of 50 lines under 5 ms each; the bare insert of the same 51 rows is their baseline).
 #include "models/DiscountMatrixModel.h"
 #include "models/ProductModel.h"
 #include "models/ProductSalesModel.h"
 #include "selling/CartProvider.h"
 #include "selling/PaymentProcess.h"
+#include "selling/SavedOrders.h"
 #include "store/AppDatabase.h"
 #include "store/DiscountMatrixRepository.h"
 #include "store/Preferences.h"
@@ -13,6 +15,7 @@
 #include "store/ProductsRepository.h"
 
 #include <QCoreApplication>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -103,6 +106,66 @@ void BM_ProcessPayment_100kProducts(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ProcessPayment_100kProducts)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_SaveOrder_50Lines(benchmark::State& state) {
+    Shop shop(100000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        shop.fill(50);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(SavedOrders::saveOrder(*shop.cart));
+    }
+}
+BENCHMARK(BM_SaveOrder_50Lines)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_RecallOrder_50Lines(benchmark::State& state) {
+    Shop shop(100000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        shop.fill(50);
+        const qint64 id = SavedOrders::saveOrder(*shop.cart).id;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(SavedOrders::recallOrder(*shop.cart, id, RecallMode::AddToCart));
+        state.PauseTiming();
+        shop.cart->clearCart();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RecallOrder_50Lines)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Baseline: the same 51 rows (one order, 50 lines) inserted in one transaction with bare prepared statements.
+void BM_BareInsert_51Rows(benchmark::State& state) {
+    Shop shop(100000);
+    QSqlDatabase db = AppDatabase::instance().db();
+    for (auto _ : state) {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("BEGIN"));
+        q.prepare(QStringLiteral("INSERT INTO SaveOrders (transactionDateTime, saveOrderData, paymenttype, isSent)"
+                                 " VALUES (?, ?, ?, 0)"));
+        q.addBindValue(QStringLiteral("2025-03-07T09:05:03.412"));
+        q.addBindValue(QStringLiteral("{}"));
+        q.addBindValue(QStringLiteral("CASH"));
+        q.exec();
+        const qint64 id = q.lastInsertId().toLongLong();
+        QSqlQuery item(db);
+        item.prepare(QStringLiteral("INSERT INTO OrderItems (orderid, p_code, p_name, p_price, p_Quantity,"
+                                    " p_Taxamount, p_discountMatrix, timestamp) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (int i = 0; i < 50; ++i) {
+            const ProductModel p = catalogueProduct(i * 7);
+            item.addBindValue(id);
+            item.addBindValue(p.p_code);
+            item.addBindValue(p.p_name);
+            item.addBindValue(p.p_price);
+            item.addBindValue(1 + i % 3);
+            item.addBindValue(p.p_Taxamount);
+            item.addBindValue(QStringLiteral("{}"));
+            item.addBindValue(QStringLiteral("2025-03-07T09:05:03.412"));
+            item.exec();
+        }
+        q.exec(QStringLiteral("COMMIT"));
+    }
+}
+BENCHMARK(BM_BareInsert_51Rows)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 

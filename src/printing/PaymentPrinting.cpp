@@ -146,14 +146,30 @@ QCoro::Task<> PaymentPrinting::printOrder(QList<ProductModel> lines, InvoiceMode
     co_await prepare(Kind::Order, std::move(lines), std::move(invoice), std::move(customer));
 }
 
+QCoro::Task<> PaymentPrinting::printSavedOrder(QList<ProductModel> lines, QString reference, QString dateTime,
+                                               std::optional<CustomerModel> customer, QString notes) {
+    // The ticket reads its notes from a stored document, as for a sale.
+    InvoiceModel ticket;
+    ticket.transactionNumber = reference;
+    ticket.transactionDateTime = dateTime;
+    nlohmann::ordered_json entry = nlohmann::ordered_json::object();
+    entry["notes"] = notes.toStdString();
+    nlohmann::ordered_json doc = nlohmann::ordered_json::object();
+    doc["param"] = nlohmann::ordered_json::array();
+    doc["param"].push_back(std::move(entry));
+    ticket.invoiceData = QString::fromStdString(doc.dump());
+    co_await prepare(Kind::SavedOrder, std::move(lines), std::move(ticket), std::move(customer));
+}
+
 QCoro::Task<> PaymentPrinting::prepare(Kind kind, QList<ProductModel> lines, InvoiceModel invoice,
                                        std::optional<CustomerModel> customer) {
-    const PrinterKeys keys = kind == Kind::Order ? PrinterKeys::order() : PrinterKeys::receipt();
+    const bool order = kind == Kind::Order || kind == Kind::SavedOrder;
+    const PrinterKeys keys = order ? PrinterKeys::order() : PrinterKeys::receipt();
     const PrinterConfig printer = loadPrinterConfig(prefs_, keys);
     // The receipt width falls back to "58 mm"; the order printer prints nothing until its width was saved.
     const QString width = prefs_.getString(QString::fromLatin1(keys.width))
-                              .value_or(kind == Kind::Order ? QString() : QStringLiteral("58 mm"));
-    if (kind != Kind::Order)
+                              .value_or(order ? QString() : QStringLiteral("58 mm"));
+    if (!order)
         diagnostic(QStringLiteral("Befofre _printReceipt selectedWidth : ") + width);
     try {
         if (const auto paper = escpos::PaperProfile::fromWidthSetting(width)) {
@@ -171,6 +187,9 @@ QCoro::Task<> PaymentPrinting::prepare(Kind kind, QList<ProductModel> lines, Inv
                 break;
             case Kind::Order:
                 start(printOrder(*paper, printer, lines, invoice, customer));
+                break;
+            case Kind::SavedOrder:
+                start(printOrder(*paper, printer, lines, invoice, customer, true));
                 break;
             }
         }
@@ -220,7 +239,10 @@ QCoro::Task<> PaymentPrinting::printRefundReceipt(escpos::PaperProfile paper, Pr
 }
 
 QCoro::Task<> PaymentPrinting::printOrder(escpos::PaperProfile paper, PrinterConfig printer, QList<ProductModel> lines,
-                                          InvoiceModel invoice, std::optional<CustomerModel> customer) {
-    const QByteArray bytes = ReceiptBuilder::buildOrderTicket(makeOrderTicketData(paper, lines, invoice, customer));
+                                          InvoiceModel invoice, std::optional<CustomerModel> customer, bool saved) {
+    OrderTicketData data = makeOrderTicketData(paper, lines, invoice, customer);
+    if (saved)
+        data.heading = QStringLiteral("========= SAVED ORDER =========");
+    const QByteArray bytes = ReceiptBuilder::buildOrderTicket(data);
     co_await transport_.send(printer, bytes);
 }

@@ -46,6 +46,8 @@ public:
                              std::optional<CustomerModel> customer) override;
     QCoro::Task<> printRefundReceipt(QList<ProductModel> lines, InvoiceModel invoice,
                                      std::optional<CustomerModel> customer, CartProvider& cart) override;
+    QCoro::Task<> printSavedOrder(QList<ProductModel> lines, QString reference, QString dateTime,
+                                  std::optional<CustomerModel> customer, QString notes) override;
 
     QCoro::Task<> generateReceiptAndPrint(QList<ProductModel> lines, InvoiceModel invoice,
                                           std::optional<CustomerModel> customer);
@@ -59,7 +61,7 @@ signals:
     void jobFinished();
 
 private:
-    enum class Kind { Sale, Refund, Order };
+    enum class Kind { Sale, Refund, Order, SavedOrder };
     QCoro::Task<> prepare(Kind kind, QList<ProductModel> lines, InvoiceModel invoice,
                           std::optional<CustomerModel> customer);
     // The started jobs: build the bytes and send them.
@@ -68,7 +70,7 @@ private:
     QCoro::Task<> printRefundReceipt(escpos::PaperProfile paper, PrinterConfig printer, QList<ProductModel> lines,
                                      InvoiceModel invoice, std::optional<CustomerModel> customer);
     QCoro::Task<> printOrder(escpos::PaperProfile paper, PrinterConfig printer, QList<ProductModel> lines,
-                             InvoiceModel invoice, std::optional<CustomerModel> customer);
+                             InvoiceModel invoice, std::optional<CustomerModel> customer, bool saved = false);
     void start(QCoro::Task<> job);
     QCoro::Task<> guarded(QCoro::Task<> job);
 

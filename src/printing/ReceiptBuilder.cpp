@@ -184,7 +184,7 @@ QByteArray buildOrderTicket(const OrderTicketData& data) {
     EscPosGenerator gen(data.paper);
     QByteArray out;
     out.reserve(2048);
-    out += gen.text(QStringLiteral("============ ORDER ============"), PosStyles::centred());
+    out += gen.text(data.heading, PosStyles::centred());
     out += gen.text(QStringLiteral("Tran No: ") + data.transactionNumber + QStringLiteral(" "), PosStyles::centred());
     out += gen.text(QStringLiteral("Date: ") + data.transactionDateTime, PosStyles::centred());
     out += gen.text(QStringLiteral("Cust Name: ") + data.customerName, PosStyles::centred());

@@ -56,6 +56,7 @@ struct ReceiptData {
 
 struct OrderTicketData {
     escpos::PaperProfile paper = escpos::PaperProfile::mm58();
+    QString heading = QStringLiteral("============ ORDER ============"); // a saved order says so here
     std::vector<ReceiptLine> lines;
     QString transactionNumber;
     QString transactionDateTime;

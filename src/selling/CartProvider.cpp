@@ -76,6 +76,51 @@ void CartProvider::clearCart() {
     linesChanged();
 }
 
+namespace {
+bool sameOptions(const ProductModel& a, const ProductModel& b) {
+    const QList<ProductModel> none;
+    const QList<ProductModel>& x = a.additionalItems ? *a.additionalItems : none;
+    const QList<ProductModel>& y = b.additionalItems ? *b.additionalItems : none;
+    return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const ProductModel& l, const ProductModel& r) {
+        return l.p_code == r.p_code && l.p_Quantity == r.p_Quantity && l.p_price == r.p_price;
+    });
+}
+} // namespace
+
+CartProvider::Lines CartProvider::withSavedLines(const QList<SavedLine>& saved) const {
+    Lines result{orderLines_, catalogueDiscount_};
+    QList<ProductModel> top;
+    const QDateTime t = now();
+    for (const SavedLine& s : saved) {
+        auto same = [&](const ProductModel& line) { return line.p_code == s.line.p_code && sameOptions(line, s.line); };
+        if (auto existing = std::find_if(result.lines.begin(), result.lines.end(), same);
+            existing != result.lines.end()) {
+            ProductModel line = *existing;
+            result.lines.erase(existing);
+            line.p_Quantity += s.line.p_Quantity;
+            line.lastUpdated = t;
+            applyTierPrice(line, result.catalogueDiscount.value(line.p_code, s.catalogueDiscount));
+            top.append(std::move(line));
+        } else if (auto merged = std::find_if(top.begin(), top.end(), same); merged != top.end()) {
+            merged->p_Quantity += s.line.p_Quantity;
+            applyTierPrice(*merged, result.catalogueDiscount.value(merged->p_code, s.catalogueDiscount));
+        } else {
+            ProductModel line = s.line;
+            line.lastUpdated = t;
+            top.append(std::move(line));
+            result.catalogueDiscount.insert(s.line.p_code, s.catalogueDiscount);
+        }
+    }
+    result.lines = top + result.lines;
+    return result;
+}
+
+void CartProvider::setLines(Lines lines) {
+    orderLines_ = std::move(lines.lines);
+    catalogueDiscount_ = std::move(lines.catalogueDiscount);
+    linesChanged();
+}
+
 void CartProvider::linesChanged() {
     quantityByCode_.clear();
     for (const ProductModel& line : orderLines_)

@@ -53,6 +53,25 @@ public:
     // Empties the lines only; every header value stays for the next sale.
     void clearCart();
 
+    // ---- putting back the lines of a saved order
+    // A line as it was saved, and the catalogue discount it returns to when it falls below every tier.
+    struct SavedLine {
+        ProductModel line;
+        double catalogueDiscount = 0;
+    };
+    // The lines with their pricing state, built ahead of a step that may fail and then put in place at once.
+    struct Lines {
+        QList<ProductModel> lines;
+        QHash<QString, double> catalogueDiscount;
+    };
+    // The cart's lines with saved lines put back on top, in the given order, each as it was saved (price,
+    // quantity, tier price and options untouched). A saved line whose product is already in the cart with the
+    // same options is added to that line as a second add would be, which re-reads its tiers (and may throw).
+    // The cart itself is not changed.
+    Lines withSavedLines(const QList<SavedLine>& saved) const;
+    // Makes lines the cart's lines and notifies.
+    void setLines(Lines lines);
+
     // ---- pricing
     double cartTotalAmount() const;
     TierPrice checkDiscountMatrix(const ProductModel& line) const;

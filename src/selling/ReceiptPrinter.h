@@ -28,4 +28,15 @@ public:
     // The refund receipt (always called after a refund).
     virtual QCoro::Task<> printRefundReceipt(QList<ProductModel> lines, InvoiceModel invoice,
                                              std::optional<CustomerModel> customer, CartProvider& cart) = 0;
+    // The order ticket of an order put aside, headed as a saved order (called when an order printer address is
+    // set and "Print Save Order" is true). reference and dateTime name the saved order on the ticket.
+    virtual QCoro::Task<> printSavedOrder(QList<ProductModel> lines, QString reference, QString dateTime,
+                                          std::optional<CustomerModel> customer, QString notes) {
+        Q_UNUSED(lines);
+        Q_UNUSED(reference);
+        Q_UNUSED(dateTime);
+        Q_UNUSED(customer);
+        Q_UNUSED(notes);
+        co_return;
+    }
 };

@@ -78,6 +78,7 @@ const char* const kIndexStatements[] = {
     "CREATE INDEX IF NOT EXISTS idx_customers_code ON Customers (Cust_code)",
     "CREATE INDEX IF NOT EXISTS idx_users_name ON Users (username)",
     "CREATE INDEX IF NOT EXISTS idx_settings_name ON Settings (name)",
+    "CREATE INDEX IF NOT EXISTS idx_orderitems_order ON OrderItems (orderid)",
 };
 
 const QString kConnectionName = QStringLiteral("quillmart");
