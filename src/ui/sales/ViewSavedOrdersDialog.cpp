@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
@@ -219,9 +221,10 @@ void ViewSavedOrdersDialog::recall(int row) {
     if (deleting_ || row < 0 || row >= model_->rowCount())
         return;
     const qint64 id = model_->orders().at(row).id;
-    accept();
+    // The caller learns the order before the dialog closes: whoever waits for the close finds it set.
     if (onRecall_)
         onRecall_(id);
+    accept();
 }
 
 QCoro::Task<void> ViewSavedOrdersDialog::deleteOrder(int row) {
@@ -245,6 +248,32 @@ QCoro::Task<void> ViewSavedOrdersDialog::deleteOrder(int row) {
     }
     reload();
     search_->setFocus();
+}
+
+// ---------------------------------------------------------------- icon
+
+QIcon savedOrdersIcon(const QColor& color, int size) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal u = size / 24.0;
+    QPen pen(color, 1.8 * u);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    // A disk: the body with its cut corner, the shutter at the top and the label at the bottom.
+    QPainterPath body;
+    body.moveTo(4 * u, 4 * u);
+    body.lineTo(16.5 * u, 4 * u);
+    body.lineTo(20 * u, 7.5 * u);
+    body.lineTo(20 * u, 20 * u);
+    body.lineTo(4 * u, 20 * u);
+    body.closeSubpath();
+    p.drawPath(body);
+    p.drawRect(QRectF(8 * u, 4 * u, 7 * u, 4.5 * u));
+    p.drawRect(QRectF(7 * u, 13 * u, 10 * u, 7 * u));
+    p.end();
+    return QIcon(pixmap);
 }
 
 // ---------------------------------------------------------------- the question before a recall

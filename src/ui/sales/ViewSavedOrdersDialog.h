@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QDialog>
+#include <QIcon>
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -78,3 +79,6 @@ private:
 // The dialog is named "recallIntoCartDialog", its buttons "saveCartFirstButton", "addToCartButton" and
 // "cancelButton".
 QCoro::Task<std::optional<RecallMode>> askRecallIntoCart(QWidget* context, int linesInCart);
+
+// The sales screen's save icon (a disk), drawn in code in the given colour.
+QIcon savedOrdersIcon(const QColor& color, int size = 48);
