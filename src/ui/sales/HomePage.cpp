@@ -30,6 +30,7 @@
 #include "ui/sales/ProductGridModel.h"
 #include "ui/sales/ProductGridView.h"
 #include "ui/sales/ProductOptionsDialog.h"
+#include "ui/sales/SavedOrderActions.h"
 #include "ui/sales/SalesDrawer.h"
 #include "ui/sales/WaitDialogProgress.h"
 #include "ui/sales/YesNoDialog.h"
@@ -95,6 +96,9 @@ HomePage::HomePage(AppContext& ctx, CartProvider& cart, ReceiptPrinter* printer,
     setObjectName(QStringLiteral("homePage"));
     // The screen itself holds the focus by default, so scanner digits reach no field by accident.
     setFocusPolicy(Qt::StrongFocus);
+    savedOrders_ = new SavedOrderActions(this, ctx_, cart_, printer_, [this](const CustomerModel& customer) {
+        setCurrentCustomer(customer, customer.Cust_name);
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -192,6 +196,7 @@ QWidget* HomePage::buildProductPanel() {
 
     auto* controls = new QHBoxLayout;
     controls->setSpacing(8);
+    controls->addWidget(savedOrders_->savedOrdersButton());
     auto* tune =
         toolButton(QStringLiteral("filterButton"), QStringLiteral("\u2699"), tr("Filters and categories (F3)"));
     connect(tune, &QToolButton::clicked, this, [this] { startGuarded(openFilterDialog(), QStringLiteral("filters")); });
@@ -285,6 +290,7 @@ QWidget* HomePage::buildCartPanel() {
     connect(customerButton_, &QPushButton::clicked, this,
             [this] { startGuarded(chooseCustomer(), QStringLiteral("customer picker")); });
     row->addWidget(customerButton_, 1);
+    row->addWidget(savedOrders_->saveOrderButton(), 1);
     layout->addLayout(row);
 
     cartList_ = new CartList(cart_, [this](QWidget* context) { return ctx_.prompts().authenticate(context); });

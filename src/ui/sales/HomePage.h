@@ -23,6 +23,7 @@ class QToolButton;
 class ProductGridView;
 class ReceiptPrinter;
 class SalesDrawer;
+class SavedOrderActions;
 
 // The sales screen: the product grid with search, filter and refresh on the left; the amount due with CHECKOUT,
 // the payment type, the customer and the cart list on the right; an app bar with the unsent-sales indicator and
@@ -122,4 +123,5 @@ private:
     QPushButton* unsent_ = nullptr;
     QLabel* scanArea_ = nullptr;
     SalesDrawer* drawer_ = nullptr;
+    SavedOrderActions* savedOrders_ = nullptr;
 };

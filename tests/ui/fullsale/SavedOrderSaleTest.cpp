@@ -1,0 +1,228 @@
+#include "program/MyApp.h"
+#include "selling/CartProvider.h"
+#include "selling/SavedOrders.h"
+#include "store/InvoiceRepository.h"
+#include "store/PasswordHash.h"
+#include "store/Preferences.h"
+#include "store/SettingsRepository.h"
+#include "ui/common/Navigator.h"
+#include "ui/common/ScanReceiver.h"
+#include "ui/common/SnackBarHost.h"
+#include "ui/sales/HomePage.h"
+#include "ui/signin/SignInPage.h"
+
+#include "../common/ScanKeys.h"
+#include "../common/TestContext.h"
+#include "../sales/SalesFixture.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using testsupport::waitUntil;
+
+// A sale put aside by keyboard and scanner alone, another customer served meanwhile, then the first one taken up
+// again and paid.
+namespace {
+
+// Where the cashier's keyboard (and the scanner, a keyboard too) types: the focus widget, else the active window.
+QWidget* keyboard() {
+    // A desktop's window manager activates the main window again when a dialog over it closes; the offscreen
+    // platform has none, so do its part.
+    if (!QApplication::activeWindow() && !QApplication::activeModalWidget()) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == QStringLiteral("mainWindow")) {
+                w->activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+            }
+    }
+    if (QWidget* focus = QApplication::focusWidget())
+        return focus;
+    return QApplication::activeWindow();
+}
+
+// The cashier types at a person's pace and the scanner at a scanner's (the barcode listener tells them apart).
+ScanKeys& keys() {
+    static ScanKeys k;
+    return k;
+}
+
+void type(const QString& text) {
+    QWidget* target = keyboard();
+    ASSERT_NE(target, nullptr) << "no widget takes the keyboard";
+    keys().type(target, text);
+}
+
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = keyboard();
+    ASSERT_NE(target, nullptr) << "no widget takes the keyboard";
+    keys().press(target, key, modifiers);
+}
+
+void scan(const QString& code) {
+    QWidget* target = keyboard();
+    ASSERT_NE(target, nullptr) << "no widget takes the keyboard";
+    keys().scan(target, code);
+}
+
+std::string focusName() {
+    QWidget* focus = QApplication::focusWidget();
+    return focus ? focus->objectName().toStdString() : std::string("(none)");
+}
+
+// A till as the program starts it: preference defaults, the account of the last online sign-in ("alice"), the
+// offline password 2468, a catalogue and the customers.
+struct Till {
+    TestContext t;
+    QStringList messages;
+
+    Till() {
+        Preferences& prefs = t.ctx->preferences();
+        initializePreferenceDefaults(prefs);
+        prefs.setString(QString::fromLatin1(PrefKeys::username), QStringLiteral("alice"));
+        t.addUser(QStringLiteral("alice"), QStringLiteral("4321"));
+        SettingsRepository().addSetting(Row{{QStringLiteral("name"), QStringLiteral("PassWord")},
+                                            {QStringLiteral("type"), QStringLiteral("Offline")},
+                                            {QStringLiteral("value"), hashSecret(QStringLiteral("2468"))}});
+        salestest::addProducts({
+            salestest::product(QStringLiteral("P1"), QStringLiteral("Latte"), 3.2, 20, 10,
+                               QStringLiteral("5012345678900")),
+            salestest::product(QStringLiteral("P2"), QStringLiteral("Croissant"), 1.8, 0, 10,
+                               QStringLiteral("5012345678917")),
+            // Sold by weight: the scale label carries its item code 40213 and the weight.
+            salestest::product(QStringLiteral("P18"), QStringLiteral("Mature Cheddar"), 12.0, 0, 8.5,
+                               QStringLiteral("40213")),
+        });
+        salestest::addCustomer(QStringLiteral("CASH"), QStringLiteral("Cash Customer"), true);
+        salestest::addCustomer(QStringLiteral("C1"), QStringLiteral("Harbourside Cafe"), true);
+    }
+};
+
+template <typename T = QWidget> T* visibleDialog(const char* objectName) {
+    return salestest::visibleTopLevel<T>(QString::fromLatin1(objectName));
+}
+
+// Waits for the dialog to be open and to have the keyboard (the platform activates a new window a moment later).
+template <typename T = QWidget> T* openedDialog(const char* objectName) {
+    T* dialog = nullptr;
+    waitUntil([&] { return (dialog = visibleDialog<T>(objectName)) && dialog->isActiveWindow(); });
+    return dialog;
+}
+
+// Signs in offline as alice and opens the till with 100.00, all by keyboard; returns the sales screen.
+HomePage* signInAndOpenTill(Navigator& nav, Till& till) {
+    EXPECT_TRUE(waitUntil([&] { return qobject_cast<SignInPage*>(nav.top()) != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return focusName() == "usernameField"; })) << "focus on " << focusName();
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    press(Qt::Key_Right);
+    press(Qt::Key_Tab);
+    type(QStringLiteral("alice"));
+    press(Qt::Key_Return);
+    type(QStringLiteral("2468"));
+    press(Qt::Key_Return);
+    HomePage* home = nullptr;
+    EXPECT_TRUE(waitUntil([&] { return (home = qobject_cast<HomePage*>(nav.top())); }))
+        << till.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(openedDialog<QDialog>("TillAmountDialog"));
+    EXPECT_TRUE(waitUntil([&] { return focusName() == "amountField"; })) << "focus on " << focusName();
+    type(QStringLiteral("10000"));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return !visibleDialog("TillAmountDialog") && home && home->isStarted(); }));
+    return home;
+}
+
+// F12, the tendered amount typed as cents, Enter; waits until the dialog has gone.
+void payCash(const QString& cents) {
+    press(Qt::Key_F12);
+    ASSERT_TRUE(openedDialog<QDialog>("CheckoutDialog"));
+    ASSERT_TRUE(waitUntil([&] { return focusName() == "tenderedField"; })) << "focus on " << focusName();
+    type(cents);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !visibleDialog("CheckoutDialog"); }));
+}
+
+} // namespace
+
+TEST(FullSale, SaleSavedAnotherServedThenRecalledAndPaidByKeyboardAlone) {
+    qputenv("QUILLMART_SPLASH_MS", "30");
+    Till till;
+    MyApp app(*till.t.ctx);
+    MainWindow& window = app.window();
+    Navigator& nav = window.navigator();
+    window.showWhenReady();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    SnackBarHost& bars = SnackBarHost::of(&window);
+    bars.setDisplayMs(50);
+    QObject::connect(&bars, &SnackBarHost::barShown, [&](const QString& m) { till.messages << m; });
+    HomePage* home = signInAndOpenTill(nav, till);
+    ASSERT_NE(home, nullptr);
+    CartProvider& cart = till.t.ctx->cart();
+    auto* amount = home->findChild<QLabel*>(QStringLiteral("checkoutAmount"));
+
+    // The first customer: a latte and a croissant, then F4 puts the sale aside.
+    scan(QStringLiteral("5012345678900"));
+    scan(QStringLiteral("5012345678917"));
+    ASSERT_EQ(cart.orderLines().size(), 2) << till.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(amount->text(), QStringLiteral("5.64")); // 3.84 (3.20 + 20% tax) + 1.80
+    press(Qt::Key_F4);
+    ASSERT_TRUE(waitUntil([&] { return cart.orderLines().isEmpty(); }));
+    EXPECT_EQ(amount->text(), QStringLiteral("0.00"));
+    EXPECT_EQ(SavedOrders::countSavedOrders(), 1);
+    EXPECT_TRUE(InvoiceRepository().getUnsentInvoices().isEmpty()) << "saving stores no sale";
+
+    // The next customer is served to the end: one latte, paid in cash.
+    scan(QStringLiteral("5012345678900"));
+    ASSERT_EQ(cart.orderLines().size(), 1);
+    payCash(QStringLiteral("500"));
+    ASSERT_TRUE(waitUntil([&] { return InvoiceRepository().getUnsentInvoices().size() == 1; }));
+    EXPECT_DOUBLE_EQ(InvoiceRepository().getUnsentInvoices().first().invoiceAmount, 3.84);
+
+    // F8 lists the saved order (highlighted, the search field has the keyboard); Enter puts it back.
+    press(Qt::Key_F8);
+    QDialog* saved = nullptr;
+    ASSERT_TRUE((saved = openedDialog<QDialog>("ViewSavedOrdersDialog")));
+    ASSERT_TRUE(waitUntil([&] { return focusName() == "savedOrderSearch"; })) << "focus on " << focusName();
+    // A scan while the list is open is not typed into its search and recalls nothing; the dialog says so.
+    QStringList dialogBars;
+    QObject::connect(&SnackBarHost::forWindow(saved), &SnackBarHost::barShown,
+                     [&](const QString& m) { dialogBars << m; });
+    scan(QStringLiteral("5012345678917"));
+    EXPECT_TRUE(saved->isVisible());
+    EXPECT_EQ(saved->findChild<QLineEdit*>(QStringLiteral("savedOrderSearch"))->text(), QString());
+    EXPECT_EQ(dialogBars, QStringList{ScanReceiver::refusedInDialog(QStringLiteral("5012345678917"))});
+    EXPECT_TRUE(cart.orderLines().isEmpty());
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !visibleDialog("ViewSavedOrdersDialog") && cart.orderLines().size() == 2; }))
+        << till.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(amount->text(), QStringLiteral("5.64"));
+    EXPECT_EQ(SavedOrders::countSavedOrders(), 0);
+
+    // Paid: the stored sale holds the recalled lines.
+    payCash(QStringLiteral("1000"));
+    ASSERT_TRUE(waitUntil([&] { return InvoiceRepository().getUnsentInvoices().size() == 2; }));
+    const QList<InvoiceModel> stored = InvoiceRepository().getUnsentInvoices();
+    const InvoiceModel& sale = stored.last();
+    EXPECT_DOUBLE_EQ(sale.invoiceAmount, 5.64);
+    EXPECT_DOUBLE_EQ(sale.cashTendered, 10.0);
+    const auto doc = nlohmann::ordered_json::parse(sale.invoiceData.toStdString());
+    const auto& lines = doc["param"][0]["orderlines"];
+    ASSERT_EQ(lines.size(), 2u);
+    QStringList codes;
+    for (const auto& line : lines)
+        codes << QString::fromStdString(line["stockid"].get<std::string>());
+    codes.sort();
+    EXPECT_EQ(codes, (QStringList{QStringLiteral("P1"), QStringLiteral("P2")}));
+    EXPECT_TRUE(cart.orderLines().isEmpty());
+    EXPECT_EQ(SavedOrders::countSavedOrders(), 0);
+    for (const QString& m : till.messages) {
+        EXPECT_TRUE(m.startsWith(QStringLiteral("Failed to connect to printer")) ||
+                    m.startsWith(QStringLiteral("Order saved")))
+            << m.toStdString();
+    }
+    qunsetenv("QUILLMART_SPLASH_MS");
+}
