@@ -10,7 +10,7 @@ packages=(
     qt6-serialport-dev qt6-connectivity-dev qtkeychain-qt6-dev
     nlohmann-json3-dev libsqlite3-dev libsodium-dev libzip-dev libcups2-dev sqlite3
     libgtest-dev libgmock-dev libbenchmark-dev
-    fonts-dejavu-core ccache
+    libqrencode-dev fonts-dejavu-core ccache
     dbus-daemon gnome-keyring
 )
 

@@ -96,23 +96,32 @@ QCoro::Task<> PrinterTransport::sendToNetworkPrinter(PrinterConfig printer, QByt
 }
 
 QCoro::Task<> PrinterTransport::sendToUsbPrinter(PrinterConfig printer, QByteArray bytes) {
+    std::exception_ptr failure;
     try {
+        // Both spooler calls run on a worker thread: a slow CUPS server must not freeze the till.
         QStringList matches;
+        std::exception_ptr listing;
         try {
-            for (const QString& name : spooler().listPrinters()) {
+            const QStringList printers = co_await listPrintersAsync(spooler());
+            for (const QString& name : printers) {
                 if (!name.isEmpty() && name == printer.address)
                     matches << name;
             }
-        } catch (const std::exception& e) {
-            diagnostic(QStringLiteral("Error scanning printers: ") + QString::fromUtf8(e.what()));
+        } catch (...) {
+            listing = std::current_exception();
         }
+        if (listing)
+            diagnostic(QStringLiteral("Error scanning printers: ") + errorText(listing));
         // A printer the spooler does not know prints nothing, silently.
-        if (!matches.isEmpty())
-            spooler().printRaw(matches.first(), bytes, QStringLiteral("ESC/POS Print Job"));
-    } catch (const std::exception& e) {
-        diagnostic(QStringLiteral("USB PRNTING EXCEPTION ") + QString::fromUtf8(e.what()));
+        if (!matches.isEmpty()) {
+            const QString title = QStringLiteral("ESC/POS Print Job");
+            co_await printRawAsync(spooler(), matches.first(), bytes, title);
+        }
+    } catch (...) {
+        failure = std::current_exception();
     }
-    co_return;
+    if (failure)
+        diagnostic(QStringLiteral("USB PRNTING EXCEPTION ") + errorText(failure));
 }
 
 QCoro::Task<> PrinterTransport::sendToBluetoothPrinter(PrinterConfig printer, QByteArray bytes) {
@@ -120,19 +129,25 @@ QCoro::Task<> PrinterTransport::sendToBluetoothPrinter(PrinterConfig printer, QB
     try {
         BluetoothClient& client = bluetooth();
         client.switchOn();
-        QStringList candidates = client.connectedDevices();
-        if (!candidates.isEmpty()) {
-            diagnostic(QStringLiteral("Bluetooth devices already connected: ") + candidates.join(QStringLiteral(", ")));
-        } else {
-            diagnostic(QStringLiteral("Bluetooth scan started"));
-            candidates = co_await client.scan(scanTimeout_);
+        // Another connected device (a Bluetooth scanner at the till) is no reason to skip the search: scan
+        // whenever the printer itself is not among the connected ones.
+        const QStringList connected = client.connectedDevices();
+        std::optional<QString> device;
+        if (!connected.isEmpty()) {
+            diagnostic(QStringLiteral("Bluetooth devices already connected: ") + connected.join(QStringLiteral(", ")));
+            device = findBluetoothDevice(connected, printer.address);
         }
-        if (!candidates.contains(printer.address)) {
+        if (!device) {
+            diagnostic(QStringLiteral("Bluetooth scan started"));
+            const QStringList scanned = co_await client.scan(scanTimeout_);
+            device = findBluetoothDevice(scanned, printer.address);
+        }
+        if (!device) {
             diagnostic(QStringLiteral("No device found with the selected printer address: ") + printer.address);
             co_return;
         }
-        diagnostic(QStringLiteral("selectedDevice: ") + printer.address + QStringLiteral(".isConnected"));
-        co_await client.write(printer.address, bytes);
+        diagnostic(QStringLiteral("selectedDevice: ") + *device + QStringLiteral(".isConnected"));
+        co_await client.write(*device, bytes);
     } catch (...) {
         failure = std::current_exception();
     }

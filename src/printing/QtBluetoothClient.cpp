@@ -30,6 +30,14 @@ public:
     }
 
     QCoro::Task<QStringList> scan(std::chrono::milliseconds timeout) override {
+        QStringList ids;
+        const QList<BluetoothDeviceEntry> devices = co_await scanDevices(timeout);
+        for (const auto& device : devices)
+            ids << device.id;
+        co_return ids;
+    }
+
+    QCoro::Task<QList<BluetoothDeviceEntry>> scanDevices(std::chrono::milliseconds timeout) override {
         QBluetoothDeviceDiscoveryAgent agent;
         agent.setLowEnergyDiscoveryTimeout(int(timeout.count()));
         agent.start();
@@ -43,12 +51,12 @@ public:
         QObject::connect(&agent, &QBluetoothDeviceDiscoveryAgent::errorOccurred, &limit, [&limit] { limit.stop(); });
         if (agent.isActive())
             co_await qCoro(&agent, &QBluetoothDeviceDiscoveryAgent::finished, timeout + std::chrono::seconds(1));
-        QStringList ids;
+        QList<BluetoothDeviceEntry> found;
         for (const auto& device : agent.discoveredDevices()) {
-            ids << device.address().toString();
+            found.push_back({device.name(), device.address().toString()});
             seen_.insert(device.address().toString(), device);
         }
-        co_return ids;
+        co_return found;
     }
 
     QCoro::Task<> write(const QString& deviceId, const QByteArray& bytes) override {

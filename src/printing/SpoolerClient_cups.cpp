@@ -3,6 +3,7 @@
 #include "printing/SpoolerClient.h"
 
 #include <cups/cups.h>
+#include <mutex>
 
 namespace {
 
@@ -19,20 +20,35 @@ public:
     }
 
     QStringList listPrinters() override {
+        QStringList names;
+        for (const auto& printer : listPrinterStates())
+            names << printer.name;
+        return names;
+    }
+
+    QList<SpoolerPrinter> listPrinterStates() override {
+        std::lock_guard lock(mutex_);
         http_t* http = connection();
         cups_dest_t* dests = nullptr;
         const int count = cupsGetDests2(http, &dests);
         if (count == 0 && cupsLastError() > IPP_STATUS_OK_CONFLICTING && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
             throw SpoolerError("cannot list printers: " + lastCupsError().toStdString());
-        QStringList names;
-        for (int i = 0; i < count; ++i)
-            names << QString::fromUtf8(dests[i].name);
+        QList<SpoolerPrinter> printers;
+        for (int i = 0; i < count; ++i) {
+            const char* state = cupsGetOption("printer-state", dests[i].num_options, dests[i].options);
+            const int value = state ? QByteArray(state).toInt() : 0;
+            const QString text = value == 4   ? QStringLiteral("Printing")
+                                 : value == 5 ? QStringLiteral("Stopped")
+                                              : QStringLiteral("Idle");
+            printers.push_back({QString::fromUtf8(dests[i].name), text});
+        }
         cupsFreeDests(count, dests);
-        return names;
+        return printers;
     }
 
     // One IPP Print-Job to the queue's own resource: the scheduler passes a raw document to the device as is.
     void printRaw(const QString& printerName, const QByteArray& bytes, const QString& documentName) override {
+        std::lock_guard lock(mutex_);
         http_t* http = connection();
         const QByteArray name = printerName.toUtf8();
         const QByteArray title = documentName.toUtf8();
@@ -62,7 +78,8 @@ public:
     }
 
 private:
-    // CUPS_HTTP_DEFAULT (null) is the system's scheduler; an explicit server gets a connection of its own.
+    // CUPS_HTTP_DEFAULT (null) is the system's scheduler, with one connection per thread inside libcups; an
+    // explicit server gets one connection of its own, which the mutex keeps to one call at a time.
     http_t* connection() {
         if (server_.isEmpty() || http_)
             return http_;
@@ -76,6 +93,7 @@ private:
     }
 
     QString server_;
+    std::mutex mutex_;
     http_t* http_ = nullptr;
 };
 

@@ -37,7 +37,9 @@ public:
         DOC_INFO_1W doc{};
         doc.pDocName = title.data();
         doc.pOutputFile = nullptr;
-        doc.pDatatype = nullptr; // the printer's default data type
+        // RAW whatever the queue's default (EMF, XPS): the driver must pass the ESC/POS bytes on unchanged.
+        wchar_t raw[] = L"RAW";
+        doc.pDatatype = raw;
         if (StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc)) == 0) {
             const std::string why = lastError();
             ClosePrinter(printer);

@@ -20,21 +20,30 @@ std::runtime_error failure(const QString& text) {
     return std::runtime_error(text.toStdString());
 }
 
-// Listed devices first (by port name or device path), then a typed path such as /dev/ttyUSB0 or COM3.
-QString choosePort(const QString& address) {
-    const auto ports = QSerialPortInfo::availablePorts();
-    for (const auto& info : ports) {
-        if (!address.isEmpty() && (info.portName() == address || info.systemLocation() == address))
-            return info.systemLocation();
-    }
-    if (!address.isEmpty() && QFileInfo::exists(address))
-        return address;
-    if (ports.isEmpty())
-        throw failure(QStringLiteral("No USB devices found"));
-    return ports.first().systemLocation();
+std::vector<SerialPortEntry> listedPorts() {
+    std::vector<SerialPortEntry> ports;
+    for (const auto& info : QSerialPortInfo::availablePorts())
+        ports.push_back({info.portName(), info.systemLocation(), info.hasVendorIdentifier()});
+    return ports;
 }
 
 } // namespace
+
+QString chooseSerialPort(const QString& address, const std::vector<SerialPortEntry>& ports,
+                         const std::function<bool(const QString&)>& pathExists) {
+    for (const auto& port : ports) {
+        if (!address.isEmpty() && (port.portName == address || port.systemLocation == address))
+            return port.systemLocation;
+    }
+    if (!address.isEmpty() && pathExists(address))
+        return address;
+    // Only a USB device can be the printer: a built-in COM port or a modem has no vendor id.
+    for (const auto& port : ports) {
+        if (port.usb)
+            return port.systemLocation;
+    }
+    throw std::runtime_error("No USB devices found");
+}
 
 TestPrintSenders::TestPrintSenders(BluetoothClient* bluetooth) : bluetooth_(bluetooth) {}
 
@@ -103,7 +112,8 @@ QCoro::Task<> TestPrintSenders::sendBluetooth(QString address, QByteArray bytes)
 QCoro::Task<> TestPrintSenders::sendUsb(QString address, QByteArray bytes) {
     try {
         QSerialPort port;
-        port.setPortName(choosePort(address));
+        port.setPortName(chooseSerialPort(address, listedPorts(),
+                                          [](const QString& path) { return QFileInfo::exists(path); }));
         if (!port.open(QIODevice::WriteOnly))
             throw failure(QStringLiteral("Failed to open USB port"));
         port.setDataTerminalReady(true); // some adapters only pass data with DTR set; a pty has no such line

@@ -6,6 +6,7 @@
 #include "ui/common/DialogCashierPrompts.h"
 #include "ui/common/Feedback.h"
 #include "ui/printing/PrintReceiptScreen.h"
+#include "ui/printing/PrinterSettingsScreen.h"
 #include "ui/sales/HomePage.h"
 #include "ui/common/Navigator.h"
 #include "ui/common/Routes.h"
@@ -49,6 +50,9 @@ void installRoutes(Navigator& navigator, AppContext& ctx) {
     });
     navigator.setRoute(QString::fromLatin1(Routes::printReceipt), [&ctx] {
         return new PrintReceiptScreen(ctx.printerProvider(), ctx.testPrintSenders());
+    });
+    navigator.setRoute(QString::fromLatin1(Routes::printSettings), [&ctx] {
+        return new PrinterSettingsScreen({ctx.preferences(), ctx.printerProvider()});
     });
 }
 

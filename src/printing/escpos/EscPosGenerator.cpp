@@ -51,7 +51,12 @@ QByteArray EscPosGenerator::encode(const QString& text) {
             out.append('.');
             break;
         default:
-            out.append(u <= 0xff ? char(u) : '?');
+            // A control character (a line break in a note, a stray DLE or ESC) would reach the printer as a
+            // command: it prints as a space.
+            if (u < 0x20 || u == 0x7f)
+                out.append(' ');
+            else
+                out.append(u <= 0xff ? char(u) : '?');
         }
     }
     return out;

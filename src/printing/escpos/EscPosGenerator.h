@@ -49,7 +49,7 @@ public:
     QByteArray drawer(DrawerPin pin);
 
     // Text as the printer gets it: a few typographic characters replaced, the rest Latin-1, anything outside
-    // Latin-1 as "?".
+    // Latin-1 as "?", control characters (0..31, 127) as spaces, so no text can issue a printer command.
     static QByteArray encode(const QString& text);
 
     // Characters of font A that fit into `units` grid units starting at `startUnit` (5 dots kept free on the right).

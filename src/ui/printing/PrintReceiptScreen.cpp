@@ -41,7 +41,8 @@ QCoro::Task<> PrintReceiptScreen::printTestReceipt() {
     button_->setEnabled(false); // one test print at a time
     QString failure;
     try {
-        co_await senders_.send(*config, ReceiptBuilder::buildTestPrint());
+        const QByteArray sample = ReceiptBuilder::buildTestPrint();
+        co_await senders_.send(*config, sample);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }

@@ -58,3 +58,37 @@ TEST(SerialTestPrint, PortThatDoesNotOpenIsLoggedNotThrown) {
     ASSERT_NO_THROW(run(senders.send({PrinterType::USB, notATty, ""}, "x")));
     EXPECT_EQ(log.lines, QStringList{"Failed to send data to USB printer: Failed to open USB port"});
 }
+
+TEST(SerialTestPrint, ChoosesTheConfiguredPortOrAUsbDeviceNeverABuiltInPort) {
+    const std::vector<SerialPortEntry> ports = {
+        {"ttyS0", "/dev/ttyS0", false}, // built-in COM port, listed first
+        {"ttyUSB0", "/dev/ttyUSB0", true},
+        {"ttyACM0", "/dev/ttyACM0", true},
+    };
+    const auto exists = [](const QString& path) { return path == "/tmp/pty-till"; };
+    struct Case {
+        QString address;
+        std::vector<SerialPortEntry> ports;
+        QString chosen; // empty: "No USB devices found"
+    } cases[] = {
+        {"", ports, "/dev/ttyUSB0"},
+        {"ttyACM0", ports, "/dev/ttyACM0"},
+        {"/dev/ttyS0", ports, "/dev/ttyS0"}, // named on purpose: the cashier's choice holds
+        {"/tmp/pty-till", ports, "/tmp/pty-till"},
+        {"COM9", ports, "/dev/ttyUSB0"}, // gone: the first USB device
+        {"", {ports[0]}, ""},
+        {"", {}, ""},
+    };
+    for (const auto& c : cases) {
+        if (c.chosen.isEmpty()) {
+            try {
+                chooseSerialPort(c.address, c.ports, exists);
+                ADD_FAILURE() << "no port expected for " << c.address.toStdString();
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "No USB devices found");
+            }
+        } else {
+            EXPECT_EQ(chooseSerialPort(c.address, c.ports, exists), c.chosen) << c.address.toStdString();
+        }
+    }
+}

@@ -3,6 +3,9 @@
 #include "printing/PrinterTransport.h"
 #include "printing/SpoolerClient.h"
 
+#include <QSemaphore>
+#include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using printingtest::LogCapture;
@@ -158,6 +161,76 @@ TEST(BluetoothTransport, FindsTheDeviceAndWritesTheBytes) {
     ASSERT_TRUE(run(transport.sendToBluetoothPrinter(printer, receiptBytes)));
     EXPECT_EQ(bt.writes.size(), 2u);
     EXPECT_EQ(log.count("No device found with the selected printer address: 00:11:22:33:44:55"), 1);
+}
+
+TEST(BluetoothTransport, SearchesWhenThePrinterIsNotAmongTheConnectedDevices) {
+    // A Bluetooth barcode scanner is connected; the printer was typed in lower case and is found by a scan.
+    FakeBluetooth bt;
+    bt.connected = {"11:22:33:44:55:66"};
+    bt.scanned = {"AA:BB:CC:DD:EE:FF", "00:11:22:AA:BB:CC"};
+    PrinterTransport transport(nullptr, &bt);
+    ASSERT_TRUE(run(transport.sendToBluetoothPrinter({PrinterType::Bluetooth, " 00:11:22:aa:bb:cc", ""}, "x")));
+    EXPECT_EQ(bt.scans, 1);
+    ASSERT_EQ(bt.writes.size(), 1u);
+    EXPECT_EQ(bt.writes[0].first, "00:11:22:AA:BB:CC"); // the device as the client knows it
+
+    // Connected and typed in lower case: matched among the connected devices, no scan.
+    bt.connected = {"11:22:33:44:55:66", "00:11:22:AA:BB:CC"};
+    ASSERT_TRUE(run(transport.sendToBluetoothPrinter({PrinterType::Bluetooth, "00:11:22:aa:bb:cc", ""}, "y")));
+    EXPECT_EQ(bt.scans, 1);
+    EXPECT_EQ(bt.writes.size(), 2u);
+}
+
+TEST(BluetoothTransport, AddressesAreComparedAsAddresses) {
+    struct Case {
+        const char *a, *b;
+        bool same;
+    } cases[] = {
+        {"00:11:22:AA:BB:CC", "00:11:22:aa:bb:cc", true},
+        {"00:11:22:AA:BB:CC", "00:11:22:AA:BB:CD", false},
+        {"{6E400001-B5A3-F393-E0A9-E50E24DCCA9E}", "{6e400001-b5a3-f393-e0a9-e50e24dcca9e}", true}, // not an address
+        {"", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sameBluetoothDevice(c.a, c.b), c.same) << c.a << " / " << c.b;
+}
+
+TEST(UsbTransport, SpoolerCallsRunOffTheUiThread) {
+    // A spooler that answers only when the UI thread's event loop releases it: were the calls made on the UI
+    // thread, they would wait out their 5 seconds and the job would fail.
+    class SlowSpooler : public FakeSpooler {
+    public:
+        QSemaphore answer;
+        std::vector<bool> onUiThread, released;
+        QStringList listPrinters() override {
+            onUiThread.push_back(QThread::currentThread() == qApp->thread());
+            released.push_back(answer.tryAcquire(1, 5000));
+            return FakeSpooler::listPrinters();
+        }
+        void printRaw(const QString& name, const QByteArray& bytes, const QString& title) override {
+            onUiThread.push_back(QThread::currentThread() == qApp->thread());
+            released.push_back(answer.tryAcquire(1, 5000));
+            FakeSpooler::printRaw(name, bytes, title);
+        }
+    } spooler;
+    spooler.printers = {"POS-80"};
+    QTimer ticker; // the UI thread's event loop lets the spooler answer, one call at a time
+    int ticks = 0;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        if (spooler.answer.available() == 0)
+            spooler.answer.release();
+    });
+    ticker.start(20);
+    PrinterTransport transport(&spooler);
+    LogCapture log;
+    ASSERT_TRUE(run(transport.sendToUsbPrinter({PrinterType::USB, "POS-80", ""}, receiptBytes)));
+    EXPECT_EQ(spooler.onUiThread, (std::vector<bool>{false, false}));
+    EXPECT_EQ(spooler.released, (std::vector<bool>{true, true}));
+    ASSERT_EQ(spooler.jobs.size(), 1u);
+    EXPECT_EQ(spooler.jobs[0].bytes, receiptBytes);
+    EXPECT_GT(ticks, 0);
+    EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join('\n').toStdString();
 }
 
 TEST(BluetoothTransport, NoAdapterFailsGracefully) {

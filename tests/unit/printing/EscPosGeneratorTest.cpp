@@ -51,6 +51,17 @@ TEST(EscPosGenerator, EncodesLatin1WithSubstitutions) {
                                                                                                   "?!"));
 }
 
+TEST(EscPosGenerator, ControlCharactersPrintAsSpaces) {
+    // A multi-line note and a stray DLE or ESC must not reach the printer as commands.
+    EXPECT_EQ(EscPosGenerator::encode(QString::fromLatin1("no onions\r\nback door\x10\x04\x1b@\x7f\t!")),
+              QByteArray("no onions  back door   @  !"));
+    // In a wrapped column too: the note's line break takes one column place as a space.
+    EscPosGenerator gen(PaperProfile::mm58());
+    const QByteArray row = gen.row({{QString::fromLatin1("a\nb"), 12, PosStyles::column()}});
+    EXPECT_TRUE(row.contains("a b\n"));
+    EXPECT_EQ(row.count('\n'), 1);
+}
+
 TEST(EscPosGenerator, ColumnCapacitiesOnEveryPaper) {
     struct Case {
         PaperProfile paper;
