@@ -1,7 +1,9 @@
 #include "printing/PaymentPrinting.h"
+#include "CupsServer.h"
 #include "PrintingTestSupport.h"
 #include "printing/PrinterProvider.h"
 #include "printing/PrinterTransport.h"
+#include "printing/SpoolerClient.h"
 #include "selling/CartProvider.h"
 #include "selling/PaymentProcess.h"
 #include "store/AppDatabase.h"
@@ -182,6 +184,44 @@ TEST_F(PaymentPrintingTest, OrderTicketFollowsTheReceiptOnTheOrderPrinter) {
     EXPECT_TRUE(hasLine(lines, "No onions"));
     EXPECT_FALSE(ticket.contains("Total"));
     EXPECT_TRUE(ticket.contains(QByteArray::fromHex("1b70313330")));
+}
+
+TEST_F(PaymentPrintingTest, OrderTicketOnACupsQueueAndReceiptOnTheNetworkPrinter) {
+    // The order printer is a CUPS queue (a scheduler of the test's own on loopback, whose device is another
+    // listener); the receipt printer is the network listener. Each gets its own document, once.
+    if (const QString why = printingtest::CupsServer::unavailableReason(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    printingtest::FakeNetworkPrinter kitchen;
+    printingtest::CupsServer cups(kitchen.port());
+    ASSERT_TRUE(cups.ready()) << cups.errorLog().toStdString();
+    auto spooler = SpoolerClient::create(cups.server());
+    PrinterTransport twoPrinters(spooler.get());
+    twoPrinters.setNetworkPort(device.port());
+    PaymentPrinting counter(*prefs, twoPrinters);
+
+    prefs->setInt(PrefKeys::OrderprinterType, 2);
+    prefs->setString(PrefKeys::OrderprinterAddress, "rawq");
+    prefs->setString(PrefKeys::OrderselectedWidth, "58 mm");
+    prefs->setBool(PrefKeys::PrintOrderOnCheckout, true);
+    addBolts();
+    cart->setOrderNotes("Deliver to the\nback door");
+    LogCapture log;
+    QCoro::waitFor(ProcessPayment(*cart, &counter));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return counter.jobsInFlight() == 0; }, std::chrono::seconds(30)));
+
+    ASSERT_TRUE(device.waitForJobs(1));
+    ASSERT_TRUE(kitchen.waitForJobs(1)) << cups.errorLog().toStdString() << log.lines.join('\n').toStdString();
+    testsupport::waitUntil([] { return false; }, std::chrono::milliseconds(200)); // nothing more arrives
+    ASSERT_EQ(device.received.size(), 1u);
+    ASSERT_EQ(kitchen.received.size(), 1u);
+    const QStringList receipt = decodePrintableText(device.received[0]).split('\n');
+    const QStringList ticket = decodePrintableText(kitchen.received[0]).split('\n');
+    EXPECT_TRUE(hasLine(receipt, "============ Customer Receipt ============"));
+    EXPECT_FALSE(device.received[0].contains("ORDER"));
+    EXPECT_TRUE(hasLine(ticket, "============ ORDER ============"));
+    EXPECT_TRUE(hasLine(ticket, "Deliver to the back door")); // the note's line break prints as a space
+    EXPECT_FALSE(kitchen.received[0].contains("Grand Total"));
+    EXPECT_EQ(log.count("USB PRNTING EXCEPTION"), 0) << log.lines.join('\n').toStdString();
 }
 
 TEST_F(PaymentPrintingTest, RefundReceiptPrintsEvenWithReceiptsSwitchedOff) {
