@@ -6,6 +6,7 @@
 #include "printing/SpoolerClient.h"
 #include "selling/CartProvider.h"
 #include "selling/PaymentProcess.h"
+#include "selling/SavedOrders.h"
 #include "store/AppDatabase.h"
 #include "store/DiscountMatrixRepository.h"
 #include "store/InvoiceRepository.h"
@@ -222,6 +223,27 @@ TEST_F(PaymentPrintingTest, OrderTicketOnACupsQueueAndReceiptOnTheNetworkPrinter
     EXPECT_TRUE(hasLine(ticket, "Deliver to the back door")); // the note's line break prints as a space
     EXPECT_FALSE(kitchen.received[0].contains("Grand Total"));
     EXPECT_EQ(log.count("USB PRNTING EXCEPTION"), 0) << log.lines.join('\n').toStdString();
+}
+
+TEST_F(PaymentPrintingTest, SavedOrderPrintsItsTicketAloneOnTheOrderPrinter) {
+    prefs->setString(PrefKeys::OrderprinterAddress, "127.0.0.1");
+    prefs->setString(PrefKeys::OrderselectedWidth, "58 mm");
+    prefs->setBool(PrefKeys::PrintSaveOrder, true);
+    addBolts();
+    cart->setOrderNotes("Collect at 5");
+    const SavedOrder saved = QCoro::waitFor(SavedOrders::saveOrderAndPrint(*cart, printing.get()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return printing->jobsInFlight() == 0; }));
+    ASSERT_TRUE(device.waitForJobs(1));
+    testsupport::waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    ASSERT_EQ(device.received.size(), 1u) << "no receipt: nothing was sold";
+    const QStringList lines = printedLines(0);
+    for (const QString& expected : {QString("========= SAVED ORDER ========="),
+                                    QString(QString("Tran No: ") + saved.reference + " "), QString("Cust Name: Walk In"),
+                                    QString("Collect at 5")})
+        EXPECT_TRUE(hasLine(lines, expected)) << expected.toStdString() << "\n" << lines.join('\n').toStdString();
+    EXPECT_TRUE(device.received[0].contains("Bolt"));
+    EXPECT_FALSE(device.received[0].contains("Total"));
+    EXPECT_TRUE(snackBars.isEmpty());
 }
 
 TEST_F(PaymentPrintingTest, RefundReceiptPrintsEvenWithReceiptsSwitchedOff) {
