@@ -19,7 +19,7 @@ void say(const QString& line) {
 }
 
 // The receipt and order printers of the till become network printers at host, paper as given; the till
-// connects on port 9100.
+// connects on port 9100. Everything else in the file is kept.
 void pointTill(const QString& preferencesFile, const QString& host, const QString& width) {
     QSettings prefs(preferencesFile, QSettings::IniFormat);
     prefs.setValue(QString::fromLatin1(PrefKeys::printerType), 0);
@@ -28,6 +28,12 @@ void pointTill(const QString& preferencesFile, const QString& host, const QStrin
     prefs.setValue(QString::fromLatin1(PrefKeys::OrderprinterType), 0);
     prefs.setValue(QString::fromLatin1(PrefKeys::OrderprinterAddress), host);
     prefs.setValue(QString::fromLatin1(PrefKeys::OrderselectedWidth), width);
+    // No location printed until one is chosen, as after a first save of the printer settings: the receipt's title
+    // is then the company name.
+    for (const char* key : {PrefKeys::PrintLocation, PrefKeys::PrintLocationAddress1, PrefKeys::PrintLocationAddress2}) {
+        if (!prefs.contains(QString::fromLatin1(key)))
+            prefs.setValue(QString::fromLatin1(key), QStringLiteral("NA"));
+    }
     prefs.sync();
 }
 

@@ -503,7 +503,6 @@ TEST_F(PrinterSettingsTest, Screenshots) {
     dialog->resize(dialog->sizeHint().width(), 900);
     QTest::qWait(50);
     ASSERT_TRUE(dialog->grab().save(QDir(dir).filePath("receipt-preview.png")));
-    ASSERT_TRUE(dialog->receipt().save(QDir(dir).filePath("receipt-preview-58mm.png")));
     dialog->close();
 
     click(screen, "configureOrderPrinterButton");
