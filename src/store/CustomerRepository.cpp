@@ -3,6 +3,8 @@
 #include "models/MapValue.h"
 
 #include <QDateTime>
+#include <QStringList>
+#include <algorithm>
 
 namespace {
 const QString kSearch =
@@ -22,8 +24,8 @@ CustomerRepository::CustomerRepository() : BaseRepository(QStringLiteral("Custom
 
 QList<QVariantMap> CustomerRepository::getContacts(const QString& search) {
     if (search.isEmpty())
-        return rawQuery(QStringLiteral("SELECT * FROM Customers"));
-    return rawQuery(QStringLiteral("SELECT * FROM Customers WHERE ") + kSearch, searchArgs(search));
+        return rawQuery(QStringLiteral("SELECT rowid AS rowid, * FROM Customers"));
+    return rawQuery(QStringLiteral("SELECT rowid AS rowid, * FROM Customers WHERE ") + kSearch, searchArgs(search));
 }
 
 QList<QVariantMap> CustomerRepository::getSyncedContacts(const QString& search) {
@@ -63,6 +65,31 @@ int CustomerRepository::updateCustomer(const Row& row, const QString& code) {
             values.append(entry);
     values.append({QStringLiteral("isSynced"), 0});
     return update(values, QStringLiteral("Cust_code = ?"), {code});
+}
+
+int CustomerRepository::updateCustomerById(const Row& row, qint64 rowid) {
+    static const QStringList kept{QStringLiteral("Cust_code"), QStringLiteral("isSynced"), QStringLiteral("SyncedAt"),
+                                  QStringLiteral("errorMessage"), QStringLiteral("errorAt")};
+    Row values;
+    for (const auto& entry : row) {
+        const bool skip = std::any_of(kept.begin(), kept.end(), [&](const QString& name) {
+            return entry.first.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (!skip)
+            values.append(entry);
+    }
+    values.append({QStringLiteral("isSynced"), 0});
+    values.append({QStringLiteral("SyncedAt"), QVariant()});
+    values.append({QStringLiteral("errorMessage"), QVariant()});
+    values.append({QStringLiteral("errorAt"), QVariant()});
+    return update(values, QStringLiteral("rowid = ?"), {rowid});
+}
+
+int CustomerRepository::retryCustomerUpload(qint64 rowid) {
+    return update({{QStringLiteral("isSynced"), 0},
+                   {QStringLiteral("errorMessage"), QVariant()},
+                   {QStringLiteral("errorAt"), QVariant()}},
+                  QStringLiteral("rowid = ? AND isSynced = ?"), {rowid, -1});
 }
 
 int CustomerRepository::markCustomerAsSynced(const QString& email, const QString& code) {

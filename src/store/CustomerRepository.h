@@ -8,7 +8,8 @@ class CustomerRepository : public BaseRepository {
 public:
     CustomerRepository();
 
-    // Every customer, or those whose code, name, phone or e-mail contains search.
+    // Every customer, or those whose code, name, phone or e-mail contains search; each row carries its rowid
+    // (customers added on the till have no code until their upload, so the rowid is what tells them apart).
     QList<QVariantMap> getContacts(const QString& search);
     // As getContacts, but only customers whose isSynced is not 0.
     QList<QVariantMap> getSyncedContacts(const QString& search);
@@ -20,6 +21,12 @@ public:
     qint64 addCustomer(const Row& row);
     // Updates the customer with that code; an edit makes it wait for upload again (isSynced 0).
     int updateCustomer(const Row& row, const QString& code);
+    // Updates the customer in that row from row, except its code, which only the upload gives; the customer
+    // waits for upload again (isSynced 0, SyncedAt and the last upload error cleared).
+    int updateCustomerById(const Row& row, qint64 rowid);
+    // A customer whose upload was refused (isSynced -1) waits for the next upload again; the error is cleared.
+    // Returns 0 when the row is not in the refused state.
+    int retryCustomerUpload(qint64 rowid);
     // Upload marks by e-mail.
     int markCustomerAsSynced(const QString& email, const QString& code);
     int markCustomerSyncFailed(const QString& email, const QString& message);

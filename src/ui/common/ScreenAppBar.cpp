@@ -1,0 +1,53 @@
+#include "ui/common/ScreenAppBar.h"
+
+#include "ui/common/Navigator.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+namespace {
+QToolButton* barButton(const QString& objectName, const QString& glyph, const QString& toolTip) {
+    auto* button = new QToolButton;
+    button->setObjectName(objectName);
+    button->setText(glyph);
+    button->setToolTip(toolTip);
+    // Keys reach the bar's actions through the screen's own shortcuts; the bar never takes the focus.
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setMinimumSize(48, 48);
+    button->setStyleSheet(QStringLiteral("QToolButton { color: white; font-size: 24px; border-radius: 6px; }"
+                                         "QToolButton:hover { background: #1976d2; }"));
+    return button;
+}
+} // namespace
+
+ScreenAppBar::ScreenAppBar(const QString& title, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("appBar"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#appBar { background: #1565c0; } #appBar QLabel { color: white; }"));
+    setFixedHeight(64);
+    layout_ = new QHBoxLayout(this);
+    layout_->setContentsMargins(8, 0, 16, 0);
+    layout_->setSpacing(12);
+
+    back_ = barButton(QStringLiteral("backButton"), QStringLiteral("\u2190"), tr("Back (Esc)"));
+    connect(back_, &QToolButton::clicked, this, &ScreenAppBar::backRequested);
+    layout_->addWidget(back_);
+
+    title_ = new QLabel(title);
+    title_->setObjectName(QStringLiteral("appBarTitle"));
+    title_->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: bold;"));
+    layout_->addWidget(title_);
+    layout_->addStretch();
+}
+
+QToolButton* ScreenAppBar::addAction(const QString& objectName, const QString& glyph, const QString& toolTip) {
+    QToolButton* button = barButton(objectName, glyph, toolTip);
+    layout_->addWidget(button);
+    return button;
+}
+
+bool ScreenAppBar::goBack(QWidget* screen) {
+    Navigator* navigator = Navigator::of(screen);
+    return navigator && navigator->top() == screen && navigator->pop();
+}
