@@ -11,6 +11,9 @@
 #include "ui/common/Navigator.h"
 #include "ui/common/Routes.h"
 #include "ui/common/Theme.h"
+#include "ui/customers/CustomerPage.h"
+#include "ui/refunds/RefundPage.h"
+#include "ui/saleslog/SalesLogScreen.h"
 #include "ui/signin/OnlineSignInHook.h"
 #include "ui/signin/SignInPage.h"
 
@@ -46,7 +49,23 @@ void installRoutes(Navigator& navigator, AppContext& ctx) {
         return page;
     });
     navigator.setRoute(QString::fromLatin1(Routes::home), [&ctx] {
-        return new HomePage(ctx, ctx.cart(), &ctx.paymentPrinting());
+        auto* home = new HomePage(ctx, ctx.cart(), &ctx.paymentPrinting());
+        // Drawer entries whose screens live in their own areas: each pushes its route over the sales screen.
+        const std::pair<const char*, const char*> screens[] = {
+            {"Add Customer", Routes::customers}, {"Sales log", Routes::salesLog}, {"Refund", Routes::refund}};
+        for (const auto& [entry, route] : screens)
+            home->setDrawerAction(QString::fromLatin1(entry), [home, route = QString::fromLatin1(route)] {
+                if (Navigator* nav = Navigator::of(home))
+                    nav->pushNamed(route);
+            });
+        return home;
+    });
+    navigator.setRoute(QString::fromLatin1(Routes::customers), [] { return new CustomerPage; });
+    navigator.setRoute(QString::fromLatin1(Routes::salesLog), [&ctx] {
+        return new SalesLogScreen(ctx.cart(), &ctx.paymentPrinting(), {});
+    });
+    navigator.setRoute(QString::fromLatin1(Routes::refund), [&ctx] {
+        return new RefundPage(ctx, ctx.cart(), &ctx.paymentPrinting());
     });
     navigator.setRoute(QString::fromLatin1(Routes::printReceipt), [&ctx] {
         return new PrintReceiptScreen(ctx.printerProvider(), ctx.testPrintSenders());
