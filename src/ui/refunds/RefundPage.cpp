@@ -12,6 +12,7 @@
 #include "store/ProductsRepository.h"
 #include "ui/common/Feedback.h"
 #include "ui/common/ProcessingDialog.h"
+#include "ui/common/ScanReceiver.h"
 #include "ui/common/ScreenAppBar.h"
 #include "ui/sales/CartList.h"
 #include "ui/sales/CustomerDialog.h"
@@ -94,6 +95,8 @@ RefundPage::RefundPage(AppContext& ctx, CartProvider& cart, ReceiptPrinter* prin
     layout->addLayout(body, 1);
 
     installShortcuts();
+    // Scans reach this page by the program's one scan rule: only while it is shown and no dialog is open.
+    new ScanReceiver(this, [this](const QString& code) { onCodeScanned(code); });
     connect(&cart_, &CartProvider::changed, this, &RefundPage::onCartChanged);
     connect(&filter_, &FilterData::changed, this, [this] { loadProducts(filter_.searchTerm()); });
     onCartChanged();
@@ -307,12 +310,8 @@ QCoro::Task<void> RefundPage::openOptions(ProductModel product) {
 void RefundPage::onCodeScanned(const QString& code) {
     if (code.isEmpty())
         return;
-    // A scan while the search field has the focus also typed the code into it; take it out again.
-    if (search_->hasFocus() && search_->text().endsWith(code)) {
-        search_->setText(search_->text().chopped(code.size()));
-        setFocus();
-    }
     scanArea_->setText(code);
+    cl(QStringLiteral("Scanned Barcode: ") + code);
     ScanOutcome outcome;
     try {
         outcome = handleScannedCode(code);
@@ -349,6 +348,9 @@ void RefundPage::onCartChanged() {
     const int type = paymentType_->findText(cart_.selectedPaymentType());
     if (type >= 0)
         paymentType_->setCurrentIndex(type);
+    // The customer chosen here is the refund's, whatever another screen sharing the cart sets meanwhile.
+    if (chosenCustomer_)
+        cart_.selectedCustomer = chosenCustomer_;
     customerButton_->setText(cart_.selectedCustomer ? cart_.selectedCustomer->Cust_name
                                                     : QStringLiteral("Select Customer"));
     grid_->gridModel()->refreshCartQuantities();
@@ -364,6 +366,7 @@ QCoro::Task<void> RefundPage::chooseCustomer() {
     const std::optional<CustomerModel> chosen = dialog->chosen();
     dialog->deleteLater();
     if (self && chosen) {
+        chosenCustomer_ = chosen;
         cart_.selectedCustomer = chosen;
         customerButton_->setText(chosen->Cust_name);
     }
@@ -380,6 +383,8 @@ QCoro::Task<void> RefundPage::processRefund() {
             emit refundFinished();
         }
     };
+    if (chosenCustomer_)
+        cart_.selectedCustomer = chosenCustomer_;
     if (const auto problem = refundProblem(cart_)) {
         showCustomSnackBar(this, *problem);
         finished();

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "models/CustomerModel.h"
 #include "models/FilterData.h"
 #include "models/ProductModel.h"
 #include "models/ProductTile.h"
 
 #include <QStringList>
 #include <QWidget>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 class AppContext;
@@ -66,6 +68,7 @@ private:
     bool loading_ = false;
     bool refundRunning_ = false;
     QString paymentTypeCopy_ = QStringLiteral("CASH");
+    std::optional<CustomerModel> chosenCustomer_;
 
     QLineEdit* search_ = nullptr;
     QStackedWidget* gridStack_ = nullptr;
