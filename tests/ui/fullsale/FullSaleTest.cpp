@@ -278,7 +278,8 @@ TEST(FullSale, SignInSaleAndClosingByKeyboardAndScannerAlone) {
     // confirms, the counted cash is typed; the summary shows the sale and Enter closes the register.
     press(Qt::Key_F9);
     ASSERT_TRUE(waitUntil([&] { return focusName() == "drawer_Sale"; })) << "focus on " << focusName();
-    for (const char* entry : {"drawer_PrinterSettings", "drawer_Syncdata", "drawer_WithdrawCash", "drawer_TeamSummary"}) {
+    for (const char* entry : {"drawer_PrinterSettings", "drawer_AddCustomer", "drawer_Saleslog", "drawer_Syncdata",
+                              "drawer_WithdrawCash", "drawer_TeamSummary"}) {
         press(Qt::Key_Down);
         ASSERT_EQ(focusName(), entry);
     }
