@@ -77,7 +77,7 @@ void CartProvider::clearCart() {
 }
 
 namespace {
-bool sameOptions(const ProductModel& a, const ProductModel& b) {
+bool optionsMatch(const ProductModel& a, const ProductModel& b) {
     const QList<ProductModel> none;
     const QList<ProductModel>& x = a.additionalItems ? *a.additionalItems : none;
     const QList<ProductModel>& y = b.additionalItems ? *b.additionalItems : none;
@@ -92,7 +92,9 @@ CartProvider::Lines CartProvider::withSavedLines(const QList<SavedLine>& saved) 
     QList<ProductModel> top;
     const QDateTime t = now();
     for (const SavedLine& s : saved) {
-        auto same = [&](const ProductModel& line) { return line.p_code == s.line.p_code && sameOptions(line, s.line); };
+        auto same = [&](const ProductModel& line) {
+            return line.p_code == s.line.p_code && optionsMatch(line, s.line);
+        };
         if (auto existing = std::find_if(result.lines.begin(), result.lines.end(), same);
             existing != result.lines.end()) {
             ProductModel line = *existing;

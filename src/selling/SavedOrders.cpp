@@ -149,10 +149,11 @@ QHash<QString, CatalogueEntry> catalogueEntries(const QList<ProductModel>& lines
         codes << line.p_code;
     }
     // A code may occur more than once in the catalogue; the first row counts, as for every look-up by code.
-    const auto rows = BaseRepository(QStringLiteral("Products"))
-                          .rawQuery(QStringLiteral("SELECT p_code, p_price, p_Discount FROM Products WHERE p_code IN (") +
-                                        marks.join(QLatin1Char(',')) + QStringLiteral(") ORDER BY rowid"),
-                                    codes);
+    const auto rows =
+        BaseRepository(QStringLiteral("Products"))
+            .rawQuery(QStringLiteral("SELECT p_code, p_price, p_Discount FROM Products WHERE p_code IN (") +
+                          marks.join(QLatin1Char(',')) + QStringLiteral(") ORDER BY rowid"),
+                      codes);
     for (const QVariantMap& row : rows) {
         const QString code = mapvalue::rowText(row, QStringLiteral("p_code"));
         if (!found.contains(code))
@@ -275,8 +276,7 @@ QCoro::Task<SavedOrder> saveOrderAndPrint(CartProvider& cart, ReceiptPrinter* pr
     if (printer && print && !address.isEmpty()) {
         QString failure;
         try {
-            co_await printer->printSavedOrder(saved.lines, saved.reference, saved.savedAt, saved.customer,
-                                              saved.notes);
+            co_await printer->printSavedOrder(saved.lines, saved.reference, saved.savedAt, saved.customer, saved.notes);
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
         }

@@ -18,9 +18,9 @@ SaveOrderModel orderFromMap(const QVariantMap& row) {
     return order;
 }
 
-const QString kSelectOrders = QStringLiteral(
-    "SELECT s.id, s.transactionDateTime, s.custCode, s.saveOrderData, s.paymenttype, s.username,"
-    " (SELECT COUNT(*) FROM OrderItems i WHERE i.orderid = s.id) AS lineCount FROM SaveOrders s");
+const QString kSelectOrders =
+    QStringLiteral("SELECT s.id, s.transactionDateTime, s.custCode, s.saveOrderData, s.paymenttype, s.username,"
+                   " (SELECT COUNT(*) FROM OrderItems i WHERE i.orderid = s.id) AS lineCount FROM SaveOrders s");
 
 } // namespace
 

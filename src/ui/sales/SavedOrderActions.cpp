@@ -25,7 +25,8 @@ SavedOrderActions::SavedOrderActions(QWidget* screen, AppContext& ctx, CartProvi
     saveButton_->setToolTip(tr("Put this sale aside to take it up later (F4)"));
     saveButton_->setFocusPolicy(Qt::NoFocus);
     saveButton_->setMinimumHeight(48);
-    connect(saveButton_, &QPushButton::clicked, this, [this] { startGuarded(saveOrder(), QStringLiteral("save order")); });
+    connect(saveButton_, &QPushButton::clicked, this,
+            [this] { startGuarded(saveOrder(), QStringLiteral("save order")); });
 
     listButton_ = new QToolButton;
     listButton_->setObjectName(QStringLiteral("savedOrdersButton"));
@@ -61,12 +62,11 @@ QCoro::Task<void> SavedOrderActions::saveOrder() {
     try {
         const SavedOrder saved = co_await SavedOrders::saveOrderAndPrint(cart_, printer_);
         if (self)
-            showCustomSnackBar(screen_, QStringLiteral("Order saved%1: %2 %3")
-                                            .arg(saved.customer ? QStringLiteral(" for ") + saved.customer->Cust_name
-                                                                : QString())
-                                            .arg(saved.lines.size())
-                                            .arg(saved.lines.size() == 1 ? QStringLiteral("line")
-                                                                         : QStringLiteral("lines")));
+            showCustomSnackBar(
+                screen_, QStringLiteral("Order saved%1: %2 %3")
+                             .arg(saved.customer ? QStringLiteral(" for ") + saved.customer->Cust_name : QString())
+                             .arg(saved.lines.size())
+                             .arg(saved.lines.size() == 1 ? QStringLiteral("line") : QStringLiteral("lines")));
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
@@ -84,9 +84,9 @@ QCoro::Task<void> SavedOrderActions::openSavedOrders() {
         co_return;
     QPointer<SavedOrderActions> self(this);
     std::optional<qint64> picked;
-    QPointer<ViewSavedOrdersDialog> dialog = new ViewSavedOrdersDialog(
-        [&picked](qint64 id) { picked = id; },
-        [this](QWidget* context) { return ctx_.prompts().authenticate(context); }, screen_);
+    QPointer<ViewSavedOrdersDialog> dialog =
+        new ViewSavedOrdersDialog([&picked](qint64 id) { picked = id; },
+                                  [this](QWidget* context) { return ctx_.prompts().authenticate(context); }, screen_);
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog)
@@ -120,8 +120,8 @@ QCoro::Task<void> SavedOrderActions::recallSavedOrder(qint64 id) {
     if (notice.isEmpty())
         co_return;
     // Left-out lines and kept prices change what the customer pays: the cashier confirms having read it.
-    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Saved order recalled"), notice + QLatin1Char('.'),
-                                QMessageBox::Ok, screen_);
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Saved order recalled"),
+                                notice + QLatin1Char('.'), QMessageBox::Ok, screen_);
     box->setObjectName(QStringLiteral("recallNoticeDialog"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();

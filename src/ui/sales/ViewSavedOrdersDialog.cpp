@@ -155,9 +155,8 @@ ViewSavedOrdersDialog::ViewSavedOrdersDialog(RecallCallback onRecall, Authentica
     connect(table_, &QAbstractItemView::activated, this, [this](const QModelIndex& index) { recall(index.row()); });
     connect(table_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) { recall(index.row()); });
     connect(recall_, &QPushButton::clicked, this, [this] { recall(table_->currentIndex().row()); });
-    connect(delete_, &QPushButton::clicked, this, [this] {
-        startGuarded(deleteOrder(table_->currentIndex().row()), QStringLiteral("delete saved order"));
-    });
+    connect(delete_, &QPushButton::clicked, this,
+            [this] { startGuarded(deleteOrder(table_->currentIndex().row()), QStringLiteral("delete saved order")); });
 
     // Arrow keys in the search field move through the list, so the keyboard alone can pick.
     search_->installEventFilter(this);

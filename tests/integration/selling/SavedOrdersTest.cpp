@@ -34,7 +34,7 @@ protected:
         withSyrup.additionalItems = QList<ProductModel>{option};
         cart->addToCart(withSyrup, 1);
         cart->addToCart(cheddar, 0.755);
-        cart->addToCart(pens, 6); // reaches the 5-piece tier: 1.791 a piece
+        cart->addToCart(pens, 6);                           // reaches the 5-piece tier: 1.791 a piece
         ProductModel overridden = cart->orderLines().at(1); // the cheddar, repriced by hand
         overridden.p_price = 11.99;
         cart->updateToCart(overridden);
@@ -87,7 +87,8 @@ TEST_F(SavedOrdersTest, SavedCartComesBackToTheCentOnANewConnection) {
     // One order row, one item row per line; the upload columns stay unused; the cart is free.
     EXPECT_TRUE(cart->orderLines().isEmpty());
     EXPECT_EQ(cart->orderNotes(), QString());
-    const auto order = BaseRepository(QStringLiteral("SaveOrders")).rawQuery(QStringLiteral("SELECT * FROM SaveOrders"));
+    const auto order =
+        BaseRepository(QStringLiteral("SaveOrders")).rawQuery(QStringLiteral("SELECT * FROM SaveOrders"));
     ASSERT_EQ(order.size(), 1);
     EXPECT_EQ(order.first().value(QStringLiteral("id")).toLongLong(), saved.id);
     EXPECT_EQ(order.first().value(QStringLiteral("custCode")).toString(), QStringLiteral("C1"));
@@ -257,9 +258,9 @@ TEST_F(SavedOrdersTest, TicketIsPrintedOnlyWhenAskedForAndAnOrderPrinterIsSet) {
         QString address;
         bool printed;
     };
-    for (const Case& c : {Case{std::nullopt, QStringLiteral("10.0.0.9"), false},
-                          Case{false, QStringLiteral("10.0.0.9"), false}, Case{true, QString(), false},
-                          Case{true, QStringLiteral("10.0.0.9"), true}}) {
+    for (const Case& c :
+         {Case{std::nullopt, QStringLiteral("10.0.0.9"), false}, Case{false, QStringLiteral("10.0.0.9"), false},
+          Case{true, QString(), false}, Case{true, QStringLiteral("10.0.0.9"), true}}) {
         SCOPED_TRACE(c.address.toStdString() + (c.printSaveOrder ? (*c.printSaveOrder ? " on" : " off") : " unset"));
         prefs->remove(QString::fromLatin1(PrefKeys::PrintSaveOrder));
         if (c.printSaveOrder)

@@ -91,7 +91,8 @@ TEST_F(SavedOrderScreenTest, RecallTellsWhichProductsAreGone) {
 
     recallFirst();
     QMessageBox* notice = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (notice = visibleTopLevel<QMessageBox>(QStringLiteral("recallNoticeDialog"))); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return (notice = visibleTopLevel<QMessageBox>(QStringLiteral("recallNoticeDialog"))); }));
     EXPECT_EQ(notice->text(), QStringLiteral("No longer in the catalogue, left out: Mature Cheddar."));
     ASSERT_EQ(env.cart->orderLines().size(), 1);
     EXPECT_EQ(env.cart->orderLines().first().p_code, QStringLiteral("P1"));

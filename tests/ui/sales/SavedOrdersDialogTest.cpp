@@ -134,15 +134,16 @@ TEST_F(SavedOrdersDialogTest, RecallQuestionDefaultsToSavingTheCartFirst) {
         const char* button;
         std::optional<RecallMode> answer;
     };
-    for (const Case& c : {Case{Qt::Key_Return, nullptr, RecallMode::SaveCartFirst},
-                          Case{Qt::Key_Escape, nullptr, std::nullopt},
-                          Case{Qt::Key_unknown, "addToCartButton", RecallMode::AddToCart}}) {
+    for (const Case& c :
+         {Case{Qt::Key_Return, nullptr, RecallMode::SaveCartFirst}, Case{Qt::Key_Escape, nullptr, std::nullopt},
+          Case{Qt::Key_unknown, "addToCartButton", RecallMode::AddToCart}}) {
         std::optional<std::optional<RecallMode>> got;
         auto ask = [&]() -> QCoro::Task<> { got = co_await askRecallIntoCart(dialog.get(), 2); };
         auto running = ask();
         QWidget* box = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (box = visibleTopLevel<QWidget>(QStringLiteral("recallIntoCartDialog"))) &&
-                                           box->isActiveWindow(); }));
+        ASSERT_TRUE(waitUntil([&] {
+            return (box = visibleTopLevel<QWidget>(QStringLiteral("recallIntoCartDialog"))) && box->isActiveWindow();
+        }));
         if (c.button) {
             saveScreenshot(box, QStringLiteral("saved-orders-recall-question.png"));
             box->findChild<QPushButton*>(QLatin1String(c.button))->click();
