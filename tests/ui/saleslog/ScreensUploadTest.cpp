@@ -1,0 +1,122 @@
+#include "../sales/SalesFixture.h"
+
+#include "app/BackofficeLink.h"
+#include "backoffice-sim/testing/SimProcess.h"
+#include "backoffice/BackgroundTaskService.h"
+#include "store/InvoiceRepository.h"
+#include "ui/customers/CustomerFormDialog.h"
+#include "ui/customers/CustomerPage.h"
+#include "ui/customers/CustomerTableModel.h"
+#include "ui/refunds/RefundPage.h"
+#include "ui/sales/ProductGridView.h"
+
+#include <QComboBox>
+#include <QCoroTask>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace salestest;
+using testsupport::waitUntil;
+
+namespace {
+
+// What the screens store reaches the back-office simulator (real HTTPS on 127.0.0.1) through the background upload.
+class ScreensUploadTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sim_ = std::make_unique<simtesting::SimProcess>();
+        ASSERT_TRUE(sim_->start()) << sim_->lastError().toStdString();
+    }
+    static void TearDownTestSuite() { sim_.reset(); }
+
+    void SetUp() override {
+        sim_->reset();
+        AppConfig config;
+        config.posUrl = sim_->baseUrl().toString();
+        config.authUrl = sim_->baseUrl().toString();
+        config.caFile = sim_->caFile();
+        env = std::make_unique<SalesEnv>(config);
+        QCoro::waitFor(env->ctx->secrets().write(QString::fromLatin1(PrefKeys::apikey), sim_->apiKey()));
+        uploads = std::make_unique<BackgroundTaskService>(backofficeContext(*env->ctx), std::chrono::hours(1));
+    }
+    void TearDown() override {
+        uploads.reset();
+        env.reset();
+    }
+
+    // One upload tick, to its end.
+    void tick() {
+        bool done = false;
+        [](BackgroundTaskService& s, bool& d) -> QCoro::Task<void> {
+            co_await s.executeTask();
+            d = true;
+        }(*uploads, done);
+        ASSERT_TRUE(waitUntil([&] { return done; }, std::chrono::seconds(60)));
+    }
+
+    static inline std::unique_ptr<simtesting::SimProcess> sim_;
+    std::unique_ptr<SalesEnv> env;
+    std::unique_ptr<BackgroundTaskService> uploads;
+};
+
+TEST_F(ScreensUploadTest, RefundReachesTheBackOfficeExactlyOnce) {
+    addProducts({product(QStringLiteral("R1"), QStringLiteral("Kettle"), 10), product(QStringLiteral("R2"), QStringLiteral("Mug"), 5)});
+    addCustomer(QStringLiteral("C001"), QStringLiteral("Ann Baker"), true);
+    CustomerModel ann;
+    ann.Cust_code = QStringLiteral("C001");
+    ann.Cust_name = QStringLiteral("Ann Baker");
+    env->cart->selectedCustomer = ann;
+    env->cart->SetselectedRefundReason(QStringLiteral("Expired"));
+    RefundPage page(*env->ctx, *env->cart, nullptr);
+    page.show();
+    page.grid()->tapProduct(0);
+    page.grid()->tapProduct(1);
+    env->prompts->pinAnswers = {true};
+    QSignalSpy finished(&page, &RefundPage::refundFinished);
+    page.findChild<QPushButton*>(QStringLiteral("refundButton"))->click();
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+    const QList<InvoiceModel> stored = InvoiceRepository().getUnsentInvoices();
+    ASSERT_EQ(stored.size(), 1);
+    const QString stamp = stored.first().transactionNumber;
+
+    tick();
+    tick(); // a later tick posts nothing again
+    EXPECT_EQ(sim_->postCount(stamp), 1);
+    const auto received = sim_->received();
+    ASSERT_EQ(received["refunds"].size(), 1u);
+    EXPECT_TRUE(InvoiceRepository().getUnsentInvoices().isEmpty());
+    const auto rows = InvoiceRepository().getInvoices(QDateTime::currentDateTime().addDays(-1),
+                                                      QDateTime::currentDateTime().addDays(1), 1);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().isRefund, 1);
+}
+
+TEST_F(ScreensUploadTest, NewCustomersWithoutEmailAreUploadedAndMarkedOneByOne) {
+    CustomerPage page;
+    page.show();
+    for (const QString& name : {QStringLiteral("No Mail One"), QStringLiteral("No Mail Two")}) {
+        QSignalSpy closed(&page, &CustomerPage::formClosed);
+        page.findChild<QPushButton*>(QStringLiteral("addCustomerButton"))->click();
+        CustomerFormDialog* form = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (form = visibleTopLevel<CustomerFormDialog>("customerFormDialog")); }));
+        form->findChild<QLineEdit*>(QStringLiteral("customerNameField"))->setText(name);
+        form->findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
+        ASSERT_TRUE(waitUntil([&] { return closed.count() == 1; }));
+    }
+    tick();
+    page.reload();
+    QStringList codes;
+    for (const CustomerRow& row : page.tableModel()->customers()) {
+        EXPECT_EQ(row.syncState, 1) << row.customer.Cust_name.toStdString();
+        EXPECT_FALSE(row.customer.Cust_code.isEmpty());
+        codes << row.customer.Cust_code;
+    }
+    ASSERT_EQ(codes.size(), 2);
+    EXPECT_NE(codes[0], codes[1]);
+    EXPECT_EQ(sim_->received()["customers"].size(), 2u);
+}
+
+} // namespace
