@@ -39,6 +39,7 @@ CustomerFormDialog::CustomerFormDialog(std::optional<CustomerModel> existing, QW
     code_ = field(QStringLiteral("customerCodeField"), QStringLiteral("Customer Code"), c.Cust_code);
     code_->setReadOnly(true);
     code_->setFocusPolicy(Qt::NoFocus);
+    code_->setStyleSheet(QStringLiteral("QLineEdit { color: #90a4ae; background: #262626; }"));
     code_->setPlaceholderText(existing_ ? QString() : tr("given by the back office"));
     name_ = field(QStringLiteral("customerNameField"), QStringLiteral("Customer Name"), c.Cust_name);
     nameError_ = new QLabel(QStringLiteral("Required"));

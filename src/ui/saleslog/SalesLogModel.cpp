@@ -31,7 +31,7 @@ int SalesLogModel::columnCount(const QModelIndex& parent) const {
 }
 
 QString SalesLogModel::actionText(const InvoiceModel& invoice) {
-    return invoice.isSent == 1 ? QStringLiteral("\U0001F5A8 Reprint") : QStringLiteral("Retry Sync");
+    return invoice.isSent == 1 ? QStringLiteral("Reprint") : QStringLiteral("Retry Sync");
 }
 
 QVariant SalesLogModel::data(const QModelIndex& index, int role) const {

@@ -2,12 +2,14 @@
 
 #include "store/BaseRepository.h"
 #include "ui/common/Navigator.h"
+#include "ui/common/Theme.h"
 #include "ui/customers/CustomerFormDialog.h"
 #include "ui/customers/CustomerPage.h"
 #include "ui/customers/CustomerTableModel.h"
 #include "ui/sales/CustomerDialog.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -276,6 +278,58 @@ TEST_F(CustomerPageTest, KeyboardAloneAddsACustomerAndEscapeGoesBack) {
 
     QTest::keyClick(page->table(), Qt::Key_Escape);
     EXPECT_EQ(navigator.depth(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The customers screen and its form, saved as pictures for the documentation when QUILLMART_SCREENSHOT_DIR names
+// a folder; otherwise it checks that both draw at the till's window size.
+TEST(CustomerPageScreenshot, ListAndForm) {
+    const QString dir = qEnvironmentVariable("QUILLMART_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        applyDarkTheme(*qApp);
+    SalesEnv env;
+    addCustomer(QStringLiteral("CASH"), QStringLiteral("Cash Customer"), true);
+    addCustomer(QStringLiteral("C1001"), QStringLiteral("Ann Baker"), true, QStringLiteral("0711 222 345"),
+                QStringLiteral("ann.baker@example.com"));
+    addCustomer(QStringLiteral("C1002"), QStringLiteral("Corner Cafe Ltd"), true, QStringLiteral("0711 987 654"),
+                QStringLiteral("orders@cornercafe.example"));
+    addCustomer(QString(), QStringLiteral("Bo Chen"), false, QStringLiteral("0799 555 010"));
+    addCustomer(QString(), QStringLiteral("Dee Walker"), false, QString(), QStringLiteral("dee@example.com"));
+    CustomerRepository repo;
+    for (const QVariantMap& row : repo.getContacts(QString())) {
+        const CustomerModel c = CustomerModel::fromTableMap(row);
+        if (c.Cust_code.startsWith(QLatin1String("C1")) || c.Cust_code == QLatin1String("CASH"))
+            repo.markCustomerAsSyncedById(*c.rowid, c.Cust_code);
+        if (c.Cust_name == QLatin1String("Dee Walker"))
+            repo.markCustomerSyncFailedById(*c.rowid, QStringLiteral("Customer already exists with this e-mail"));
+    }
+    Navigator navigator;
+    navigator.resize(1500, 820);
+    auto* page = new CustomerPage;
+    navigator.push(page);
+    navigator.show();
+    page->table()->selectRow(4);
+    QCoreApplication::processEvents();
+    const QPixmap list = navigator.grab();
+    EXPECT_EQ(list.size(), QSize(1500, 820));
+
+    page->table()->selectRow(1);
+    QSignalSpy closed(page, &CustomerPage::formClosed);
+    QTest::keyClick(page->table(), Qt::Key_Return);
+    CustomerFormDialog* form = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (form = visibleTopLevel<CustomerFormDialog>("customerFormDialog")); }));
+    QCoreApplication::processEvents();
+    const QPixmap formPicture = form->grab();
+    EXPECT_FALSE(formPicture.isNull());
+    if (!dir.isEmpty()) {
+        EXPECT_TRUE(list.save(QDir(dir).filePath(QStringLiteral("customers.png"))));
+        EXPECT_TRUE(formPicture.save(QDir(dir).filePath(QStringLiteral("customer-form.png"))));
+    }
+    form->reject();
+    ASSERT_TRUE(waitUntil([&] { return closed.count() == 1; }));
 }
 
 } // namespace

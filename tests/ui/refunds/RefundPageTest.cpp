@@ -6,6 +6,7 @@
 #include "printing/PrinterTransport.h"
 #include "store/InvoiceRepository.h"
 #include "ui/common/ScreenAppBar.h"
+#include "ui/common/Theme.h"
 #include "ui/refunds/RefundPage.h"
 #include "ui/sales/CartList.h"
 #include "ui/sales/CustomerDialog.h"
@@ -13,6 +14,8 @@
 #include "ui/sales/ProductGridView.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -249,6 +252,44 @@ TEST(RefundOverSalesScreenTest, ItemsPickedAndNotRefundedAreInTheSalesCartAfterG
     EXPECT_EQ(env.cart->orderLines().size(), 2);
     EXPECT_GT(env.cart->cartTotalAmount(), 0);
     EXPECT_EQ(sales.label(QStringLiteral("checkoutAmount")), formatMoney(env.cart->cartTotalAmount()));
+}
+
+} // namespace
+
+namespace {
+
+// The refund page with the sample catalogue and two returned items, saved as a picture for the documentation when
+// QUILLMART_SCREENSHOT_DIR names a folder.
+TEST(RefundPageScreenshot, TwoReturnedItems) {
+    const QString dir = qEnvironmentVariable("QUILLMART_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        applyDarkTheme(*qApp);
+    SalesEnv env;
+    QFile file(testsupport::fixturePath(QStringLiteral("backoffice-sim/catalogue.json")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto json = nlohmann::ordered_json::parse(file.readAll().toStdString());
+    QList<ProductModel> products;
+    for (const auto& item : json["products"])
+        products << ProductModel::fromJson(item);
+    addProducts(products);
+    CustomerModel ann;
+    ann.Cust_code = QStringLiteral("C1001");
+    ann.Cust_name = QStringLiteral("Ann Baker");
+    env.cart->selectedCustomer = ann;
+    env.cart->SetselectedRefundReason(QStringLiteral("Damage / Broken"));
+    RefundPage page(*env.ctx, *env.cart, nullptr);
+    page.resize(1500, 820);
+    page.show();
+    page.grid()->tapProduct(6);
+    page.grid()->tapProduct(7);
+    page.grid()->tapGuard().reset();
+    page.grid()->tapProduct(7);
+    QCoreApplication::processEvents();
+    const QPixmap picture = page.grab();
+    EXPECT_EQ(picture.size(), QSize(1500, 820));
+    if (!dir.isEmpty()) {
+        EXPECT_TRUE(picture.save(QDir(dir).filePath(QStringLiteral("refund.png"))));
+    }
 }
 
 } // namespace

@@ -5,11 +5,13 @@
 #include "printing/PrinterTransport.h"
 #include "store/InvoiceRepository.h"
 #include "ui/common/Navigator.h"
+#include "ui/common/Theme.h"
 #include "ui/saleslog/DateRangeDialog.h"
 #include "ui/saleslog/SalesLogModel.h"
 #include "ui/saleslog/SalesLogScreen.h"
 
 #include <QCalendarWidget>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -274,6 +276,47 @@ TEST_F(SalesLogScreenTest, EscapeGoesBack) {
     EXPECT_EQ(navigator.depth(), 1);
     screen = nullptr; // deleted by the navigator
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+namespace {
+
+// The sales log, saved as a picture for the documentation when QUILLMART_SCREENSHOT_DIR names a folder.
+TEST(SalesLogScreenshot, ADayOfSales) {
+    const QString dir = qEnvironmentVariable("QUILLMART_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        applyDarkTheme(*qApp);
+    SalesEnv env;
+    const QDateTime now = QDateTime::currentDateTime();
+    auto at = [&](int minutesAgo) {
+        const QDateTime t = now.addSecs(-60 * minutesAgo);
+        return std::make_pair(CartProvider::formatDateTime(t), t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+    };
+    struct Row {
+        int minutesAgo;
+        const char* type;
+        int sent;
+        int refund;
+        double amount;
+    };
+    const Row rows[] = {{400, "CASH", 1, 0, 23.4},  {350, "CARD", 1, 0, 8.75},   {300, "PayLater", 1, 0, 112.0},
+                        {240, "CASH", 1, 1, 15.0},  {180, "CARD", 1, 0, 46.2},   {120, "CASH", -1, 0, 7.35},
+                        {60, "CARD", 0, 1, 12.99},  {20, "CASH", 0, 0, 31.5},    {5, "CASH", 0, 0, 4.8}};
+    for (const Row& r : rows) {
+        const auto [stamp, iso] = at(r.minutesAgo);
+        storeSale(stamp, iso, r.sent, {}, "C001", QString::fromLatin1(r.type), r.refund, r.amount);
+    }
+    SalesLogScreen screen(*env.cart, nullptr, {});
+    screen.resize(1500, 820);
+    screen.show();
+    screen.table()->selectRow(3);
+    QCoreApplication::processEvents();
+    const QPixmap picture = screen.grab();
+    EXPECT_EQ(picture.size(), QSize(1500, 820));
+    if (!dir.isEmpty()) {
+        EXPECT_TRUE(picture.save(QDir(dir).filePath(QStringLiteral("sales-log.png"))));
+    }
 }
 
 } // namespace
