@@ -255,6 +255,39 @@ TEST_F(SalesLogScreenTest, ReprintOfASaleWhoseProductWasDeletedPrintsTheRemainin
     EXPECT_EQ(env.cart->orderLines().size(), 1);
 }
 
+TEST_F(SalesLogScreenTest, ReprintOfASentRefundPrintsTheRefundReceipt) {
+    const nlohmann::ordered_json doc{
+        {"param",
+         {{"customercode", "C001"}, {"phoneNo", ""}, {"email", ""}, {"customername", "Ann Baker"}, {"notes", ""},
+          {"saleperson", "alice"}, {"reason", "Expired"}, {"bankaccountno", "1000"}, {"AmountPaid", 5.0},
+          {"payment", nlohmann::ordered_json::array()},
+          {"orderlines", {{{"ProductID", "P1"}, {"ProductName", "Pen"}, {"UnitPrice", 2.5}, {"Quantity", 2.0}}}},
+          {"invoiceno", "20261215090000"}, {"filename", "20261215090000"}, {"productName", "pos"}}},
+        {"command", "newposrefund"},
+        {"api", nullptr},
+        {"username", "alice"}};
+    InvoiceModel inv;
+    inv.transactionNumber = QStringLiteral("20261215090000");
+    inv.transactionDateTime = isoAgo(1);
+    inv.invoiceData = QString::fromStdString(doc.dump());
+    inv.type = QStringLiteral("CASH");
+    inv.cashTendered = 5;
+    inv.invoiceAmount = 5;
+    inv.username = QStringLiteral("alice");
+    inv.isRefund = 1;
+    InvoiceRepository().markInvoiceAsSent(InvoiceRepository().addInvoice(inv));
+    open();
+    QSignalSpy done(screen, &SalesLogScreen::actionFinished);
+    screen->table()->selectRow(0);
+    QTest::keyClick(screen->table(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+    ASSERT_TRUE(printer.waitForJobs(1));
+    const QString text = decodePrintableText(printer.received.at(0));
+    EXPECT_TRUE(text.contains(QStringLiteral("============ Customer Refund ============"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Pen")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Cash Tendered: 5.00")));
+}
+
 TEST_F(SalesLogScreenTest, ReprintWithAnUnknownCustomerCodePrintsNothing) {
     storeSale(QStringLiteral("T-NOCUST"), isoAgo(1), 1, {{"P1", 1, 2.5}}, "NOBODY", "CASH", 0, 2.5);
     open();
