@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QCoroSignal>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -239,13 +240,30 @@ void RefundPage::installShortcuts() {
     add(QKeySequence(Qt::Key_F7), [this] { startGuarded(chooseCustomer(), QStringLiteral("customer picker")); });
     add(QKeySequence(Qt::Key_F8), [this] { reason_->showPopup(); });
     add(QKeySequence(Qt::Key_F12), [this] { startGuarded(processRefund(), QStringLiteral("refund")); });
-    // Escape first leaves the search field (so the next scan does not land in it), then goes back.
-    add(QKeySequence(Qt::Key_Escape), [this] {
+}
+
+void RefundPage::keyPressEvent(QKeyEvent* event) {
+    // Keys no field of the page wanted; a dialog's keys never arrive here.
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        // First out of the search field, then back to the sales screen.
         if (search_->hasFocus())
             setFocus();
         else
             ScreenAppBar::goBack(this);
-    });
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Enter on the page itself is the refund button; Enter in the search field picks a product instead.
+        if (hasFocus()) {
+            startGuarded(processRefund(), QStringLiteral("refund"));
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 // ---------------------------------------------------------------- products

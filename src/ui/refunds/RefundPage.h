@@ -25,7 +25,7 @@ class ReceiptPrinter;
 // catalogue (grid, search or scanner) into the shared cart, chooses the reason, the customer and cash or card,
 // and presses the refund button. After the PIN the refund is stored for upload and its receipt printed; the page
 // stays open for the next refund. Lines picked and not refunded are still in the sales screen's cart afterwards.
-// Keys: F2 search, F5 all products, F6 cash/card, F7 customer, F8 reason, F12 refund, Escape back.
+// Keys: F2 search, F5 all products, F6 cash/card, F7 customer, F8 reason, F12 or Enter refund, Escape back.
 class RefundPage : public QWidget {
     Q_OBJECT
 public:
@@ -46,6 +46,9 @@ public:
     QCoro::Task<void> processRefund();
     QCoro::Task<void> chooseCustomer();
     void onCodeScanned(const QString& code);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 signals:
     // After every press of the refund button, whatever the outcome.

@@ -216,7 +216,8 @@ TEST_F(RefundPageTest, CardRefundByKeyboardAlone) {
     keys.press(QApplication::focusWidget(), Qt::Key_Escape); // leaves the search field, the page stays
     env.prompts->pinAnswers = {true};
     QSignalSpy finished(page, &RefundPage::refundFinished);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F12);
+    ASSERT_TRUE(page->hasFocus());
+    QTest::keyClick(page, Qt::Key_Return); // Enter on the page is the refund button
     ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
     const QList<InvoiceModel> rows = InvoiceRepository().getUnsentInvoices();
     ASSERT_EQ(rows.size(), 1);
