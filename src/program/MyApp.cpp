@@ -1,7 +1,9 @@
 #include "program/MyApp.h"
 
 #include "app/AppContext.h"
+#include "app/GuardedTask.h"
 #include "printing/PaymentPrinting.h"
+#include "program/MaintenanceDialogs.h"
 #include "program/SplashScreen.h"
 #include "ui/common/DialogCashierPrompts.h"
 #include "ui/common/Feedback.h"
@@ -58,6 +60,12 @@ void installRoutes(Navigator& navigator, AppContext& ctx) {
                 if (Navigator* nav = Navigator::of(home))
                     nav->pushNamed(route);
             });
+        home->setDrawerAction(QStringLiteral("Diagnostics"), [home, &ctx] {
+            startGuarded(backupDatabase(home, ctx), QStringLiteral("Diagnostics"));
+        });
+        home->setDrawerAction(QStringLiteral("Check for Updates"), [home, &ctx] {
+            startGuarded(checkForUpdate(home, ctx), QStringLiteral("Check for Updates"));
+        });
         return home;
     });
     navigator.setRoute(QString::fromLatin1(Routes::customers), [] { return new CustomerPage; });

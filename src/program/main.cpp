@@ -4,6 +4,11 @@
 #include "app/GuardedApplication.h"
 #include "app/Logging.h"
 #include "common/Log.h"
+#include "maintenance/AppVersion.h"
+#ifdef QUILLMART_HAS_ORDER_SERVER
+#include "maintenance/OrderDisplayPublisher.h"
+#include "maintenance/OrderServer.h"
+#endif
 #include "program/MyApp.h"
 #include "store/AppConfig.h"
 #include "store/AppDatabase.h"
@@ -11,6 +16,9 @@
 #include "store/SecretStore.h"
 
 #include <QTimer>
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -39,10 +47,23 @@ int run(GuardedApplication& app) {
     // The framework handler is GuardedApplication::notify; this adds the platform one for faults outside it.
     installPlatformErrorHandler();
 
-    // The order display server (OrderServer::startWebServer) is started here, not awaited.
+    // The order display server: a port already taken (a second till on this machine) is logged and the till goes
+    // on without it; a missing pages folder is an error entry, and the till goes on as well.
+#ifdef QUILLMART_HAS_ORDER_SERVER
+    OrderServer orderServer(OrderServer::defaultStaticFolder());
+    try {
+        orderServer.startWebServer();
+    } catch (...) {
+        logError(currentExceptionText(), currentStackTrace());
+    }
+#endif
 
     diagnostic(QStringLiteral("before  runapp"));
     ctx.createSharedHolders();
+#ifdef QUILLMART_HAS_ORDER_SERVER
+    // With "EnableOrderDisplay" on, the cart and each stored sale go to the displays.
+    OrderDisplayPublisher orderDisplay(orderServer, ctx.cart(), ctx.preferences());
+#endif
     MyApp myApp(ctx);
     QTimer::singleShot(0, &myApp.window(), [&myApp] { myApp.window().showWhenReady(); });
     diagnostic(QStringLiteral("after runapp "));
@@ -53,10 +74,18 @@ int run(GuardedApplication& app) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Answered before anything else starts, so it works without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("Quillmart %s\n", applicationVersion().toUtf8().constData());
+            return 0;
+        }
+    }
     installTerminateHandler();
     GuardedApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Pennywell"));
     QCoreApplication::setApplicationName(QStringLiteral("Quillmart"));
+    QCoreApplication::setApplicationVersion(applicationVersion());
     try {
         return run(app);
     } catch (...) {

@@ -3,6 +3,7 @@
 #include "models/CustomerModel.h"
 #include "models/DeliveryModel.h"
 #include "models/DiscountMatrixModel.h"
+#include "models/InvoiceModel.h"
 #include "models/ProductModel.h"
 #include "selling/TimeStamps.h"
 #include "store/Preferences.h"
@@ -118,6 +119,8 @@ public:
 signals:
     void changed();
     void paymentInProgressChanged(bool running);
+    // A sale's row has been committed (emitted by storeSale before the lines are emptied, with the lines as sold).
+    void saleStored(const InvoiceModel& invoice, const QList<ProductModel>& lines);
 
 private:
     void applyTierPrice(ProductModel& line, double catalogueDiscount) const;

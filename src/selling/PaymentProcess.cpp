@@ -132,6 +132,7 @@ StoredSale storeSale(CartProvider& cart) {
     });
 
     refreshUnsentCount(cart);
+    emit cart.saleStored(sale.invoice, sale.lines);
     cart.clearCart();
     return sale;
 }

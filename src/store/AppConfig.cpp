@@ -109,6 +109,11 @@ AppConfig AppConfig::loadFile(const QString& path) {
         config.caFile = QDir::isAbsolutePath(ca) ? ca : QFileInfo(path).absoluteDir().filePath(ca);
     }
 
+    const QString updateCa = ini.value(QStringLiteral("update/cafile")).trimmed();
+    if (!updateCa.isEmpty())
+        config.updateCaFile =
+            QDir::isAbsolutePath(updateCa) ? updateCa : QFileInfo(path).absoluteDir().filePath(updateCa);
+
     const QString offline = ini.value(QStringLiteral("offline/password"));
     static const QRegularExpression fourDigits(QStringLiteral("^[0-9]{4}$"));
     if (fourDigits.match(offline).hasMatch())

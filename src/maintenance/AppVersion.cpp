@@ -1,0 +1,5 @@
+#include "maintenance/AppVersion.h"
+
+QString applicationVersion() {
+    return QStringLiteral(QUILLMART_VERSION);
+}

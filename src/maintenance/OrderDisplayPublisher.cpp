@@ -1,0 +1,141 @@
+#include "maintenance/OrderDisplayPublisher.h"
+
+#include "common/FormatAmount.h"
+#include "common/Log.h"
+#include "maintenance/OrderServer.h"
+#include "selling/CartProvider.h"
+#include "store/Preferences.h"
+
+#include <QTimer>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+
+std::string money(double amount) {
+    return utf8(formatMoney(amount));
+}
+
+QString text(const Json& json) {
+    return QString::fromStdString(json.dump());
+}
+
+// A unit price as the customer pays it: the price plus its tax.
+double withTax(double price, double taxRate) {
+    return price + taxRate * price / 100;
+}
+
+Json optionsOf(const ProductModel& line, bool withPrices) {
+    Json options = Json::array();
+    if (!line.additionalItems)
+        return options;
+    for (const ProductModel& option : *line.additionalItems) {
+        Json entry{{"name", utf8(option.p_name)}, {"quantity", option.p_Quantity}};
+        if (withPrices)
+            entry["amount"] = money(option.calculatedPrice());
+        options.push_back(std::move(entry));
+    }
+    return options;
+}
+
+} // namespace
+
+OrderDisplayPublisher::OrderDisplayPublisher(OrderServer& server, CartProvider& cart, Preferences& preferences,
+                                             QObject* parent)
+    : QObject(parent), server_(server), cart_(cart), preferences_(preferences), cartTimer_(new QTimer(this)) {
+    cartTimer_->setSingleShot(true);
+    cartTimer_->setInterval(0);
+    connect(cartTimer_, &QTimer::timeout, this, &OrderDisplayPublisher::publishCart);
+    connect(&cart_, &CartProvider::changed, cartTimer_, qOverload<>(&QTimer::start));
+    connect(&cart_, &CartProvider::saleStored, this, &OrderDisplayPublisher::onSaleStored);
+    connect(&server_, &OrderServer::clientConnected, this, &OrderDisplayPublisher::onClientConnected);
+    connect(&server_, &OrderServer::textMessageReceived, this, &OrderDisplayPublisher::onDisplayMessage);
+}
+
+bool OrderDisplayPublisher::enabled() const {
+    return preferences_.getBool(QString::fromLatin1(PrefKeys::EnableOrderDisplay)).value_or(false);
+}
+
+Json OrderDisplayPublisher::cartMessage(const CartProvider& cart) {
+    Json lines = Json::array();
+    double pieces = 0;
+    for (const ProductModel& line : cart.orderLines()) {
+        const bool discounted = line.discountedPrice > 0;
+        lines.push_back(Json{
+            {"name", utf8(line.p_name)},
+            {"quantity", line.p_Quantity},
+            {"unitPrice", money(withTax(discounted ? line.discountedPrice : line.p_price, line.p_Taxamount))},
+            {"amount", money(discounted ? line.calculatedDiscountedPrice() : line.calculatedPrice())},
+            {"options", optionsOf(line, true)}});
+        pieces += line.p_Quantity;
+    }
+    return Json{{"type", "cart"},
+                {"lines", std::move(lines)},
+                {"itemCount", pieces},
+                {"total", money(cart.cartTotalAmount())}};
+}
+
+Json OrderDisplayPublisher::orderMessage(const InvoiceModel& invoice, const QList<ProductModel>& lines,
+                                         const QString& customer, const QString& notes) {
+    Json items = Json::array();
+    for (const ProductModel& line : lines)
+        items.push_back(
+            Json{{"name", utf8(line.p_name)}, {"quantity", line.p_Quantity}, {"options", optionsOf(line, false)}});
+    return Json{{"type", "order"},
+                {"order",
+                 Json{{"id", utf8(invoice.transactionNumber)},
+                      {"time", utf8(invoice.transactionDateTime)},
+                      {"customer", utf8(customer)},
+                      {"paymentType", utf8(invoice.type)},
+                      {"total", money(invoice.invoiceAmount)},
+                      {"notes", utf8(notes)},
+                      {"lines", std::move(items)}}}};
+}
+
+void OrderDisplayPublisher::publishCart() {
+    if (!enabled())
+        return;
+    server_.broadcast(text(cartMessage(cart_)));
+}
+
+void OrderDisplayPublisher::onSaleStored(const InvoiceModel& invoice, const QList<ProductModel>& lines) {
+    if (!enabled())
+        return;
+    try {
+        const QString customer = cart_.selectedCustomer ? cart_.selectedCustomer->Cust_name : QString();
+        Json message = orderMessage(invoice, lines, customer, cart_.orderNotes());
+        server_.broadcast(text(message));
+        openOrders_.append(std::move(message));
+        while (openOrders_.size() > keptOrders)
+            openOrders_.removeFirst();
+    } catch (const std::exception& e) {
+        // The sale is stored; a display that misses it must not disturb the payment.
+        diagnostic(QStringLiteral("Order display: could not publish the order: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void OrderDisplayPublisher::onClientConnected(QWebSocket* client) {
+    if (!enabled())
+        return;
+    server_.sendTo(client, text(cartMessage(cart_)));
+    // Orders sent again to a display that joins late are marked, so that a customer display does not thank
+    // anyone for them.
+    for (Json order : openOrders_) {
+        order["replayed"] = true;
+        server_.sendTo(client, text(order));
+    }
+}
+
+void OrderDisplayPublisher::onDisplayMessage(const QString& message) {
+    const Json json = Json::parse(message.toStdString(), nullptr, false);
+    if (!json.is_object() || json.value("type", "") != "order-done")
+        return;
+    const auto id = json.find("id");
+    if (id == json.end() || !id->is_string())
+        return;
+    openOrders_.removeIf([&](const Json& order) { return order.at("order").at("id") == *id; });
+}

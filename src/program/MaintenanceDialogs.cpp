@@ -1,0 +1,189 @@
+#include "program/MaintenanceDialogs.h"
+
+#include "app/AppContext.h"
+#include "common/Log.h"
+#include "maintenance/AppVersion.h"
+#include "store/AppDatabase.h"
+#include "ui/common/Feedback.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <qcoro/qcorosignal.h>
+
+namespace {
+
+QLabel* label(const QString& text, const char* name, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setWordWrap(true);
+    return l;
+}
+
+QString errorText(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+UpdateDialog::UpdateDialog(const ReleaseInfo& release, QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("updateDialog"));
+    setWindowTitle(QStringLiteral("New Update Available"));
+    setMinimumWidth(520);
+
+    auto* heading = label(QStringLiteral("New Update Available"), "updateTitle", this);
+    heading->setStyleSheet(QStringLiteral("font-size: 18pt; font-weight: 600;"));
+    auto* version = label(QStringLiteral("Version: ") + release.version, "updateVersion", this);
+    auto* date = label(QStringLiteral("Release Date: ") + release.releaseDate, "updateReleaseDate", this);
+    auto* whatsNew = label(QStringLiteral("What's New:"), "updateWhatsNew", this);
+    whatsNew->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    auto* notes = label(release.releaseNotes, "updateNotes", this);
+    notes->setTextFormat(Qt::PlainText);
+
+    auto* later = new QPushButton(QStringLiteral("Later"), this);
+    later->setObjectName(QStringLiteral("laterButton"));
+    later->setAutoDefault(false);
+    auto* now = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Update Now"), this);
+    now->setObjectName(QStringLiteral("updateNowButton"));
+    connect(later, &QPushButton::clicked, this, &QDialog::reject);
+    connect(now, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(later);
+    buttons->addWidget(now);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(10);
+    layout->addWidget(heading);
+    layout->addWidget(version);
+    layout->addWidget(date);
+    layout->addSpacing(12);
+    layout->addWidget(whatsNew);
+    layout->addWidget(notes);
+    layout->addSpacing(8);
+    layout->addLayout(buttons);
+}
+
+DiagnosticsCompletedDialog::DiagnosticsCompletedDialog(const QString& path, QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("diagnosticsDialog"));
+    setWindowTitle(QStringLiteral("Diagnostics Completed"));
+    setMinimumWidth(560);
+
+    auto* heading = label(QStringLiteral("Diagnostics Completed"), "diagnosticsTitle", this);
+    heading->setStyleSheet(QStringLiteral("font-size: 18pt; font-weight: 600;"));
+    auto* saved = label(QStringLiteral("Your Diagnostics has been successfully saved at: "), "diagnosticsSaved", this);
+    auto* where = label(path, "diagnosticsPath", this);
+    where->setTextFormat(Qt::PlainText);
+    where->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    where->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    auto* share = label(QStringLiteral("Kindly share it over the email for detailed Analysis. "), "diagnosticsShare",
+                        this);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("okButton"));
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(10);
+    layout->addWidget(heading);
+    layout->addWidget(saved);
+    layout->addWidget(where);
+    layout->addWidget(share);
+    layout->addLayout(buttons);
+}
+
+QCoro::Task<void> checkForUpdate(QWidget* context, UpdateChecker& checker, QString downloadFolder) {
+    QPointer<QWidget> self(context);
+    UpdateCheckResult result;
+    try {
+        result = co_await checker.checkForUpdate();
+    } catch (const std::exception& e) {
+        diagnostic(QStringLiteral("Failed to check for updates: ") + errorText(e));
+        if (self)
+            showCustomSnackBar(self, QStringLiteral("Could not check for updates"));
+        co_return;
+    }
+    if (!result.newer || !self)
+        co_return;
+
+    auto* dialog = new UpdateDialog(result.release, rootWindow(self));
+    dialog->open();
+    const int answer = co_await qCoro(dialog, &QDialog::finished);
+    dialog->deleteLater();
+    if (answer != QDialog::Accepted)
+        co_return;
+
+    try {
+        const QString path = co_await checker.downloadInstaller(QUrl(result.release.downloadUrl), downloadFolder);
+        diagnostic(QStringLiteral("Installer saved at ") + path);
+        if (self)
+            showCustomSnackBar(self, QStringLiteral("The latest update setup has been downloaded to ") + path +
+                                         QStringLiteral(". \n Kindly close this app and start installation with "
+                                                        "the downloaded file."));
+    } catch (const UpdateError& e) {
+        if (e.httpStatus() != 0)
+            diagnostic(QStringLiteral("Failed to download update: ") + QString::number(e.httpStatus()));
+        else
+            diagnostic(QStringLiteral("Download/install failed: ") + errorText(e));
+        if (self)
+            showCustomSnackBar(self, QStringLiteral("Could not download the update"));
+    } catch (const std::exception& e) {
+        diagnostic(QStringLiteral("Download/install failed: ") + errorText(e));
+        if (self)
+            showCustomSnackBar(self, QStringLiteral("Could not download the update"));
+    }
+}
+
+QCoro::Task<void> checkForUpdate(QWidget* context, AppContext& ctx) {
+    UpdateChecker checker(ctx.config().updateSiteUrl, ctx.config().updateCaFile, applicationVersion());
+    co_await checkForUpdate(context, checker);
+}
+
+QCoro::Task<void> backupDatabase(QWidget* context, BackupRequest request) {
+    QPointer<QWidget> self(context);
+    QString path;
+    try {
+        path = co_await DatabaseBackup::createBackup(std::move(request));
+    } catch (const BackupError& e) {
+        diagnostic(QStringLiteral("Error during backup: ") + errorText(e));
+        if (self)
+            showCustomSnackBar(self, e.message());
+        co_return;
+    } catch (const std::exception& e) {
+        diagnostic(QStringLiteral("Error during backup: ") + errorText(e));
+        if (self)
+            showCustomSnackBar(self, QStringLiteral("Diagnostics could not be saved: ") + errorText(e));
+        co_return;
+    }
+    diagnostic(QStringLiteral("Diagnostics saved at ") + path);
+    if (!self || !self->isVisible())
+        co_return;
+    auto* dialog = new DiagnosticsCompletedDialog(QDir::toNativeSeparators(path), rootWindow(self));
+    dialog->open();
+    co_await qCoro(dialog, &QDialog::finished);
+    dialog->deleteLater();
+}
+
+QCoro::Task<void> backupDatabase(QWidget* context, AppContext& ctx) {
+    BackupRequest request;
+    request.password = ctx.config().backupPassword;
+    request.folder = DatabaseBackup::downloadsFolder();
+    std::optional<QString> company;
+    try {
+        company = DatabaseBackup::companyName();
+        const QString open = ctx.database().openPath();
+        request.databasePath = open.isEmpty() ? ctx.database().getDBPath() : open;
+    } catch (const std::exception& e) {
+        diagnostic(QStringLiteral("Error during backup: ") + errorText(e));
+    }
+    request.fileName = DatabaseBackup::fileNameNow(DatabaseBackup::baseName(company));
+    co_await backupDatabase(context, std::move(request));
+}

@@ -1,0 +1,123 @@
+// The update check against the back-office simulator's feed over real HTTPS, trusting its test CA through the
+// extra CA file (the system's authorities do not know it).
+#include "backoffice-sim/testing/SimProcess.h"
+#include "integration/selling/SellingFixture.h"
+#include "maintenance/UpdateCheck.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class UpdateFeed : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sim = new simtesting::SimProcess(simtesting::SimOptions{
+            {}, 10, QStringLiteral("demo-api-key"), {QStringLiteral("--release-version"), QStringLiteral("1.4.2")}});
+        ASSERT_TRUE(sim->start()) << sim->lastError().toStdString();
+    }
+    static void TearDownTestSuite() {
+        delete sim;
+        sim = nullptr;
+    }
+    void SetUp() override { sim->clearFaults(); }
+
+    UpdateChecker checker(const QString& current, const QString& caFile = sim->caFile()) {
+        return UpdateChecker(sim->baseUrl().toString(), caFile, current);
+    }
+
+    static simtesting::SimProcess* sim;
+};
+simtesting::SimProcess* UpdateFeed::sim = nullptr;
+
+TEST_F(UpdateFeed, NewerReleaseIsOfferedWithItsFields) {
+    UpdateChecker c = checker(QStringLiteral("1.4.1"));
+    const UpdateCheckResult result = awaitTask(c.checkForUpdate());
+    EXPECT_TRUE(result.newer);
+    EXPECT_EQ(result.release.version, QStringLiteral("1.4.2"));
+    EXPECT_EQ(result.release.releaseDate, QStringLiteral("2025-01-15"));
+    EXPECT_EQ(result.release.releaseNotes, QStringLiteral("Faster product search.\nReceipt printing fixes."));
+    EXPECT_EQ(result.release.downloadUrl,
+              sim->baseUrl().toString() + QStringLiteral("/AppDownload/windows/release/QuillmartSetup.exe"));
+}
+
+TEST_F(UpdateFeed, EqualOrOlderReleaseIsNotOffered) {
+    for (const char* current : {"1.4.2", "1.4.2.0", "1.5", "2.0.0"}) {
+        UpdateChecker c = checker(QString::fromLatin1(current));
+        EXPECT_FALSE(awaitTask(c.checkForUpdate()).newer) << current;
+    }
+}
+
+TEST_F(UpdateFeed, NotFoundIsAFailedCheckWithItsStatus) {
+    sim->setFaults({{"status", 404}, {"commands", {"release.json"}}});
+    UpdateChecker c = checker(QStringLiteral("1.0.0"));
+    try {
+        awaitTask(c.checkForUpdate());
+        FAIL() << "a 404 must not read as an answer";
+    } catch (const UpdateError& e) {
+        EXPECT_EQ(e.httpStatus(), 404);
+    }
+}
+
+TEST_F(UpdateFeed, BrokenOrIncompleteFeedsAreFailures) {
+    const char* bodies[] = {"{\"version\": \"2.0.0\", \"downloadUrl\": ", // cut short
+                            "<html>maintenance</html>",
+                            "[1, 2, 3]",
+                            "{\"version\": 2, \"downloadUrl\": \"https://x/y\", \"releaseDate\": \"\", \"releaseNotes\": \"\"}",
+                            "{\"version\": \"2.0.0\", \"releaseDate\": \"\", \"releaseNotes\": \"\"}",
+                            "{\"version\": \"2.0.beta\", \"downloadUrl\": \"https://x/y\", \"releaseDate\": \"\", "
+                            "\"releaseNotes\": \"\"}"};
+    for (const char* body : bodies) {
+        sim->setFaults({{"body", body}, {"commands", {"release.json"}}});
+        UpdateChecker c = checker(QStringLiteral("1.0.0"));
+        EXPECT_THROW(awaitTask(c.checkForUpdate()), UpdateError) << body;
+    }
+}
+
+TEST_F(UpdateFeed, UnknownAuthorityIsRefused) {
+    // Only the system's authorities plus an unrelated CA: the simulator's certificate must not be accepted.
+    UpdateChecker c = checker(QStringLiteral("1.0.0"), sim->wrongCaFile());
+    EXPECT_THROW(awaitTask(c.checkForUpdate()), UpdateError);
+    UpdateChecker systemOnly = checker(QStringLiteral("1.0.0"), QString());
+    EXPECT_THROW(awaitTask(systemOnly.checkForUpdate()), UpdateError);
+}
+
+TEST_F(UpdateFeed, PlainHttpAndMissingSiteAreRefused) {
+    UpdateChecker plain(sim->httpBaseUrl().toString(), sim->caFile(), QStringLiteral("1.0.0"));
+    EXPECT_THROW(awaitTask(plain.checkForUpdate()), UpdateError);
+    UpdateChecker none(QString(), sim->caFile(), QStringLiteral("1.0.0"));
+    EXPECT_THROW(awaitTask(none.checkForUpdate()), UpdateError);
+    UpdateChecker c = checker(QStringLiteral("1.0.0"));
+    QTemporaryDir folder;
+    EXPECT_THROW(awaitTask(c.downloadInstaller(sim->httpBaseUrl().resolved(
+                     QUrl(QStringLiteral("/AppDownload/windows/release/QuillmartSetup.exe"))), folder.path())),
+                 UpdateError);
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+TEST_F(UpdateFeed, InstallerIsSavedWholeAndAFailedDownloadKeepsTheEarlierOne) {
+    QTemporaryDir folder;
+    UpdateChecker c = checker(QStringLiteral("1.0.0"));
+    const UpdateCheckResult result = awaitTask(c.checkForUpdate());
+    const QString path = awaitTask(c.downloadInstaller(QUrl(result.release.downloadUrl), folder.path()));
+    EXPECT_EQ(path, folder.filePath(QStringLiteral("update_installer.exe")));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("MZ-QUILLMART-SIMULATED-INSTALLER 1.4.2\n"));
+    file.close();
+
+    sim->setFaults({{"status", 503}, {"commands", {"installer"}}});
+    try {
+        awaitTask(c.downloadInstaller(QUrl(result.release.downloadUrl), folder.path()));
+        FAIL() << "a 503 must not be saved as the installer";
+    } catch (const UpdateError& e) {
+        EXPECT_EQ(e.httpStatus(), 503);
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("MZ-QUILLMART-SIMULATED-INSTALLER 1.4.2\n"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+} // namespace
