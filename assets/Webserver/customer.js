@@ -34,8 +34,8 @@
     thanks.hidden = hasLines || !thanking;
     welcome.hidden = hasLines || thanking;
     total.textContent = money(message.total);
-    const pieces = Number(message.itemCount);
-    items.textContent = Number.isFinite(pieces) ? `${quantity(pieces)} item${pieces === 1 ? "" : "s"}` : "";
+    // Lines, not pieces: 0.75 kg of cheese is one item to the customer.
+    items.textContent = `${rows.length} item${rows.length === 1 ? "" : "s"}`;
     if (hasLines) lines.lastElementChild.scrollIntoView({ block: "nearest" });
   }
 

@@ -132,10 +132,23 @@ std::optional<QString> OrderServer::resolveStaticPath(const QString& root, const
     return resolved;
 }
 
+namespace {
+bool isWebSocketUpgrade(const QHttpServerRequest& request) {
+    return request.value(QByteArrayLiteral("upgrade")).compare(QByteArrayLiteral("websocket"), Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
 bool OrderServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
     QElapsedTimer timer;
     timer.start();
     const QString path = request.url().path(QUrl::FullyEncoded);
+    // A web-socket handshake on "/ws" is accepted by answering nothing here: the server's own web-socket handler
+    // then takes the connection over. On any other path it is declined, and the connection is closed.
+    if (isWebSocketUpgrade(request)) {
+        const bool accepted = path == QLatin1String("/ws");
+        logRequest(request.method(), path, accepted ? 101 : 404, timer.nsecsElapsed() / 1000);
+        return accepted;
+    }
     QHttpServerResponder responder = makeResponder(request, socket);
     const QHttpServerResponder::HeaderList common{{"Cache-Control", "no-cache"},
                                                   {"X-Content-Type-Options", "nosniff"}};
@@ -167,7 +180,8 @@ bool OrderServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* s
 }
 
 void OrderServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
-    makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+    if (!isWebSocketUpgrade(request))
+        makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
 }
 
 void OrderServer::acceptWebSockets() {

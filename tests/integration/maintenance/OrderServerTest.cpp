@@ -64,17 +64,29 @@ void write(const QString& path, const QByteArray& content) {
     file.write(content);
 }
 
-// A raw request, so that the path reaches the server exactly as written.
+// A raw request, so that the path reaches the server exactly as written. The server runs on this thread, so the
+// reply is awaited with the event loop running.
 QByteArray rawGet(quint16 port, const QByteArray& path) {
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(10000))
-        return {};
-    socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
     QByteArray reply;
-    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(10000))
-        reply += socket.readAll();
-    reply += socket.readAll();
+    bool closed = false;
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { reply += socket.readAll(); });
+    QObject::connect(&socket, &QTcpSocket::disconnected, [&] { closed = true; });
+    QObject::connect(&socket, &QTcpSocket::connected, [&] {
+        socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    });
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    // Connection: close is not honoured by every server; a whole reply also ends the wait.
+    waitUntil([&] {
+        const int headerEnd = reply.indexOf("\r\n\r\n");
+        if (closed || headerEnd < 0)
+            return closed;
+        const int lengthAt = reply.toLower().indexOf("content-length:");
+        if (lengthAt < 0)
+            return false;
+        const int length = reply.mid(lengthAt + 15, reply.indexOf("\r\n", lengthAt) - lengthAt - 15).trimmed().toInt();
+        return reply.size() >= headerEnd + 4 + length;
+    });
     return reply;
 }
 

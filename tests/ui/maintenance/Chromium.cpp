@@ -36,7 +36,9 @@ bool Chromium::start() {
         error_ = QStringLiteral("chromium is not installed");
         return false;
     }
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The browser is chatty on stderr (no session bus here); its output goes to a file in the profile.
+    process_.setStandardOutputFile(profile_.filePath(QStringLiteral("chromium.log")));
+    process_.setStandardErrorFile(profile_.filePath(QStringLiteral("chromium.log")), QIODevice::Append);
     process_.start(program, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
                              QStringLiteral("--disable-gpu"), QStringLiteral("--disable-quic"),
                              QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),

@@ -6,6 +6,9 @@
 #include "store/AppDatabase.h"
 #include "support/TestSupport.h"
 #include "ui/common/SnackBarHost.h"
+#include "ui/common/Theme.h"
+
+#include <QApplication>
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +28,7 @@ const QString savedText = QStringLiteral(". \n Kindly close this app and start i
 class MaintenanceDialogs : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        applyDarkTheme(*qApp);
         sim = new simtesting::SimProcess(simtesting::SimOptions{
             {}, 10, QStringLiteral("demo-api-key"), {QStringLiteral("--release-version"), QStringLiteral("2.3.0")}});
         ASSERT_TRUE(sim->start()) << sim->lastError().toStdString();
@@ -42,6 +46,8 @@ protected:
         qputenv("TMPDIR", temp.path().toLocal8Bit());
         host.resize(1000, 700);
         host.show();
+        // Bars follow each other quickly here; each one is still seen.
+        SnackBarHost::of(&host).setDisplayMs(20);
         QObject::connect(&SnackBarHost::of(&host), &SnackBarHost::barShown, [this](const QString& m) { bars << m; });
     }
     void TearDown() override { qputenv("TMPDIR", previousTmp); }
@@ -108,8 +114,7 @@ TEST_F(MaintenanceDialogs, UpdateNowTwiceOverwritesTheOneInstallerFile) {
         UpdateDialog* shown = dialog();
         ASSERT_NE(shown, nullptr);
         QTest::mouseClick(shown->findChild<QPushButton*>(QStringLiteral("updateNowButton")), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return *done; }));
-        ASSERT_EQ(bars.size(), round + 1);
+        ASSERT_TRUE(waitUntil([&] { return *done && bars.size() == round + 1; }));
         EXPECT_EQ(bars.last(), QStringLiteral("The latest update setup has been downloaded to ") + path + savedText);
         EXPECT_EQ(files(), QStringList{QStringLiteral("update_installer.exe")});
         EXPECT_EQ(installer(), QByteArray("MZ-QUILLMART-SIMULATED-INSTALLER 2.3.0\n"));
@@ -134,7 +139,7 @@ TEST_F(MaintenanceDialogs, FailedCheckSaysSoBriefly) {
         sim->setFaults(fault);
         bars.clear();
         auto done = startCheck(QStringLiteral("1.0.0"));
-        ASSERT_TRUE(waitUntil([&] { return *done; }));
+        ASSERT_TRUE(waitUntil([&] { return *done && !bars.isEmpty(); }));
         EXPECT_EQ(host.findChild<UpdateDialog*>(), nullptr);
         EXPECT_EQ(bars, QStringList{QStringLiteral("Could not check for updates")});
     }
@@ -146,7 +151,7 @@ TEST_F(MaintenanceDialogs, FailedDownloadSaysSoAndSavesNothing) {
     UpdateDialog* shown = dialog();
     ASSERT_NE(shown, nullptr);
     QTest::mouseClick(shown->findChild<QPushButton*>(QStringLiteral("updateNowButton")), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return *done; }));
+    ASSERT_TRUE(waitUntil([&] { return *done && !bars.isEmpty(); }));
     EXPECT_EQ(bars, QStringList{QStringLiteral("Could not download the update")});
     EXPECT_TRUE(files().isEmpty());
 }
@@ -160,6 +165,8 @@ protected:
         ASSERT_TRUE(downloads.isValid());
         host.resize(1000, 700);
         host.show();
+        // Bars follow each other quickly here; each one is still seen.
+        SnackBarHost::of(&host).setDisplayMs(20);
         QObject::connect(&SnackBarHost::of(&host), &SnackBarHost::barShown, [this](const QString& m) { bars << m; });
     }
     void TearDown() override { AppDatabase::instance().close(); }
@@ -211,7 +218,7 @@ TEST_F(Diagnostics, CompletedDialogShowsThePath) {
 
 TEST_F(Diagnostics, NoPasswordIsToldInTheMessageBar) {
     auto done = startBackup(QString());
-    ASSERT_TRUE(waitUntil([&] { return *done; }));
+    ASSERT_TRUE(waitUntil([&] { return *done && !bars.isEmpty(); }));
     EXPECT_EQ(host.findChild<DiagnosticsCompletedDialog*>(), nullptr);
     ASSERT_EQ(bars.size(), 1);
     EXPECT_TRUE(bars.first().contains(QStringLiteral("no backup password is configured"))) << bars.first().toStdString();
