@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -118,6 +121,52 @@ TEST_F(UpdateFeed, InstallerIsSavedWholeAndAFailedDownloadKeepsTheEarlierOne) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("MZ-QUILLMART-SIMULATED-INSTALLER 1.4.2\n"));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// A one-answer HTTPS server on 127.0.0.1 with the simulator's certificate: every request gets a redirect to target.
+class RedirectServer {
+public:
+    explicit RedirectServer(const QString& target) {
+        const auto& certs = simtesting::testCertificates();
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        QFile cert(certs.serverCert), key(certs.serverKey);
+        EXPECT_TRUE(cert.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
+        tls.setLocalCertificate(QSslCertificate(&cert, QSsl::Pem));
+        tls.setPrivateKey(QSslKey(&key, QSsl::Ec, QSsl::Pem));
+        tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+        server_.setSslConfiguration(tls);
+        QObject::connect(&server_, &QTcpServer::pendingConnectionAvailable, [this, target] {
+            auto* socket = qobject_cast<QSslSocket*>(server_.nextPendingConnection());
+            QObject::connect(socket, &QSslSocket::readyRead, socket, [socket, target] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                socket->write("HTTP/1.1 302 Found\r\nLocation: " + target.toUtf8() +
+                              "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+        });
+        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost, 0));
+    }
+    QString url() const { return QStringLiteral("https://127.0.0.1:%1").arg(server_.serverPort()); }
+
+private:
+    QSslServer server_;
+};
+
+TEST_F(UpdateFeed, RedirectsStayOnHttps) {
+    // To the simulator's feed over https: followed.
+    RedirectServer toHttps(sim->baseUrl().toString() + QLatin1String(UpdateChecker::feedPath));
+    UpdateChecker followed(toHttps.url(), sim->caFile(), QStringLiteral("1.0.0"));
+    EXPECT_TRUE(awaitTask(followed.checkForUpdate()).newer);
+
+    // To the same feed over plain http: refused, for the feed and for the installer.
+    RedirectServer toHttp(sim->httpBaseUrl().toString() + QLatin1String(UpdateChecker::feedPath));
+    UpdateChecker refused(toHttp.url(), sim->caFile(), QStringLiteral("1.0.0"));
+    EXPECT_THROW(awaitTask(refused.checkForUpdate()), UpdateError);
+    QTemporaryDir folder;
+    EXPECT_THROW(awaitTask(refused.downloadInstaller(QUrl(toHttp.url() + QStringLiteral("/setup.exe")), folder.path())),
+                 UpdateError);
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
 }
 
 } // namespace
