@@ -202,6 +202,12 @@ QCoro::Task<> PaymentPrinting::prepare(Kind kind, QList<ProductModel> lines, Inv
     co_return;
 }
 
+void PaymentPrinting::reportFailure(const QString& what, const QString& reason) {
+    // The sale is stored whatever happens here; the cashier must still know that no paper came out.
+    if (!reason.isEmpty())
+        showCustomSnackBar1(messenger_, what + reason);
+}
+
 void PaymentPrinting::start(QCoro::Task<> job) {
     ++jobsInFlight_;
     // Nobody awaits the guard: dropping its task lets it run to the end on its own.
@@ -215,8 +221,10 @@ QCoro::Task<> PaymentPrinting::guarded(QCoro::Task<> job) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure)
+    if (failure) {
         logJobError(errorText(failure));
+        showCustomSnackBar1(messenger_, QStringLiteral("Receipt not printed: ") + errorText(failure));
+    }
     --jobsInFlight_;
     emit jobFinished();
 }
@@ -226,7 +234,7 @@ QCoro::Task<> PaymentPrinting::printReceipt(escpos::PaperProfile paper, PrinterC
                                             std::optional<CustomerModel> customer) {
     const QByteArray bytes = ReceiptBuilder::buildReceipt(makeReceiptData(paper, lines, invoice, customer, prefs_));
     debugPrintEscPos(bytes);
-    co_await transport_.send(printer, bytes);
+    reportFailure(QStringLiteral("Receipt not printed: "), co_await transport_.trySend(printer, bytes));
 }
 
 QCoro::Task<> PaymentPrinting::printRefundReceipt(escpos::PaperProfile paper, PrinterConfig printer,
@@ -234,7 +242,7 @@ QCoro::Task<> PaymentPrinting::printRefundReceipt(escpos::PaperProfile paper, Pr
                                                   std::optional<CustomerModel> customer) {
     const QByteArray bytes =
         ReceiptBuilder::buildRefundReceipt(makeReceiptData(paper, lines, invoice, customer, prefs_));
-    co_await transport_.send(printer, bytes, true);
+    reportFailure(QStringLiteral("Refund receipt not printed: "), co_await transport_.trySend(printer, bytes, true));
     cl(QStringLiteral("Printable text: ") + decodePrintableText(bytes));
 }
 
@@ -244,5 +252,5 @@ QCoro::Task<> PaymentPrinting::printOrder(escpos::PaperProfile paper, PrinterCon
     if (saved)
         data.heading = QStringLiteral("========= SAVED ORDER =========");
     const QByteArray bytes = ReceiptBuilder::buildOrderTicket(data);
-    co_await transport_.send(printer, bytes);
+    reportFailure(QStringLiteral("Order ticket not printed: "), co_await transport_.trySend(printer, bytes));
 }

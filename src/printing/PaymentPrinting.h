@@ -28,9 +28,10 @@ OrderTicketData makeOrderTicketData(const escpos::PaperProfile& paper, const QLi
 
 // The printing half of payment processing: the sale receipt, the refund receipt and the order ticket, each
 // rebuilt from the preferences at every print and sent by the printer's transport. Receipts are started and
-// not waited for, so the checkout does not wait on a slow printer; failures of a started job go to the error
-// log, printer preparation failures to the message bar. The cart is not touched: payment processing has already
-// emptied it.
+// not waited for, so the checkout does not wait on a slow printer; a job that prints nothing (printer
+// unreachable, no such printer) says "Receipt not printed: " and why in the message bar (the sale stays stored),
+// printer preparation failures say "Failed to connect to printer: ". The cart is not touched: payment processing has
+// already emptied it.
 class PaymentPrinting : public QObject, public ReceiptPrinter {
     Q_OBJECT
 public:
@@ -72,6 +73,8 @@ private:
     QCoro::Task<> printOrder(escpos::PaperProfile paper, PrinterConfig printer, QList<ProductModel> lines,
                              InvoiceModel invoice, std::optional<CustomerModel> customer, bool saved = false);
     void start(QCoro::Task<> job);
+    // A job that printed nothing says so in the message bar: what (e.g. "Receipt not printed: ") and the reason.
+    void reportFailure(const QString& what, const QString& reason);
     QCoro::Task<> guarded(QCoro::Task<> job);
 
     Preferences& prefs_;

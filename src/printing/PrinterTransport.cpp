@@ -51,7 +51,7 @@ BluetoothClient& PrinterTransport::bluetooth() {
     return *bluetooth_;
 }
 
-QCoro::Task<> PrinterTransport::sendToNetworkPrinter(PrinterConfig printer, QByteArray bytes) {
+QCoro::Task<QString> PrinterTransport::tryNetworkPrinter(PrinterConfig printer, QByteArray bytes) {
     std::exception_ptr failure;
     try {
         QTcpSocket socket;
@@ -82,7 +82,7 @@ QCoro::Task<> PrinterTransport::sendToNetworkPrinter(PrinterConfig printer, QByt
         failure = std::current_exception();
     }
     if (!failure)
-        co_return;
+        co_return QString();
     try {
         std::rethrow_exception(failure);
     } catch (const SocketError& e) {
@@ -93,10 +93,12 @@ QCoro::Task<> PrinterTransport::sendToNetworkPrinter(PrinterConfig printer, QByt
         diagnostic(QStringLiteral("Unknown error sending to printer: ") + QString::fromUtf8(e.what()) +
                    QStringLiteral(" stack "));
     }
+    co_return errorText(failure);
 }
 
-QCoro::Task<> PrinterTransport::sendToUsbPrinter(PrinterConfig printer, QByteArray bytes) {
+QCoro::Task<QString> PrinterTransport::tryUsbPrinter(PrinterConfig printer, QByteArray bytes) {
     std::exception_ptr failure;
+    QString problem;
     try {
         // Both spooler calls run on a worker thread: a slow CUPS server must not freeze the till.
         QStringList matches;
@@ -112,19 +114,24 @@ QCoro::Task<> PrinterTransport::sendToUsbPrinter(PrinterConfig printer, QByteArr
         }
         if (listing)
             diagnostic(QStringLiteral("Error scanning printers: ") + errorText(listing));
-        // A printer the spooler does not know prints nothing, silently.
+        // A printer the spooler does not know prints nothing (the log says nothing either; the caller may).
         if (!matches.isEmpty()) {
             const QString title = QStringLiteral("ESC/POS Print Job");
             co_await printRawAsync(spooler(), matches.first(), bytes, title);
+        } else {
+            problem = QStringLiteral("no printer named \"%1\"").arg(printer.address);
         }
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure)
+    if (failure) {
         diagnostic(QStringLiteral("USB PRNTING EXCEPTION ") + errorText(failure));
+        problem = errorText(failure);
+    }
+    co_return problem;
 }
 
-QCoro::Task<> PrinterTransport::sendToBluetoothPrinter(PrinterConfig printer, QByteArray bytes) {
+QCoro::Task<QString> PrinterTransport::tryBluetoothPrinter(PrinterConfig printer, QByteArray bytes) {
     std::exception_ptr failure;
     try {
         BluetoothClient& client = bluetooth();
@@ -144,41 +151,61 @@ QCoro::Task<> PrinterTransport::sendToBluetoothPrinter(PrinterConfig printer, QB
         }
         if (!device) {
             diagnostic(QStringLiteral("No device found with the selected printer address: ") + printer.address);
-            co_return;
+            co_return QStringLiteral("no device found with the address ") + printer.address;
         }
         diagnostic(QStringLiteral("selectedDevice: ") + *device + QStringLiteral(".isConnected"));
         co_await client.write(*device, bytes);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure)
-        diagnostic(QStringLiteral("Bluetooth printing failed: ") + errorText(failure));
+    if (!failure)
+        co_return QString();
+    diagnostic(QStringLiteral("Bluetooth printing failed: ") + errorText(failure));
+    co_return errorText(failure);
+}
+
+QCoro::Task<> PrinterTransport::sendToNetworkPrinter(PrinterConfig printer, QByteArray bytes) {
+    co_await tryNetworkPrinter(std::move(printer), std::move(bytes));
+}
+
+QCoro::Task<> PrinterTransport::sendToUsbPrinter(PrinterConfig printer, QByteArray bytes) {
+    co_await tryUsbPrinter(std::move(printer), std::move(bytes));
+}
+
+QCoro::Task<> PrinterTransport::sendToBluetoothPrinter(PrinterConfig printer, QByteArray bytes) {
+    co_await tryBluetoothPrinter(std::move(printer), std::move(bytes));
 }
 
 QCoro::Task<> PrinterTransport::send(PrinterConfig printer, QByteArray bytes, bool refundWording) {
+    co_await trySend(std::move(printer), std::move(bytes), refundWording);
+}
+
+QCoro::Task<QString> PrinterTransport::trySend(PrinterConfig printer, QByteArray bytes, bool refundWording) {
     if (printer.unsupportedPosition) {
         diagnostic(QStringLiteral("printer type not supported"));
-        co_return;
+        co_return QStringLiteral("printer type not supported");
     }
+    QString problem;
     switch (printer.type) {
     case PrinterType::Network:
         diagnostic(QStringLiteral("printer type network before sendtonetworkprinter"));
-        co_await sendToNetworkPrinter(printer, bytes);
+        problem = co_await tryNetworkPrinter(printer, bytes);
         diagnostic(QStringLiteral("printer type network after sendtonetworkprinter"));
         break;
     case PrinterType::Bluetooth:
         diagnostic(QStringLiteral("printer type bluetooth before sendtobluetoothprinter"));
-        co_await sendToBluetoothPrinter(printer, bytes);
+        problem = co_await tryBluetoothPrinter(printer, bytes);
         diagnostic(refundWording ? QStringLiteral("printer type network after sendtobluetoothprinter")
                                  : QStringLiteral("printer type bluetooth after sendtobluetoothprinter"));
         break;
     case PrinterType::USB:
         diagnostic(QStringLiteral("printer type usb before sendtoUSBprinter"));
-        co_await sendToUsbPrinter(printer, bytes);
+        problem = co_await tryUsbPrinter(printer, bytes);
         diagnostic(refundWording ? QStringLiteral("printer type USB after sendtoUSBprinter")
                                  : QStringLiteral("printer type usb after sendtoUSBprinter"));
         break;
     }
+    co_return problem;
 }
 
 QString decodePrintableText(const QByteArray& bytes) {

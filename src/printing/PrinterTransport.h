@@ -3,6 +3,7 @@
 #include "printing/PrinterConfig.h"
 
 #include <QByteArray>
+#include <QString>
 #include <chrono>
 #include <qcoro/qcorotask.h>
 
@@ -27,6 +28,8 @@ public:
     // The transport of the printer's type, bracketed by its diagnostic lines. refundWording writes the refund
     // receipt's own "after" lines.
     QCoro::Task<> send(PrinterConfig printer, QByteArray bytes, bool refundWording = false);
+    // The same, answering why nothing was printed ("" when the bytes went out), so a caller can tell the cashier.
+    QCoro::Task<QString> trySend(PrinterConfig printer, QByteArray bytes, bool refundWording = false);
 
     // Tests point the network sender at a listener of their own and shorten the waits.
     void setNetworkPort(quint16 port) { networkPort_ = port; }
@@ -34,6 +37,9 @@ public:
     void setScanTimeout(std::chrono::milliseconds timeout) { scanTimeout_ = timeout; }
 
 private:
+    QCoro::Task<QString> tryNetworkPrinter(PrinterConfig printer, QByteArray bytes);
+    QCoro::Task<QString> tryUsbPrinter(PrinterConfig printer, QByteArray bytes);
+    QCoro::Task<QString> tryBluetoothPrinter(PrinterConfig printer, QByteArray bytes);
     SpoolerClient& spooler();
     BluetoothClient& bluetooth();
 

@@ -1,5 +1,6 @@
 #include "printing/ReceiptBuilder.h"
 
+#include "common/Money.h"
 #include "printing/escpos/EscPosGenerator.h"
 
 #include <QLocale>
@@ -148,11 +149,13 @@ QByteArray buildReceipt(const ReceiptData& data) {
     out += gen.text(QStringLiteral("You Saved: ") + fixed(totals.saved, 2), PosStyles::right());
     if (data.options.printTaxPaidLine)
         out += gen.text(QStringLiteral("Tax: ") + fixed(totals.tax, 2), PosStyles::right());
-    out += gen.text(QStringLiteral("Grand Total: ") + fixed(totals.subtotal + totals.tax, 2), PosStyles::rightBold());
+    // Rounded by the same rule as the amount due, so the receipt and the screen agree to the cent.
+    out += gen.text(QStringLiteral("Grand Total: ") + fixed(money::round(totals.subtotal + totals.tax), 2),
+                    PosStyles::rightBold());
     if (data.type == QLatin1String("CASH")) {
         out += gen.text(QStringLiteral("Cash Tendered: ") + fixed(data.cashTendered, 2), PosStyles::rightBold());
-        out += gen.text(QStringLiteral("Change: ") + fixed(data.cashTendered - data.invoiceAmount, 2),
-                        PosStyles::rightBold());
+        const qint64 change = money::toCents(data.cashTendered) - money::toCents(data.invoiceAmount);
+        out += gen.text(QStringLiteral("Change: ") + fixed(money::fromCents(change), 2), PosStyles::rightBold());
     }
     if (data.type == QLatin1String("CARD"))
         out += gen.text(QStringLiteral("Card Tendered: ") + fixed(data.cardTendered, 2), PosStyles::rightBold());
@@ -171,7 +174,8 @@ QByteArray buildRefundReceipt(const ReceiptData& data) {
     out += gen.text(QStringLiteral("You Saved: ") + fixed(0, 2), PosStyles::right());
     if (data.options.printTaxPaidLine)
         out += gen.text(QStringLiteral("Tax: ") + fixed(totals.tax, 2), PosStyles::right());
-    out += gen.text(QStringLiteral("Grand Total: ") + fixed(totals.subtotal + totals.tax, 2), PosStyles::rightBold());
+    out += gen.text(QStringLiteral("Grand Total: ") + fixed(money::round(totals.subtotal + totals.tax), 2),
+                    PosStyles::rightBold());
     if (data.type == QLatin1String("CASH"))
         out += gen.text(QStringLiteral("Cash Tendered: ") + fixed(data.cashTendered, 2), PosStyles::rightBold());
     if (data.type == QLatin1String("CARD"))

@@ -2,9 +2,12 @@
 
 #include "app/AppContext.h"
 #include "app/GuardedTask.h"
+#include "backoffice/BackgroundTaskService.h"
+#include "common/Log.h"
 #include "printing/PaymentPrinting.h"
 #include "program/MaintenanceDialogs.h"
 #include "program/SplashScreen.h"
+#include "selling/CartProvider.h"
 #include "ui/common/DialogCashierPrompts.h"
 #include "ui/common/Feedback.h"
 #include "ui/printing/PrintReceiptScreen.h"
@@ -94,6 +97,7 @@ MyApp::MyApp(AppContext& ctx) : window_(std::make_unique<MainWindow>()) {
     // Printer failures during a sale reach the cashier as the red bar of the main window.
     QWidget* window = window_.get();
     ctx.paymentPrinting().setMessenger([window](const QString& text, int) { showCustomSnackBar(window, text); });
+    followUploads(ctx);
     auto* splash = qobject_cast<SplashScreen*>(navigator.pushNamed(QString::fromLatin1(Routes::splash)));
     // The splash gives way for good: it is replaced, so there is no route back to it.
     QObject::connect(splash, &SplashScreen::finished, &navigator, [&navigator] {
@@ -102,3 +106,18 @@ MyApp::MyApp(AppContext& ctx) : window_(std::make_unique<MainWindow>()) {
 }
 
 MyApp::~MyApp() = default;
+
+void followUploads(AppContext& ctx) {
+    if (!ctx.services().isRegistered<BackgroundTaskService>())
+        return;
+    CartProvider& cart = ctx.cart();
+    // The app bar's unsent count follows every upload, not only the till's own sales.
+    QObject::connect(
+        ctx.services().get<BackgroundTaskService>().get(), &BackgroundTaskService::tickFinished, &cart, [&cart] {
+            try {
+                cart.updateUnsentInvoiceCount();
+            } catch (const std::exception& e) {
+                diagnostic(QStringLiteral("Could not count unsent invoices: ") + QString::fromUtf8(e.what()));
+            }
+        });
+}

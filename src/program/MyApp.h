@@ -22,6 +22,10 @@ private:
 // Registers every route of the program on navigator.
 void installRoutes(Navigator& navigator, AppContext& ctx);
 
+// After each upload tick of the registered BackgroundTaskService the cart recounts its unsent invoices (the
+// sales screen's app bar shows the count). Nothing happens when no upload service is registered.
+void followUploads(AppContext& ctx);
+
 // The root application object: routes, the dark theme, the dialogs that answer the cashier's questions, and the
 // splash screen as home, which gives way to the sign-in screen.
 class MyApp {

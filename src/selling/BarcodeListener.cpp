@@ -1,10 +1,10 @@
 #include "selling/BarcodeListener.h"
 
 #include <QCoreApplication>
-#include <algorithm>
-#include <utility>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -57,7 +57,8 @@ QString BarcodeListener::pending() const {
 }
 
 int BarcodeListener::heldCharacters() const {
-    return int(std::count_if(held_.cbegin(), held_.cend(), [](const HeldKey& k) { return k.type == QEvent::KeyPress; }));
+    return int(
+        std::count_if(held_.cbegin(), held_.cend(), [](const HeldKey& k) { return k.type == QEvent::KeyPress; }));
 }
 
 bool BarcodeListener::isPropagatedCopy(QObject* receiver, const QKeyEvent* event) const {

@@ -1,10 +1,12 @@
 #include "selling/CartProvider.h"
 
 #include "common/Log.h"
+#include "common/Money.h"
 #include "store/DiscountMatrixRepository.h"
 #include "store/InvoiceRepository.h"
 
 #include <algorithm>
+#include <cmath>
 
 CartProvider::CartProvider(Preferences& preferences, QObject* parent)
     : QObject(parent), prefs_(preferences), clock_(systemClock()) {}
@@ -19,18 +21,49 @@ std::optional<QString> CartProvider::username() const {
 
 // ---- lines
 
+namespace {
+
+// The chosen options of a record as (code, quantity per piece in millionths), sorted; zero quantities left out.
+QList<QPair<QString, qint64>> optionKey(const ProductModel& p, double pieces) {
+    QList<QPair<QString, qint64>> options;
+    if (p.additionalItems && pieces != 0)
+        for (const ProductModel& option : *p.additionalItems)
+            if (option.p_Quantity != 0)
+                options.append({option.p_code, std::llround(option.p_Quantity / pieces * 1e6)});
+    std::sort(options.begin(), options.end());
+    return options;
+}
+
+} // namespace
+
+bool CartProvider::sameOptions(const ProductModel& a, const ProductModel& b) {
+    return optionKey(a, 1) == optionKey(b, 1);
+}
+
 void CartProvider::addToCart(const ProductModel& product, double quantity) {
     const double q = quantity != 0 ? quantity : 1;
     const QDateTime t = now();
-    auto existing = std::find_if(orderLines_.begin(), orderLines_.end(),
-                                 [&](const ProductModel& line) { return line.p_code == product.p_code; });
+    // The same product with the same options for each piece joins its line; other options make a line of their own.
+    const auto newOptions = optionKey(product, q);
+    auto existing = std::find_if(orderLines_.begin(), orderLines_.end(), [&](const ProductModel& line) {
+        return line.p_code == product.p_code && optionKey(line, line.p_Quantity) == newOptions;
+    });
 
     // Work on a copy so that a failed tier read leaves the cart exactly as it was.
     ProductModel line = existing != orderLines_.end() ? *existing : product;
-    if (existing != orderLines_.end())
+    if (existing != orderLines_.end()) {
         line.p_Quantity += q;
-    else
+        // The options come with every piece: the line's option quantities grow with it.
+        if (line.additionalItems && product.additionalItems)
+            for (ProductModel& option : *line.additionalItems)
+                for (const ProductModel& added : *product.additionalItems)
+                    if (added.p_code == option.p_code) {
+                        option.p_Quantity += added.p_Quantity;
+                        break;
+                    }
+    } else {
         line.p_Quantity = q;
+    }
     line.lastUpdated = t;
     const double catalogueDiscount = catalogueDiscount_.value(product.p_code, product.p_Discount);
     applyTierPrice(line, catalogueDiscount);
@@ -40,18 +73,31 @@ void CartProvider::addToCart(const ProductModel& product, double quantity) {
     // The line just added or increased is the most recent one, so it goes to the top.
     orderLines_.prepend(std::move(line));
     catalogueDiscount_.insert(product.p_code, catalogueDiscount);
+    lastChangeCents_.reset(); // a new sale has begun: the last change is no longer the one to hand back
     linesChanged();
 }
 
 void CartProvider::updateToCart(const ProductModel& product) {
     if (orderLines_.isEmpty())
         return;
+    putBack(std::find_if(orderLines_.begin(), orderLines_.end(),
+                         [&](const ProductModel& l) { return l.p_code == product.p_code && sameOptions(l, product); }),
+            product);
+}
+
+void CartProvider::updateToCart(int position, const ProductModel& product) {
+    if (orderLines_.isEmpty())
+        return;
+    auto at = orderLines_.end();
+    if (position >= 0 && position < orderLines_.size() && orderLines_.at(position).p_code == product.p_code)
+        at = orderLines_.begin() + position;
+    putBack(at, product);
+}
+
+void CartProvider::putBack(QList<ProductModel>::iterator existing, const ProductModel& product) {
     ProductModel line = product;
     const double catalogueDiscount = catalogueDiscount_.value(product.p_code, product.p_Discount);
     applyTierPrice(line, catalogueDiscount);
-
-    auto existing = std::find_if(orderLines_.begin(), orderLines_.end(),
-                                 [&](const ProductModel& l) { return l.p_code == product.p_code; });
     if (existing != orderLines_.end())
         *existing = std::move(line);
     else
@@ -65,8 +111,11 @@ void CartProvider::updateToCart(const ProductModel& product) {
 void CartProvider::removefromCartByIdex(int index) {
     if (index < 0 || index >= orderLines_.size())
         return;
-    catalogueDiscount_.remove(orderLines_.at(index).p_code);
+    const QString code = orderLines_.at(index).p_code;
     orderLines_.removeAt(index);
+    // Another line of the same product (with other options) still needs its catalogue discount.
+    if (std::none_of(orderLines_.cbegin(), orderLines_.cend(), [&](const ProductModel& l) { return l.p_code == code; }))
+        catalogueDiscount_.remove(code);
     linesChanged();
 }
 
@@ -126,17 +175,22 @@ void CartProvider::setLines(Lines lines) {
 void CartProvider::linesChanged() {
     quantityByCode_.clear();
     for (const ProductModel& line : orderLines_)
-        quantityByCode_.insert(line.p_code, line.p_Quantity);
+        quantityByCode_[line.p_code] += line.p_Quantity;
     emit changed();
 }
 
 // ---- pricing
 
-double CartProvider::cartTotalAmount() const {
+qint64 CartProvider::cartTotalCents() const {
     double total = 0;
     for (const ProductModel& line : orderLines_)
         total += line.discountedPrice > 0 ? line.calculatedDiscountedPrice() : line.calculatedPrice();
-    return total + serviceCharge_ * total / 100;
+    // The one place where the sale's money is rounded.
+    return money::toCents(total + serviceCharge_ * total / 100);
+}
+
+double CartProvider::cartTotalAmount() const {
+    return money::fromCents(cartTotalCents());
 }
 
 double CartProvider::getApplicableDiscount(QList<DiscountMatrixModel>& tiers, double quantity) {
@@ -212,6 +266,27 @@ void CartProvider::updateUnsentInvoiceCount() {
         QStringLiteral("SELECT COUNT(*) AS unsent FROM Invoices WHERE isSent = ?"), {0});
     unsentInvoiceCount_ = rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("unsent")).toInt();
     cl(QStringLiteral("Unpaid count %1").arg(unsentInvoiceCount_));
+    emit changed();
+}
+
+void CartProvider::setSelectedCustomer(std::optional<CustomerModel> customer) {
+    selectedCustomer = std::move(customer);
+    emit customerChanged();
+    emit changed();
+}
+
+void CartProvider::startNextSale() {
+    serviceCharge_ = 0;
+    orderNotes_.clear();
+    cardNumber_.clear();
+    cashTendered = 0;
+    cardTendered = 0;
+    selectedRefundReason_ = QStringLiteral("Select Reason");
+    emit changed();
+}
+
+void CartProvider::setLastChange(std::optional<qint64> cents) {
+    lastChangeCents_ = cents;
     emit changed();
 }
 

@@ -24,8 +24,11 @@ struct TierPrice {
 
 // The one cart of the running till: the lines of the sale in progress and the sale's header values. It
 // prices lines with the quantity-break tiers, computes the amount due and builds the sale and refund
-// documents. Lines are copies owned by the cart (a line is identified by its p_code), so screens change them
-// only through the operations below. Listeners connect to changed().
+// documents. Lines are copies owned by the cart (a line is identified by its p_code and its chosen options), so
+// screens change them only through the operations below. Listeners connect to changed().
+//
+// Money: the amount due is rounded to the cent once, here (half away from zero, common/Money.h); the screens,
+// the dialogs, the stored row, the documents and the receipt all take these cents.
 class CartProvider : public QObject {
     Q_OBJECT
 public:
@@ -43,13 +46,19 @@ public:
     // The quantity of a product in the cart (0 when absent); a hash lookup, cheap enough for every grid tile.
     double quantityInCart(const QString& p_code) const { return quantityByCode_.value(p_code, 0.0); }
 
-    // Adds quantity (0 means one piece) of product. The same p_code adds to its existing line, which moves to
-    // the top; the handed-in record is then not kept (its options are dropped). The tier price follows the new
-    // quantity. Throws when the tiers cannot be read; the cart is then unchanged.
+    // Adds quantity (0 means one piece) of product. A line with the same p_code and the same options for each
+    // piece (none counts as none) gets the quantity, its options grow with it, and it moves to the top; a product
+    // with other options becomes a line of its own, so every chosen option is charged, printed and tallied. The tier
+    // price follows the new quantity. Throws when the tiers cannot be read; the cart is then unchanged. Clears the last
+    // sale's change.
     void addToCart(const ProductModel& product, double quantity = 0);
-    // Puts back a line after a manual change (same p_code replaces the line in place, a new one is appended)
-    // and re-prices it from its current price and quantity. Does nothing on an empty cart.
+    // Puts back a line after a manual change (the line with the same p_code and options is replaced in place, else
+    // it is appended) and re-prices it from its current price and quantity. Does nothing on an empty cart.
     void updateToCart(const ProductModel& product);
+    // The same for the line at position (the manual price change knows which line it edits).
+    void updateToCart(int position, const ProductModel& product);
+    // Whether two lines have the same options (same codes and quantities, in any order; none equals empty).
+    static bool sameOptions(const ProductModel& a, const ProductModel& b);
     void removefromCartByIdex(int index);
     // Empties the lines only; every header value stays for the next sale.
     void clearCart();
@@ -74,6 +83,10 @@ public:
     void setLines(Lines lines);
 
     // ---- pricing
+    // The amount due in whole cents: the lines (with their options and tiers) plus the service charge, rounded
+    // once to the cent, half away from zero.
+    qint64 cartTotalCents() const;
+    // The same as an amount (cents / 100); what every screen, document and row uses.
     double cartTotalAmount() const;
     TierPrice checkDiscountMatrix(const ProductModel& line) const;
     // Sorts tiers by quantityBreak, highest first (stable), and returns the rate of the first one the quantity
@@ -83,8 +96,11 @@ public:
     static QString formatDateTime(const QDateTime& t) { return referenceStamp(t); }
 
     // ---- header values
-    std::optional<CustomerModel> selectedCustomer; // set directly by the screens, without notification
-    double cashTendered = 0;                       // set directly by the checkout dialogs
+    // The sale's customer. Screens set it with setSelectedCustomer (notifies); direct writes are kept for old
+    // callers and notify nobody.
+    std::optional<CustomerModel> selectedCustomer;
+    void setSelectedCustomer(std::optional<CustomerModel> customer);
+    double cashTendered = 0; // set directly by the checkout dialogs
     double cardTendered = 0;
 
     const QString& selectedPaymentType() const { return selectedPaymentType_; }
@@ -105,6 +121,15 @@ public:
     // Counts the Invoices rows waiting for upload (sales and refunds) and notifies.
     void updateUnsentInvoiceCount();
 
+    // Service charge, tip, notes, card number, tendered amounts and refund reason belong to one sale: called once
+    // a sale or refund is stored, so the next one starts clean. Customer and payment type stay. Notifies.
+    void startNextSale();
+
+    // The change handed back for the last cash sale, in cents; shown on the sales screen until the next item
+    // is added. nullopt when there is none to show.
+    std::optional<qint64> lastChangeCents() const { return lastChangeCents_; }
+    void setLastChange(std::optional<qint64> cents);
+
     // ---- documents (key order and number forms are part of the stored data and the wire format)
     // The sale document; requires selectedCustomer (throws std::logic_error otherwise). "api" is null.
     nlohmann::ordered_json generateInvoiceJson();
@@ -118,12 +143,14 @@ public:
 
 signals:
     void changed();
+    void customerChanged();
     void paymentInProgressChanged(bool running);
     // A sale's row has been committed (emitted by storeSale before the lines are emptied, with the lines as sold).
     void saleStored(const InvoiceModel& invoice, const QList<ProductModel>& lines);
 
 private:
     void applyTierPrice(ProductModel& line, double catalogueDiscount) const;
+    void putBack(QList<ProductModel>::iterator existing, const ProductModel& product);
     void linesChanged();
     nlohmann::ordered_json paymentEntry(const QString& refno, double amount) const;
 
@@ -138,6 +165,7 @@ private:
     QString orderNotes_;
     double serviceCharge_ = 0;
     bool paymentInProgress_ = false;
+    std::optional<qint64> lastChangeCents_;
 
     Preferences& prefs_;
     Clock clock_;

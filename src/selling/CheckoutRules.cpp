@@ -1,5 +1,8 @@
 #include "selling/CheckoutRules.h"
 
+#include "common/Money.h"
+#include "selling/CartProvider.h"
+
 #include <QRegularExpression>
 #include <cmath>
 
@@ -57,4 +60,12 @@ QString formatCardAmount(const QString& text) {
     if (!matched || !chars.contains(QLatin1Char('.')))
         chars.insert(chars.size() - 2, QLatin1Char('.'));
     return chars;
+}
+
+CashBalance cashBalance(const CartProvider& cart, double tendered) {
+    return CashBalance{cart.cartTotalCents(), money::toCents(tendered)};
+}
+
+QString serviceChargeText(double percent) {
+    return percent == 0 ? QString() : QString::number(percent, 'g', 12);
 }

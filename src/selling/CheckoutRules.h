@@ -2,6 +2,9 @@
 
 #include <QList>
 #include <QString>
+#include <QtGlobal>
+
+class CartProvider;
 
 // Small pure rules of the checkout dialogs, kept out of the widgets so they can be tested alone.
 
@@ -19,3 +22,24 @@ bool isAcceptedChargeInput(const QString& text);
 // are padded to three, and a point is put before the last two digits when there is none
 // ("12.50" stays, "0.50" gives ".50", "1a2b3" gives "1.23").
 QString formatCardAmount(const QString& text);
+
+// The cash checkout's figures in whole cents: what is due (the cart's rounded total) and what was tendered
+// (rounded to the cent). The dialog shows them; it never reads them back from its labels.
+struct CashBalance {
+    qint64 dueCents = 0;
+    qint64 tenderedCents = 0;
+
+    // The difference shown beside the tendered amount: still to pay, or the change; never negative.
+    qint64 balanceCents() const {
+        return dueCents >= tenderedCents ? dueCents - tenderedCents : tenderedCents - dueCents;
+    }
+    // Pay is allowed when the tendered amount covers the amount due.
+    bool enough() const { return tenderedCents >= dueCents; }
+    // The change to hand back (0 while not enough was tendered).
+    qint64 changeCents() const { return enough() ? tenderedCents - dueCents : 0; }
+};
+
+CashBalance cashBalance(const CartProvider& cart, double tendered);
+
+// The service-charge percentage as its field shows it: "" for none, else the shortest form (10, 12.5).
+QString serviceChargeText(double percent);

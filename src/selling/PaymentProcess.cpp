@@ -1,6 +1,7 @@
 #include "selling/PaymentProcess.h"
 
 #include "common/Log.h"
+#include "common/Money.h"
 #include "models/DeliveryModel.h"
 #include "models/ProductSalesModel.h"
 #include "selling/CartProvider.h"
@@ -95,6 +96,8 @@ QString errorText(std::exception_ptr error) {
 } // namespace
 
 StoredSale storeSale(CartProvider& cart) {
+    if (cart.orderLines().isEmpty())
+        throw std::logic_error("The cart is empty");
     StoredSale sale{{}, cart.orderLines(), cart.selectedCustomer};
 
     const bool payLater = cart.selectedPaymentType() == QLatin1String("PayLater");
@@ -115,9 +118,9 @@ StoredSale storeSale(CartProvider& cart) {
     invoice.transactionDateTime = textAt(doc, "tranDateTime");
     invoice.invoiceData = QString::fromStdString(doc.dump());
     invoice.type = payLater ? QStringLiteral("PayLater") : paymentType;
-    invoice.cashTendered = cart.cashTendered;
-    invoice.invoiceAmount = amount;
-    invoice.cardTendered = cart.cardTendered;
+    invoice.cashTendered = money::round(cart.cashTendered);
+    invoice.invoiceAmount = money::round(amount);
+    invoice.cardTendered = money::round(cart.cardTendered);
     invoice.isSent = 0;
     invoice.username = textAt(doc, "username");
     invoice.isRefund = 0;
@@ -134,6 +137,12 @@ StoredSale storeSale(CartProvider& cart) {
     refreshUnsentCount(cart);
     emit cart.saleStored(sale.invoice, sale.lines);
     cart.clearCart();
+    cart.startNextSale();
+    // The change to hand back stays on the screen until the next item is added.
+    if (invoice.type == QLatin1String("CASH"))
+        cart.setLastChange(money::toCents(invoice.cashTendered) - money::toCents(invoice.invoiceAmount));
+    else
+        cart.setLastChange(std::nullopt);
     return sale;
 }
 
@@ -176,6 +185,8 @@ std::optional<QString> refundProblem(const CartProvider& cart) {
         return QStringLiteral("Please select customer");
     if (cart.selectedRefundReason() == QLatin1String("Select Reason"))
         return QStringLiteral("Please select Valid Reason");
+    if (cart.orderLines().isEmpty())
+        return QStringLiteral("The cart is empty");
     return std::nullopt;
 }
 
@@ -184,6 +195,9 @@ StoredSale storeRefund(CartProvider& cart) {
         throw std::logic_error(problem->toStdString());
 
     StoredSale refund{{}, cart.orderLines(), cart.selectedCustomer};
+    // Money is paid back now, so a refund is never booked "on account": the sales screen's "PayLater" becomes cash.
+    if (cart.selectedPaymentType() == QLatin1String("PayLater"))
+        cart.SetselectedPaymentType(QStringLiteral("CASH"));
     const QString type = cart.selectedPaymentType();
     const double amount = cart.cartTotalAmount();
     const QDateTime t = cart.now();
@@ -224,6 +238,8 @@ StoredSale storeRefund(CartProvider& cart) {
     invoice.id = InvoiceRepository().addInvoice(invoice);
     refreshUnsentCount(cart);
     cart.clearCart();
+    cart.startNextSale();
+    cart.setLastChange(std::nullopt);
     return refund;
 }
 

@@ -21,9 +21,11 @@ struct StoredSale {
 };
 
 // Stores the cart as a sale: the invoice row (isSent 0) and the product-sales tally in one transaction, so a
-// failure stores neither; then refreshes the unsent counter and empties the cart's lines. A pay-later sale
-// stores 0 as cash and card tendered. Throws when nothing was stored (no customer, database error); the cart
-// is then unchanged.
+// failure stores neither; then refreshes the unsent counter, empties the cart's lines, starts the next sale
+// (service charge, notes and tendered amounts reset) and, for cash, leaves the change to hand back in the cart.
+// Amounts are stored as the cents the cart computed. A pay-later sale stores 0 as cash and card tendered.
+// Throws when nothing was stored (empty cart: "The cart is empty", no customer, database error); the cart is
+// then unchanged.
 StoredSale storeSale(CartProvider& cart);
 
 // The one routine behind every way of paying: stores the sale (storeSale), then prints the receipt and the
@@ -31,11 +33,13 @@ StoredSale storeSale(CartProvider& cart);
 // throws (no double sale). printer may be null (nothing is printed).
 QCoro::Task<InvoiceModel> ProcessPayment(CartProvider& cart, ReceiptPrinter* printer);
 
-// What stops a refund before the PIN is asked for: "Please select customer" or "Please select Valid Reason".
+// What stops a refund before the PIN is asked for: "Please select customer", "Please select Valid Reason" or
+// "The cart is empty".
 std::optional<QString> refundProblem(const CartProvider& cart);
 
-// Stores the cart as a refund (isRefund 1, never touching the product-sales tally), refreshes the unsent
-// counter and empties the lines. Throws when refundProblem() has an answer or the row cannot be stored.
+// Stores the cart as a refund (isRefund 1, never touching the product-sales tally; a "PayLater" cart is paid
+// back as "CASH"), refreshes the unsent counter, empties the lines and starts the next sale. Throws when
+// refundProblem() has an answer or the row cannot be stored.
 StoredSale storeRefund(CartProvider& cart);
 
 // Stores the refund, then prints the refund receipt; printer may be null.

@@ -84,6 +84,10 @@ CardCheckoutDialog::CardCheckoutDialog(CartProvider& cart, PaymentRunner pay, QW
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
     connect(&cart_, &CartProvider::changed, this, &CardCheckoutDialog::recompute);
 
+    // The fields show what the cart's total already uses.
+    notesField_->setText(cart_.orderNotes());
+    serviceChargeField_->setText(serviceChargeText(cart_.serviceCharge()));
+
     recompute();
     notesField_->setFocus();
 }
@@ -109,7 +113,7 @@ void CardCheckoutDialog::updateBalance() {
     // The whole total goes on the card, so nothing is ever left to pay in cash.
     balanceLabel_->setText(QStringLiteral("0.0"));
     if (cart_.selectedPaymentType() == QStringLiteral("CARD")) {
-        cart_.cardTendered = readAmount(totalText_);
+        cart_.cardTendered = cart_.cartTotalAmount();
         cart_.cashTendered = 0;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "common/FormatAmount.h"
 #include "common/Log.h"
+#include "common/Money.h"
 #include "selling/CartProvider.h"
 #include "selling/CheckoutRules.h"
 #include "ui/checkout/AmountKeypad.h"
@@ -16,7 +17,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace {
 
@@ -24,10 +24,6 @@ double readAmount(const QString& text) {
     bool ok = false;
     const double value = text.toDouble(&ok);
     return ok ? value : 0.0;
-}
-
-qint64 cents(double amount) {
-    return std::llround(amount * 100.0);
 }
 
 QLineEdit* makeField(const QString& objectName, const QString& hint, QWidget* parent) {
@@ -152,27 +148,33 @@ CheckoutDialog::CheckoutDialog(CartProvider& cart, PaymentRunner pay, QWidget* p
             [this](bool running) { payButton_->setEnabled(!running && !paying_); });
     payButton_->setEnabled(!cart_.isPaymentInProgress());
 
+    // The fields show what the cart's total already uses (a charge left in the cart is never hidden).
+    notesField_->setText(cart_.orderNotes());
+    serviceChargeField_->setText(serviceChargeText(cart_.serviceCharge()));
+    if (!serviceChargeField_->text().isEmpty())
+        serviceChargeSection_->setExpanded(true);
+
     recompute();
     tenderedField_->setFocus();
     tenderedField_->selectAll();
 }
 
 void CheckoutDialog::recompute() {
-    totalText_ = formatAmount(formatMoney(cart_.cartTotalAmount()));
+    const double due = cart_.cartTotalAmount();
+    totalText_ = formatMoney(due);
     totalLabel_->setText(totalText_);
-    suggestions_ = getSuggestedDenominations(readAmount(totalText_));
+    suggestions_ = getSuggestedDenominations(due);
     for (int i = 0; i < tiles_.size(); ++i)
         tiles_[i]->setText(i < suggestions_.size() ? formatMoney(suggestions_[i]) : QString());
     updateBalance();
 }
 
 void CheckoutDialog::updateBalance() {
-    const double tendered = readAmount(tenderedField_->text());
-    const double due = readAmount(totalText_);
-    balanceText_ = formatMoney(due >= tendered ? due - tendered : tendered - due);
+    const CashBalance balance = cashBalance(cart_, readAmount(tenderedField_->text()));
+    balanceText_ = formatMoney(money::fromCents(balance.balanceCents()));
     balanceLabel_->setText(balanceText_);
     if (cart_.selectedPaymentType() == QStringLiteral("CASH")) {
-        cart_.cashTendered = tendered;
+        cart_.cashTendered = money::fromCents(balance.tenderedCents);
         cart_.cardTendered = 0;
     }
 }
@@ -212,7 +214,7 @@ void CheckoutDialog::onPay() {
     if (paying_ || cart_.isPaymentInProgress())
         return; // one sale per press: a second Pay while the first is being stored does nothing
     const QString tenderedText = tenderedField_->text();
-    if (tenderedText.isEmpty() || cents(readAmount(tenderedText)) < cents(readAmount(totalText_))) {
+    if (tenderedText.isEmpty() || !cashBalance(cart_, readAmount(tenderedText)).enough()) {
         showCheckoutAlert(this, QStringLiteral("Please Enter a Valid amount to pay"));
         return;
     }

@@ -155,7 +155,11 @@ bool CustomerDialog::eventFilter(QObject* watched, QEvent* event) {
 void CustomerDialog::search(const QString& text) {
     QList<CustomerModel> customers;
     try {
-        customers = CustomerModel::fromMap(CustomerRepository().getSyncedContacts(text));
+        // Only customers the back office knows: a sale names its customer by code, and a row whose upload failed
+        // (isSynced -1) or has no code would go out as "CASH" while the screen shows the name.
+        for (CustomerModel& c : CustomerModel::fromMap(CustomerRepository().getSyncedContacts(text)))
+            if (c.isSynced && !c.Cust_code.trimmed().isEmpty())
+                customers.append(std::move(c));
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Error reading customers: ") + QString::fromUtf8(e.what()));
     }
@@ -171,6 +175,6 @@ void CustomerDialog::choose(int row) {
     if (row < 0 || row >= model_->rowCount())
         return;
     chosen_ = model_->customers().at(row);
-    cart_.selectedCustomer = chosen_;
+    cart_.setSelectedCustomer(chosen_);
     accept();
 }

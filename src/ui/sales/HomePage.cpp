@@ -123,6 +123,7 @@ HomePage::HomePage(AppContext& ctx, CartProvider& cart, ReceiptPrinter* printer,
     // Scans reach this screen through the shared rule: never into a field or a dialog.
     new ScanReceiver(this, [this](const QString& code) { onCodeScanned(code); });
     connect(&cart_, &CartProvider::changed, this, &HomePage::onCartChanged);
+    connect(&cart_, &CartProvider::customerChanged, this, &HomePage::onCustomerChanged);
     connect(cartList_, &CartList::lineTapped, this,
             [this](int position) { startGuarded(openPriceChange(position), QStringLiteral("price change")); });
 
@@ -532,8 +533,6 @@ QCoro::Task<void> HomePage::openFilterDialog() {
 // ---------------------------------------------------------------- cart side
 
 void HomePage::onCartChanged() {
-    // Redrawing the screen hands its customer to the sale.
-    cart_.selectedCustomer = currentCustomer_;
     checkoutAmount_->setText(formatMoney(cart_.cartTotalAmount()));
     const int index = paymentType_->findData(cart_.selectedPaymentType());
     if (index >= 0)
@@ -544,10 +543,24 @@ void HomePage::onCartChanged() {
 }
 
 void HomePage::setCurrentCustomer(std::optional<CustomerModel> customer, const QString& label) {
-    currentCustomer_ = std::move(customer);
+    // The cart holds the sale's customer; the button shows the label chosen here.
+    settingCustomer_ = true;
+    cart_.setSelectedCustomer(std::move(customer));
+    settingCustomer_ = false;
     customerLabel_ = label;
     customerButton_->setText(label);
-    cart_.selectedCustomer = currentCustomer_;
+}
+
+const std::optional<CustomerModel>& HomePage::currentCustomer() const {
+    return cart_.selectedCustomer;
+}
+
+void HomePage::onCustomerChanged() {
+    // Another screen sharing the cart chose the customer: the button follows, so screen and sale agree.
+    if (settingCustomer_)
+        return;
+    customerLabel_ = cart_.selectedCustomer ? cart_.selectedCustomer->Cust_name : QStringLiteral("Select Customer");
+    customerButton_->setText(customerLabel_);
 }
 
 QCoro::Task<void> HomePage::chooseCustomer() {
@@ -566,7 +579,10 @@ QCoro::Task<void> HomePage::chooseCustomer() {
 QCoro::Task<void> HomePage::checkout() {
     if (checkoutRunning_)
         co_return; // one checkout at a time: no second dialog, no double sale
-    cart_.selectedCustomer = currentCustomer_;
+    if (cart_.orderLines().isEmpty()) {
+        showCustomSnackBar(this, QStringLiteral("The cart is empty"));
+        co_return;
+    }
     if (!cart_.selectedCustomer) {
         showCustomSnackBar(this, QStringLiteral("Please select customer"));
         co_return;

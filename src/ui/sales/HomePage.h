@@ -48,7 +48,7 @@ public:
     FilterData& filter() { return filter_; }
     bool isLoading() const { return loading_; }
     bool isStarted() const { return started_; }
-    const std::optional<CustomerModel>& currentCustomer() const { return currentCustomer_; }
+    const std::optional<CustomerModel>& currentCustomer() const;
     QString customerLabel() const { return customerLabel_; }
     const std::optional<QString>& lastScannedCode() const { return lastScannedCode_; }
     const QString& currentPaymentType() const { return currentPaymentType_; }
@@ -87,6 +87,7 @@ private:
     void setLoading(bool loading);
     void setCurrentCustomer(std::optional<CustomerModel> customer, const QString& label);
     void onCartChanged();
+    void onCustomerChanged();
     void onProductTapped(const ProductTile& tile);
     QCoro::Task<void> openOptions(ProductModel product);
     void addToCart(const ProductModel& product, double quantity);
@@ -108,7 +109,7 @@ private:
     bool checkoutRunning_ = false;
     QString currentPaymentType_ = QStringLiteral("CASH");
     QString customerLabel_ = QStringLiteral("Select Customer");
-    std::optional<CustomerModel> currentCustomer_;
+    bool settingCustomer_ = false;
     std::optional<QString> lastScannedCode_;
     QMap<QString, std::function<void()>> drawerActions_;
 

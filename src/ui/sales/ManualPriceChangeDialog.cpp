@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -114,6 +115,7 @@ ManualPriceChangeDialog::ManualPriceChangeDialog(int position, const ProductMode
     notes_->setPlaceholderText(QStringLiteral("Enter Notes for the order "));
     notes_->setTabChangesFocus(true);
     notes_->setFixedHeight(notes_->fontMetrics().lineSpacing() * 3 + 16);
+    notes_->setPlainText(cart_.orderNotes()); // the sale's notes so far: the field shows what the sale carries
     connect(notes_, &QPlainTextEdit::textChanged, this, [this] { cart_.setOrderNotes(notes_->toPlainText()); });
     notesLayout->addWidget(notes_);
     fields->addWidget(notesBox, 2, 0, 1, 3);
@@ -156,6 +158,10 @@ QLineEdit* ManualPriceChangeDialog::makeAmountField(const char* objectName, cons
 }
 
 bool ManualPriceChangeDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn && watched == quantity_) {
+        // Typing replaces the quantity rather than adding digits to it.
+        QTimer::singleShot(0, quantity_, [field = quantity_] { field->selectAll(); });
+    }
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress) {
         if (watched == price_)
             onFocusChanged(Target::Price);
@@ -167,7 +173,15 @@ bool ManualPriceChangeDialog::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void ManualPriceChangeDialog::markEdited(QLineEdit* field) {
+    if (field == price_)
+        priceEdited_ = true;
+    else if (field == quantity_)
+        quantityEdited_ = true;
+}
+
 void ManualPriceChangeDialog::onEdited(QLineEdit* field) {
+    markEdited(field);
     field->setText(formatAmount(field->text()));
     field->setCursorPosition(int(field->text().size()));
     if (field == price_ || field == discount_ || field == quantity_)
@@ -189,13 +203,16 @@ QLineEdit* ManualPriceChangeDialog::fieldOf(Target target) const {
 }
 
 void ManualPriceChangeDialog::updateBalance() {
-    const double price = readNumber(price_->text());
-    const double quantity = readNumber(quantity_->text());
+    // The fields show two decimals; a value the cashier did not touch keeps its full precision (a 0.755 kg
+    // line stays 0.755 kg, a price below a cent stays as it was).
+    if (priceEdited_)
+        line_.p_price = readNumber(price_->text());
+    if (quantityEdited_)
+        line_.p_Quantity = readNumber(quantity_->text());
+    const double price = line_.p_price;
     const double rate = line_.p_Taxamount;
-    total_->setText(formatMoney((price + rate * price / 100) * quantity));
+    total_->setText(formatMoney((price + rate * price / 100) * line_.p_Quantity));
     tax_->setText(formatMoney(rate * price / 100));
-    line_.p_price = price;
-    line_.p_Quantity = quantity;
 }
 
 void ManualPriceChangeDialog::onFocusChanged(Target target) {
@@ -224,6 +241,7 @@ void ManualPriceChangeDialog::handleKeypadInput(const QString& key) {
     } else {
         return;
     }
+    markEdited(field);
     field->setText(formatAmount(buffer));
     field->setCursorPosition(int(field->text().size()));
     updateBalance();
@@ -260,6 +278,6 @@ void ManualPriceChangeDialog::pay() {
         showCheckoutAlert(this, QStringLiteral("Please Enter a Valid amount to pay"));
         return;
     }
-    cart_.updateToCart(line_);
+    cart_.updateToCart(position_, line_);
     accept();
 }

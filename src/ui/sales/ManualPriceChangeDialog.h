@@ -49,6 +49,7 @@ private:
     QLineEdit* makeAmountField(const char* objectName, const QString& text);
     QLineEdit* fieldOf(Target target) const;
     void onEdited(QLineEdit* field);
+    void markEdited(QLineEdit* field);
 
     int position_;
     ProductModel line_;
@@ -56,6 +57,8 @@ private:
     Authorize authorize_;
     bool priceLocked_ = true;
     bool discountLocked_ = true;
+    bool priceEdited_ = false; // only fields the cashier changed are written back into the line
+    bool quantityEdited_ = false;
     Target target_ = Target::None;
 
     QLineEdit* price_ = nullptr;

@@ -118,7 +118,11 @@ TEST_F(PaymentPrintingTest, UnreachablePrinterLosesOnlyTheReceipt) {
     LogCapture log;
     pay();
     EXPECT_EQ(log.count("SocketException sending to printer: "), 1) << log.lines.join('\n').toStdString();
-    EXPECT_TRUE(snackBars.isEmpty());
+    // The cashier is told that no paper came out, and why; the sale stays stored.
+    ASSERT_EQ(snackBars.size(), 1);
+    EXPECT_TRUE(snackBars.first().startsWith(QStringLiteral("Receipt not printed: ")))
+        << snackBars.first().toStdString();
+    EXPECT_GT(snackBars.first().size(), QStringLiteral("Receipt not printed: ").size());
     EXPECT_TRUE(cart->orderLines().isEmpty());
     EXPECT_EQ(InvoiceRepository().getUnsentInvoices().size(), 1);
 }

@@ -2,6 +2,7 @@
 
 #include "store/InvoiceRepository.h"
 
+#include <QMap>
 #include <QSignalSpy>
 #include <QSqlQuery>
 
@@ -102,23 +103,68 @@ TEST_F(CartProviderTest, AddsMergeBySameCodeAndMoveTheLineToTheTop) {
     ProductModel scale = product(QStringLiteral("W1"), 8);
     cart->addToCart(scale, 1.25);
     cart->addToCart(product(QStringLiteral("P1"), 2), 0); // 0 means one piece
-    ProductModel again = scale;
-    again.additionalItems = QList<ProductModel>{product(QStringLiteral("O1"), 1)};
     now = now.addSecs(1);
-    cart->addToCart(again); // tapped once more
+    cart->addToCart(scale); // tapped once more
 
     ASSERT_EQ(cart->orderLines().size(), 2);
     const ProductModel& top = cart->orderLines().first();
     EXPECT_EQ(top.p_code, QStringLiteral("W1"));
     EXPECT_DOUBLE_EQ(top.p_Quantity, 2.25);
     EXPECT_EQ(top.lastUpdated, now);
-    EXPECT_FALSE(top.additionalItems.has_value()); // the merged record's options are not kept
     EXPECT_DOUBLE_EQ(cart->orderLines().at(1).p_Quantity, 1);
     EXPECT_DOUBLE_EQ(cart->quantityInCart(QStringLiteral("W1")), 2.25);
     EXPECT_DOUBLE_EQ(cart->quantityInCart(QStringLiteral("nope")), 0);
     EXPECT_EQ(changed.count(), 3);
     // The caller's record is a catalogue record, not a line: the cart changed only its own copy.
     EXPECT_DOUBLE_EQ(scale.p_Quantity, 99);
+}
+
+// A second coffee with another syrup is its own line: its options are charged, documented and tallied.
+TEST_F(CartProviderTest, AProductWithOtherOptionsIsALineOfItsOwn) {
+    auto coffee = [&](QList<QPair<const char*, double>> options) {
+        ProductModel p = product(QStringLiteral("C1"), 3);
+        if (!options.isEmpty()) {
+            QList<ProductModel> chosen;
+            for (const auto& [code, quantity] : options) {
+                ProductModel o = product(QString::fromLatin1(code), 0.5);
+                o.p_Quantity = quantity;
+                chosen.append(o);
+            }
+            p.additionalItems = chosen;
+        }
+        return p;
+    };
+    cart->addToCart(coffee({{"VAN", 1}}));
+    cart->addToCart(coffee({{"CAR", 1}}));
+    cart->addToCart(coffee({{"VAN", 1}}));             // same options: one more of that line
+    cart->addToCart(coffee({}));                       // no options: a plain coffee
+    cart->addToCart(coffee({{"CAR", 1}, {"VAN", 2}})); // two options
+    cart->addToCart(coffee({{"VAN", 2}, {"CAR", 1}})); // the same two, chosen in another order
+
+    ASSERT_EQ(cart->orderLines().size(), 4);
+    QMap<QString, double> quantityByOptions;
+    for (const ProductModel& line : cart->orderLines()) {
+        QStringList names;
+        for (const ProductModel& o : line.additionalItems.value_or(QList<ProductModel>{}))
+            names << QStringLiteral("%1x%2").arg(o.p_code).arg(o.p_Quantity);
+        names.sort();
+        quantityByOptions.insert(names.join(QLatin1Char('+')), line.p_Quantity);
+    }
+    EXPECT_EQ(quantityByOptions, (QMap<QString, double>{{QStringLiteral("VANx2"), 2},
+                                                        {QStringLiteral("CARx1"), 1},
+                                                        {QString(), 1},
+                                                        {QStringLiteral("CARx2+VANx4"), 2}}));
+    EXPECT_DOUBLE_EQ(cart->quantityInCart(QStringLiteral("C1")), 6);
+    // 6 coffees at 3.00 and every option chosen at 0.50: VAN 1+1+2+2, CAR 1+1+1
+    EXPECT_DOUBLE_EQ(cart->cartTotalAmount(), 18 + 0.5 * 9);
+
+    cart->selectedCustomer = customer(QStringLiteral("C9"));
+    const auto doc = cart->generateInvoiceJson();
+    double vanilla = 0;
+    for (const auto& line : doc["param"][0]["orderlines"])
+        if (line["stockid"] == "VAN")
+            vanilla += line["Qty"].get<double>();
+    EXPECT_DOUBLE_EQ(vanilla, 6);
 }
 
 TEST_F(CartProviderTest, RemovingAndClearingKeepTheHeaderValues) {

@@ -100,7 +100,9 @@ TEST_F(PaymentProcessTest, CashSaleIsStoredTalliedCountedAndTheCartEmptied) {
     EXPECT_EQ(cart->unsentInvoiceCount(), 1);
     EXPECT_TRUE(cart->orderLines().isEmpty());
     EXPECT_FALSE(cart->isPaymentInProgress());
-    EXPECT_DOUBLE_EQ(cart->cashTendered, 10); // header values carry over
+    EXPECT_DOUBLE_EQ(cart->cashTendered, 0); // the tendered amount belonged to that sale
+    ASSERT_TRUE(cart->lastChangeCents().has_value());
+    EXPECT_EQ(*cart->lastChangeCents(), 400); // 10 - 6, shown until the next item
 }
 
 TEST_F(PaymentProcessTest, PayLaterIsTypedPayLaterAndStoresNoTenderedAmounts) {
@@ -265,8 +267,8 @@ TEST_F(PaymentProcessTest, CashRefundIsStoredAsRefundWithoutTouchingTheTally) {
     EXPECT_EQ(param["payment"][0]["refno"], "20250307090503");
     EXPECT_DOUBLE_EQ(sold(QStringLiteral("P1")), 0);
     EXPECT_TRUE(cart->orderLines().isEmpty());
-    EXPECT_EQ(cart->selectedRefundReason(), QStringLiteral("Damage / Broken"));
-    EXPECT_DOUBLE_EQ(cart->cashTendered, 15);
+    EXPECT_EQ(cart->selectedRefundReason(), QStringLiteral("Select Reason")); // the next refund asks again
+    EXPECT_DOUBLE_EQ(cart->cashTendered, 0);
     ASSERT_EQ(printer.calls.size(), 1);
     EXPECT_EQ(printer.calls.first().what, QStringLiteral("refund"));
     EXPECT_EQ(printer.calls.first().lines.size(), 2);
@@ -290,3 +292,38 @@ TEST_F(PaymentProcessTest, RefundWithoutCustomerIsRefused) {
 }
 
 } // namespace
+
+TEST_F(PaymentProcessTest, AnEmptyCartIsNeverStored) {
+    FakePrinter printer(*cart);
+    for (const char* type : {"CASH", "CARD", "PayLater"}) {
+        SCOPED_TRACE(type);
+        cart->SetselectedPaymentType(QString::fromLatin1(type));
+        try {
+            awaitTask(ProcessPayment(*cart, &printer));
+            ADD_FAILURE() << "an empty sale was stored";
+        } catch (const std::logic_error& e) {
+            EXPECT_STREQ(e.what(), "The cart is empty");
+        }
+    }
+    cart->SetselectedRefundReason(QStringLiteral("Damage / Broken"));
+    EXPECT_EQ(refundProblem(*cart), QStringLiteral("The cart is empty"));
+    EXPECT_THROW(awaitTask(ProcessRefund(*cart, &printer)), std::logic_error);
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_TRUE(printer.calls.isEmpty());
+}
+
+// Money is paid back at once, so a refund is never booked on account.
+TEST_F(PaymentProcessTest, ARefundIsNeverStoredAsPayLater) {
+    FakePrinter printer(*cart);
+    cart->addToCart(product(QStringLiteral("P1"), 5), 2);
+    cart->SetselectedPaymentType(QStringLiteral("PayLater"));
+    cart->SetselectedRefundReason(QStringLiteral("Damage / Broken"));
+    awaitTask(ProcessRefund(*cart, &printer));
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().type, QStringLiteral("CASH"));
+    EXPECT_DOUBLE_EQ(stored.first().cashTendered, 10);
+    const Json param = Json::parse(stored.first().invoiceData.toStdString())["param"];
+    EXPECT_EQ(param["payment"][0]["type"], "CASH");
+    EXPECT_DOUBLE_EQ(param["AmountPaid"].get<double>(), 10);
+}

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 using testsupport::waitUntil;
@@ -381,6 +382,58 @@ TEST_F(CheckoutDialogsTest, RealPaymentStoresTheCashSale) {
     EXPECT_DOUBLE_EQ(rows[0].cardTendered, 0.0);
     EXPECT_NEAR(rows[0].invoiceAmount, 7.35, 1e-9);
     EXPECT_TRUE(cart->orderLines().isEmpty());
+}
+
+// Service charge, tip and notes belong to one sale: after it is stored the next sale starts without them, and the
+// dialogs always show what the total uses.
+TEST_F(CheckoutDialogsTest, ChargeAndNotesBelongToOneSaleAndTheDialogShowsWhatTheTotalUses) {
+    CustomerModel walkIn;
+    walkIn.Cust_code = QStringLiteral("C1");
+    walkIn.Cust_name = QStringLiteral("Walk-in");
+    cart->selectedCustomer = walkIn;
+    addLine(QStringLiteral("A"), 20);
+    std::optional<bool> result;
+    auto run = keepResult(runCashCheckout(&parent, *cart, static_cast<ReceiptPrinter*>(nullptr)), &result);
+    auto* dialog = parent.findChild<CheckoutDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(child<QLineEdit>(dialog, "serviceChargeField"), QStringLiteral("10"));
+    QTest::keyClicks(child<QLineEdit>(dialog, "notesField"), QStringLiteral("table 4"));
+    EXPECT_EQ(text(dialog, "totalLabel"), QStringLiteral("22.00"));
+    click(dialog, "suggestion0");
+    click(dialog, "payButton");
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+
+    // The next customer: nothing of the last sale's charge or notes.
+    addLine(QStringLiteral("B"), 5);
+    EXPECT_EQ(cart->serviceCharge(), 0.0);
+    EXPECT_EQ(cart->orderNotes(), QString());
+    EXPECT_DOUBLE_EQ(cart->cartTotalAmount(), 5.0);
+    {
+        CheckoutDialog next(*cart, probe.runner(), &parent);
+        EXPECT_EQ(text(&next, "totalLabel"), QStringLiteral("5.00"));
+        EXPECT_EQ(text(&next, "serviceChargeField"), QString());
+        EXPECT_EQ(text(&next, "notesField"), QString());
+    }
+    // A charge already in the cart (entered, then the dialog cancelled) is shown when it opens again.
+    cart->setServiceCharge(12.5);
+    cart->setOrderNotes(QStringLiteral("no onions"));
+    {
+        CheckoutDialog again(*cart, probe.runner(), &parent);
+        EXPECT_EQ(text(&again, "serviceChargeField"), QStringLiteral("12.5"));
+        EXPECT_EQ(text(&again, "notesField"), QStringLiteral("no onions"));
+        EXPECT_EQ(text(&again, "totalLabel"), QStringLiteral("5.63")); // 5.625, half away from zero
+    }
+    {
+        CardCheckoutDialog card(*cart, probe.runner(), &parent);
+        EXPECT_EQ(text(&card, "serviceChargeField"), QStringLiteral("12.5"));
+        EXPECT_EQ(text(&card, "notesField"), QStringLiteral("no onions"));
+    }
+
+    const auto rows = InvoiceRepository().getUnsentInvoices();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_DOUBLE_EQ(rows[0].invoiceAmount, 22.0);
+    const auto doc = nlohmann::ordered_json::parse(rows[0].invoiceData.toStdString());
+    EXPECT_EQ(doc["param"][0]["notes"], "table 4");
 }
 
 } // namespace

@@ -262,7 +262,8 @@ TEST(FullSale, SignInSaleAndClosingByKeyboardAndScannerAlone) {
     EXPECT_EQ(InvoiceRepository().getUnsentInvoices().size(), 1);
     type(QStringLiteral("4242"));
     press(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return !visibleDialog("CardCheckoutDialog") && !visibleDialog("CardPaymentApprovalDialog"); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !visibleDialog("CardCheckoutDialog") && !visibleDialog("CardPaymentApprovalDialog"); }));
     ASSERT_TRUE(waitUntil([&] { return InvoiceRepository().getUnsentInvoices().size() == 2; }));
     const InvoiceModel card = InvoiceRepository().getUnsentInvoices().last();
     EXPECT_EQ(card.type, QStringLiteral("CARD"));

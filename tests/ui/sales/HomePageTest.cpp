@@ -91,9 +91,32 @@ TEST(HomePageCheckout, WithoutCustomerSaysSo) {
     stockedEnv(env);
     Screen s(env);
     EXPECT_FALSE(env.cart->selectedCustomer.has_value());
+    s.page->grid()->tapProduct(0);
     s.click(QStringLiteral("checkoutButton"));
     EXPECT_EQ(s.snacks, QStringList{QStringLiteral("Please select customer")});
     EXPECT_EQ(visibleTopLevel(QStringLiteral("CheckoutDialog")), nullptr);
+}
+
+// CHECKOUT with nothing in the cart stores, prints and uploads nothing, whatever the payment type.
+TEST(HomePageCheckout, AnEmptyCartCannotBeCheckedOut) {
+    SalesEnv env;
+    stockedEnv(env);
+    addCustomer(QStringLiteral("CASH"), QStringLiteral("Cash Customer"), true);
+    Screen s(env);
+    SnackBarHost::of(s.page).setDisplayMs(1);
+    for (const char* type : {"CASH", "CARD", "PayLater"}) {
+        SCOPED_TRACE(type);
+        ASSERT_TRUE(waitUntil([&] { return SnackBarHost::of(s.page).currentBar() == nullptr; }));
+        s.snacks.clear();
+        env.cart->SetselectedPaymentType(QString::fromLatin1(type));
+        QTest::keyClick(s.page, Qt::Key_F12);
+        s.click(QStringLiteral("checkoutButton"));
+        ASSERT_TRUE(waitUntil([&] { return s.snacks.size() == 2; }));
+        EXPECT_EQ(s.snacks, (QStringList{QStringLiteral("The cart is empty"), QStringLiteral("The cart is empty")}));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(w->isVisible() && qobject_cast<QDialog*>(w)) << w->objectName().toStdString();
+        EXPECT_TRUE(InvoiceRepository().getUnsentInvoices().isEmpty());
+    }
 }
 
 TEST(HomePageCheckout, PayLaterStoresTheSaleWithoutAnyDialog) {
@@ -126,6 +149,7 @@ TEST(HomePageCheckout, CashOpensTheCashDialog) {
     stockedEnv(env);
     addCustomer(QStringLiteral("CASH"), QStringLiteral("Cash Customer"), true);
     Screen s(env);
+    s.page->grid()->tapProduct(0);
     s.click(QStringLiteral("checkoutButton"));
     QWidget* dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (dialog = visibleTopLevel(QStringLiteral("CheckoutDialog"))); }));

@@ -183,6 +183,41 @@ TEST_F(PriceChangeTest, EnterPaysAndEscapeCancels) {
 
 // ---------------------------------------------------------------- options popup
 
+// Only what the cashier edits is written back: a weighed 0.755 kg line or a price below a cent keeps its value
+// when Pay is pressed without touching it, although the fields show two decimals.
+TEST(PriceChangePrecision, UntouchedFieldsKeepTheirValueAndTypingReplacesTheQuantity) {
+    const struct {
+        const char* name;
+        double price, quantity;
+    } cases[] = {{"weighed line", 12.5, 0.755}, {"price below a cent", 0.004, 3}, {"both", 0.125, 1.005}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SalesEnv env;
+        env.cart->addToCart(product(QStringLiteral("P1"), QStringLiteral("Cheddar"), c.price, 0), c.quantity);
+        ManualPriceChangeDialog dialog(0, env.cart->orderLines().at(0), *env.cart, authorizeWith(env.prompts));
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        click(&dialog, QStringLiteral("payButton"));
+        EXPECT_EQ(env.cart->orderLines().at(0).p_Quantity, c.quantity);
+        EXPECT_EQ(env.cart->orderLines().at(0).p_price, c.price);
+    }
+
+    SalesEnv env;
+    env.cart->addToCart(product(QStringLiteral("P1"), QStringLiteral("Cheddar"), 12.5, 0), 0.755);
+    ManualPriceChangeDialog dialog(0, env.cart->orderLines().at(0), *env.cart, authorizeWith(env.prompts));
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto* qty = dialog.findChild<QLineEdit*>(QStringLiteral("qtyField"));
+    qty->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return qty->selectedText() == qty->text(); })) << "focus selects the quantity";
+    QTest::keyClicks(qty, QStringLiteral("200"));
+    EXPECT_EQ(qty->text(), QStringLiteral("2.00"));
+    click(&dialog, QStringLiteral("payButton"));
+    EXPECT_EQ(env.cart->orderLines().at(0).p_Quantity, 2.0);
+    EXPECT_EQ(env.cart->orderLines().at(0).p_price, 12.5);
+}
+
 class OptionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -354,6 +389,26 @@ TEST_F(PickerTest, OffersSyncedCustomersAndSearchesFourColumns) {
     EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("noCustomersLabel"))->isVisibleTo(&dialog));
     EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("noCustomersLabel"))->text(),
               QStringLiteral("No customers found"));
+}
+
+// A sale names its customer by code: customers the back office does not know (upload failed, no code) are not
+// offered, or the document would say "CASH" while the screen shows the name.
+TEST_F(PickerTest, NeverOffersCustomersTheBackOfficeDoesNotKnow) {
+    CustomerModel failed;
+    failed.Cust_code = QStringLiteral("C2001");
+    failed.Cust_name = QStringLiteral("Upload Failed Ltd");
+    Row row = failed.toMap();
+    for (auto& [column, value] : row)
+        if (column == QStringLiteral("isSynced"))
+            value = -1; // its upload was refused
+    CustomerRepository().addCustomer(row);
+    addCustomer(QString(), QStringLiteral("No Code Synced"), true);
+    addCustomer(QStringLiteral("  "), QStringLiteral("Blank Code Synced"), true);
+
+    CustomerDialog dialog(*env.cart);
+    EXPECT_EQ(names(dialog), (QStringList{QStringLiteral("Cash Customer"), QStringLiteral("Harbourside Cafe")}));
+    dialog.findChild<QLineEdit*>(QStringLiteral("customerSearch"))->setText(QStringLiteral("Ltd"));
+    EXPECT_TRUE(names(dialog).isEmpty());
 }
 
 TEST_F(PickerTest, ChoosingMakesTheCartsCustomer) {

@@ -60,9 +60,9 @@ protected:
 
 struct TypedCase {
     const char* name;
-    const char* first;   // typed first, with firstGap between keys
+    const char* first; // typed first, with firstGap between keys
     qint64 firstGap;
-    const char* burst;   // then typed with burstGap between keys (may be empty)
+    const char* burst; // then typed with burstGap between keys (may be empty)
     qint64 burstGap;
     qint64 enterGap;     // Enter this long after the last key
     const char* code;    // the scan delivered, or nullptr for none
@@ -77,8 +77,7 @@ TEST_F(BarcodeListenerTest, ScannerBurstsNeverReachTheFieldAndPersonTypingAlways
         {"person typing then Enter", "1234", 150, "", 0, 150, nullptr, "1234", 1},
         {"fast typing then a quick Enter", "coffee", 150, "", 0, 40, nullptr, "coffee", 1},
         {"short fast burst is typing", "", 0, "12", 30, 30, nullptr, "12", 1},
-        {"pause then a scan: only the burst is the code", "la", 150, "5012345678900", 10, 10, "5012345678900", "la",
-         0},
+        {"pause then a scan: only the burst is the code", "la", 150, "5012345678900", 10, 10, "5012345678900", "la", 0},
         {"Enter after a pause is a person's Enter", "", 0, "5012345678900", 10, 101, nullptr, "5012345678900", 1},
     };
     for (const TypedCase& c : cases) {

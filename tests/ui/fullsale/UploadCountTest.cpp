@@ -1,0 +1,55 @@
+#include "app/AppContext.h"
+#include "app/BackofficeLink.h"
+#include "backoffice/BackgroundTaskService.h"
+#include "program/MyApp.h"
+#include "selling/CartProvider.h"
+#include "store/InvoiceRepository.h"
+#include "store/Preferences.h"
+#include "till/TillSession.h"
+#include "ui/common/Navigator.h"
+#include "ui/common/Routes.h"
+#include "ui/sales/HomePage.h"
+
+#include "../common/TestContext.h"
+#include "../sales/SalesFixture.h"
+
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using testsupport::waitUntil;
+
+// The app bar's count of unsent sales follows the background upload: after every tick it shows what is still
+// waiting, not the count of the last sale made on this till.
+TEST(UnsentCount, FollowsEveryUploadTick) {
+    qputenv("QUILLMART_SPLASH_MS", "30");
+    TestContext t;
+    t.ctx->preferences().setString(QString::fromLatin1(PrefKeys::username), QStringLiteral("alice"));
+    auto uploads = std::make_shared<BackgroundTaskService>(backofficeContext(*t.ctx), std::chrono::hours(1));
+    t.ctx->services().registerSingleton(uploads);
+    salestest::addProducts({salestest::product(QStringLiteral("P1"), QStringLiteral("Latte"), 3.2)});
+    TillSession(t.ctx->preferences()).recordTillAction(QString::fromLatin1(TillAction::Open), 100);
+    MyApp app(*t.ctx);
+    Navigator& nav = app.window().navigator();
+    app.window().resize(1500, 820);
+    app.window().show();
+    auto* home = qobject_cast<HomePage*>(nav.pushNamed(QString::fromLatin1(Routes::home)));
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return home->isStarted(); }));
+    auto* unsent = home->findChild<QPushButton*>(QStringLiteral("unsentIndicator"));
+
+    InvoiceModel sale;
+    sale.transactionNumber = QStringLiteral("20250307090503");
+    sale.transactionDateTime = QStringLiteral("2025-03-07T09:05:03.000");
+    sale.invoiceData = QStringLiteral("{}");
+    sale.type = QStringLiteral("CASH");
+    const qint64 first = InvoiceRepository().addInvoice(sale);
+    InvoiceRepository().addInvoice(sale);
+    emit uploads->tickFinished();
+    EXPECT_EQ(unsent->text(), QStringLiteral("Tap to Check Transactions in queue  2"));
+
+    InvoiceRepository().markInvoiceAsSent(first); // the back office took one of them
+    emit uploads->tickFinished();
+    EXPECT_EQ(t.ctx->cart().unsentInvoiceCount(), 1);
+    EXPECT_EQ(unsent->text(), QStringLiteral("Tap to Check Transactions in queue  1"));
+    qunsetenv("QUILLMART_SPLASH_MS");
+}
