@@ -281,7 +281,6 @@ void CartProvider::startNextSale() {
     cardNumber_.clear();
     cashTendered = 0;
     cardTendered = 0;
-    selectedRefundReason_ = QStringLiteral("Select Reason");
     emit changed();
 }
 

@@ -121,8 +121,8 @@ public:
     // Counts the Invoices rows waiting for upload (sales and refunds) and notifies.
     void updateUnsentInvoiceCount();
 
-    // Service charge, tip, notes, card number, tendered amounts and refund reason belong to one sale: called once
-    // a sale or refund is stored, so the next one starts clean. Customer and payment type stay. Notifies.
+    // Service charge, tip, notes, card number and tendered amounts belong to one sale: called once a sale or
+    // refund is stored, so the next one starts clean. Customer, payment type and refund reason stay. Notifies.
     void startNextSale();
 
     // The change handed back for the last cash sale, in cents; shown on the sales screen until the next item

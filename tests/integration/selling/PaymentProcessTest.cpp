@@ -267,7 +267,7 @@ TEST_F(PaymentProcessTest, CashRefundIsStoredAsRefundWithoutTouchingTheTally) {
     EXPECT_EQ(param["payment"][0]["refno"], "20250307090503");
     EXPECT_DOUBLE_EQ(sold(QStringLiteral("P1")), 0);
     EXPECT_TRUE(cart->orderLines().isEmpty());
-    EXPECT_EQ(cart->selectedRefundReason(), QStringLiteral("Select Reason")); // the next refund asks again
+    EXPECT_EQ(cart->selectedRefundReason(), QStringLiteral("Damage / Broken")); // the refund page keeps it
     EXPECT_DOUBLE_EQ(cart->cashTendered, 0);
     ASSERT_EQ(printer.calls.size(), 1);
     EXPECT_EQ(printer.calls.first().what, QStringLiteral("refund"));
