@@ -366,9 +366,6 @@ void RefundPage::onCartChanged() {
     const int type = paymentType_->findText(cart_.selectedPaymentType());
     if (type >= 0)
         paymentType_->setCurrentIndex(type);
-    // The customer chosen here is the refund's, whatever another screen sharing the cart sets meanwhile.
-    if (chosenCustomer_)
-        cart_.selectedCustomer = chosenCustomer_;
     customerButton_->setText(cart_.selectedCustomer ? cart_.selectedCustomer->Cust_name
                                                     : QStringLiteral("Select Customer"));
     grid_->gridModel()->refreshCartQuantities();
@@ -383,11 +380,9 @@ QCoro::Task<void> RefundPage::chooseCustomer() {
         co_return;
     const std::optional<CustomerModel> chosen = dialog->chosen();
     dialog->deleteLater();
-    if (self && chosen) {
-        chosenCustomer_ = chosen;
-        cart_.selectedCustomer = chosen;
+    // The picker has made it the cart's customer (the sales screen shows it too when the cashier goes back).
+    if (self && chosen)
         customerButton_->setText(chosen->Cust_name);
-    }
 }
 
 QCoro::Task<void> RefundPage::processRefund() {
@@ -401,8 +396,6 @@ QCoro::Task<void> RefundPage::processRefund() {
             emit refundFinished();
         }
     };
-    if (chosenCustomer_)
-        cart_.selectedCustomer = chosenCustomer_;
     if (const auto problem = refundProblem(cart_)) {
         showCustomSnackBar(this, *problem);
         finished();

@@ -71,7 +71,6 @@ private:
     bool loading_ = false;
     bool refundRunning_ = false;
     QString paymentTypeCopy_ = QStringLiteral("CASH");
-    std::optional<CustomerModel> chosenCustomer_;
 
     QLineEdit* search_ = nullptr;
     QStackedWidget* gridStack_ = nullptr;
