@@ -1,15 +1,29 @@
-// Catalogue-sized store operations: storing a 100,000-product download and reading it back for the grid.
+// Catalogue-sized store operations, each beside a baseline doing the same work straight through SQLite's C API in
+// the same run: storing a 100,000-product download with its 200,000 discount tiers, reading all products back as
+// records, the scanner's barcode look-up and a filtered search. Every benchmark times both sides alternately (so
+// a busy machine slows both alike) and reports its own median ("Time", manual timing), the baseline's median
+// ("raw_ms" or "raw_us") and the ratio of the two ("x_raw").
 #include "store/AppDatabase.h"
+#include "store/DiscountMatrixRepository.h"
 #include "store/ProductSalesRepository.h"
 #include "store/ProductsRepository.h"
 
 #include <QCoreApplication>
+#include <QSqlDriver>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
 
 namespace {
 
+constexpr int catalogueSize = 100000;
+
 QList<ProductModel> catalogue(int n) {
+    static const char* colors[] = {"f4a261", "2a9d8f", "e76f51", "264653", "6d4c41", "8ab17d", "e9c46a", "457b9d"};
     QList<ProductModel> out;
     out.reserve(n);
     for (int i = 0; i < n; ++i) {
@@ -17,12 +31,56 @@ QList<ProductModel> catalogue(int n) {
         p.p_code = QStringLiteral("P%1").arg(i);
         p.p_barcode = QStringLiteral("50%1").arg(i, 10, 10, QLatin1Char('0'));
         p.p_name = QStringLiteral("Product %1").arg(i);
+        p.p_desc = QStringLiteral("Item %1 of the shop").arg(i);
         p.p_Category = QStringLiteral("Cat%1").arg(i % 40);
         p.p_price = 1 + i % 100;
+        p.p_Quantity = i % 97;
+        p.p_Taxamount = (i % 3) * 10;
+        p.p_category_color = QLatin1String(colors[i % 8]);
+        p.p_category_TEXT_color = QStringLiteral("ffffff");
+        p.p_salescategoryName = QStringLiteral("Sales%1").arg(i % 5);
+        p.p_salesoptionName = QStringLiteral("null");
         out.append(p);
     }
     return out;
 }
+
+QList<DiscountMatrixModel> tiers(const QList<ProductModel>& products) {
+    QList<DiscountMatrixModel> out;
+    out.reserve(products.size() * 2);
+    for (const auto& p : products) {
+        out.append({p.p_code, QStringLiteral("Retail"), 5, 2.5});
+        out.append({p.p_code, QStringLiteral("Retail"), 10, 5});
+    }
+    return out;
+}
+
+sqlite3* appConnection() {
+    const QVariant handle = AppDatabase::instance().db().driver()->handle();
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+double seconds(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+double median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Collects both sides' times; the benchmark's own time is the store's, the counters give the baseline and ratio.
+struct Pair {
+    std::vector<double> store, raw;
+    void report(benchmark::State& state, double unit, const char* rawName) {
+        const double s = median(store), r = median(raw);
+        state.counters[rawName] = r * unit;
+        state.counters["store_med"] = s * unit;
+        state.counters["x_raw"] = r > 0 ? s / r : 0;
+    }
+};
 
 struct Store {
     QTemporaryDir dir;
@@ -30,49 +88,217 @@ struct Store {
     ~Store() { AppDatabase::instance().close(); }
 };
 
-void BM_AddBatch100k(benchmark::State& state) {
-    const auto products = catalogue(100000);
+// A product as plain C++ values: what the baselines read into.
+struct RawProduct {
+    std::string text[13];
+    double number[6] = {};
+};
+
+void readRaw(sqlite3_stmt* stmt, RawProduct& out) {
+    const int n = sqlite3_column_count(stmt);
+    int t = 0, d = 0;
+    for (int i = 0; i < n; ++i) {
+        const int type = sqlite3_column_type(stmt, i);
+        if ((type == SQLITE_FLOAT || type == SQLITE_INTEGER) && d < 6) {
+            out.number[d++] = sqlite3_column_double(stmt, i);
+        } else if (t < 13) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+            out.text[t++].assign(text ? text : "", size_t(sqlite3_column_bytes(stmt, i)));
+        }
+    }
+}
+
+sqlite3_stmt* prepareRaw(sqlite3* db, const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    return stmt;
+}
+
+// Baseline of the batch insert: the same rows bound and inserted with one prepared statement per table in one
+// transaction, on the store's own connection to a fresh database.
+void rawInsert(const QList<ProductModel>& products, const QList<DiscountMatrixModel>& discountTiers) {
+    sqlite3* db = appConnection();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* p = prepareRaw(
+        db, "INSERT INTO Products (p_code, p_barcode, p_name, p_desc, p_price, p_Category, p_Quantity, p_Taxamount, "
+            "p_Locationcode, p_Discount, p_quantity_breakup, p_category_color, p_category_text_color, "
+            "p_serialnumberscount, p_controlled, p_serialised, p_salescategoryName, p_salesoptionName) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    auto text = [](sqlite3_stmt* s, int i, const QString& v) {
+        const QByteArray u = v.toUtf8();
+        sqlite3_bind_text(s, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    };
+    for (const auto& x : products) {
+        text(p, 1, x.p_code);
+        text(p, 2, x.p_barcode);
+        text(p, 3, x.p_name);
+        text(p, 4, x.p_desc.value_or(QString()));
+        sqlite3_bind_double(p, 5, x.p_price);
+        text(p, 6, x.p_Category);
+        sqlite3_bind_double(p, 7, x.p_Quantity);
+        sqlite3_bind_double(p, 8, x.p_Taxamount);
+        text(p, 9, x.p_Locationcode);
+        sqlite3_bind_double(p, 10, x.p_Discount);
+        sqlite3_bind_double(p, 11, x.p_quantity_breakup);
+        text(p, 12, x.p_category_color);
+        text(p, 13, x.p_category_TEXT_color);
+        sqlite3_bind_int64(p, 14, x.p_serialnumberscount);
+        sqlite3_bind_int64(p, 15, x.p_controlled);
+        sqlite3_bind_int64(p, 16, x.p_serialised);
+        text(p, 17, x.p_salescategoryName);
+        text(p, 18, x.p_salesoptionName);
+        sqlite3_step(p);
+        sqlite3_reset(p);
+    }
+    sqlite3_finalize(p);
+    sqlite3_stmt* d =
+        prepareRaw(db, "INSERT INTO DiscountMatrix (p_code, discountCategory, quantityBreak, discountRate) "
+                       "VALUES (?, ?, ?, ?)");
+    for (const auto& x : discountTiers) {
+        text(d, 1, x.p_code);
+        text(d, 2, x.discountCategory);
+        sqlite3_bind_double(d, 3, x.quantityBreak);
+        sqlite3_bind_double(d, 4, x.discountRate);
+        sqlite3_step(d);
+        sqlite3_reset(d);
+    }
+    sqlite3_finalize(d);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+// A catalogue download stored: 100,000 products and 200,000 discount tiers, each list in one batch.
+void BM_AddBatch100kProducts200kTiers(benchmark::State& state) {
+    const auto products = catalogue(catalogueSize);
+    const auto discountTiers = tiers(products);
+    Pair pair;
     for (auto _ : state) {
+        {
+            Store store;
+            const auto start = std::chrono::steady_clock::now();
+            rawInsert(products, discountTiers);
+            pair.raw.push_back(seconds(start));
+        }
         Store store;
+        const auto start = std::chrono::steady_clock::now();
         ProductsRepository().addBatch(products);
+        DiscountMatrixRepository().addBatch(discountTiers);
+        pair.store.push_back(seconds(start));
+        state.SetIterationTime(pair.store.back());
     }
+    pair.report(state, 1e3, "raw_ms");
 }
 
+// A till that has been selling: the catalogue, 1,000 products with sales figures.
+struct SellingStore : Store {
+    SellingStore() {
+        ProductsRepository().addBatch(catalogue(catalogueSize));
+        QList<ProductSalesModel> sold;
+        for (int i = 0; i < 1000; ++i)
+            sold.append({QStringLiteral("P%1").arg(i * 7), double(i % 13)});
+        ProductSalesRepository().addOrUpdateProductSalesList(sold);
+    }
+};
+
+// Every product as a full record, best sellers first.
 void BM_GetAllProductModels100k(benchmark::State& state) {
-    Store store;
+    SellingStore store;
     ProductsRepository repo;
-    repo.addBatch(catalogue(100000));
-    QList<ProductSalesModel> sold;
-    for (int i = 0; i < 1000; ++i)
-        sold.append({QStringLiteral("P%1").arg(i * 7), double(i % 13)});
-    ProductSalesRepository().addOrUpdateProductSalesList(sold);
+    Pair pair;
+    sqlite3* db = appConnection();
     for (auto _ : state) {
+        {
+            const auto start = std::chrono::steady_clock::now();
+            sqlite3_stmt* stmt = prepareRaw(db, "SELECT p.*, ps.total_quantity_sold FROM Products p "
+                                                "LEFT JOIN ProductSales ps ON p.p_code = ps.product_code "
+                                                "ORDER BY ps.total_quantity_sold DESC NULLS LAST");
+            std::vector<RawProduct> out;
+            out.reserve(catalogueSize);
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                readRaw(stmt, out.emplace_back());
+            sqlite3_finalize(stmt);
+            benchmark::DoNotOptimize(out.size());
+            pair.raw.push_back(seconds(start));
+        }
+        const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(repo.getAllProductModels().size());
+        pair.store.push_back(seconds(start));
+        state.SetIterationTime(pair.store.back());
     }
+    pair.report(state, 1e3, "raw_ms");
 }
 
-void BM_GetAllProductsRows100k(benchmark::State& state) {
-    Store store;
-    ProductsRepository repo;
-    repo.addBatch(catalogue(100000));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(repo.getAllProducts().size());
-}
-
+// The scanner's look-up of one barcode among 100,000 products, as the scan handler makes it (a record).
 void BM_FindByBarcode(benchmark::State& state) {
-    Store store;
+    SellingStore store;
     ProductsRepository repo;
-    repo.addBatch(catalogue(100000));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(repo.findbyProductBarCode(QStringLiteral("500000054321")).size());
+    Pair pair;
+    sqlite3* db = appConnection();
+    // The baseline keeps its statement prepared too.
+    sqlite3_stmt* stmt = prepareRaw(db, "SELECT * FROM Products WHERE p_barcode=?");
+    int i = 0;
+    for (auto _ : state) {
+        const QByteArray code = QStringLiteral("50%1").arg((i++ * 7919) % catalogueSize, 10, 10, QLatin1Char('0')).toUtf8();
+        {
+            const auto start = std::chrono::steady_clock::now();
+            sqlite3_bind_text(stmt, 1, code.constData(), int(code.size()), SQLITE_TRANSIENT);
+            RawProduct out;
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                readRaw(stmt, out);
+            sqlite3_reset(stmt);
+            benchmark::DoNotOptimize(out.text[0].size());
+            pair.raw.push_back(seconds(start));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const auto found = repo.findModelsByBarCode(QString::fromUtf8(code));
+        pair.store.push_back(seconds(start));
+        state.SetIterationTime(pair.store.back());
+        if (found.size() != 1)
+            state.SkipWithError("barcode not found");
+    }
+    sqlite3_finalize(stmt);
+    pair.report(state, 1e6, "raw_us");
+}
+
+// A search in the filter (name or description containing the text), the grid's columns of every match.
+void BM_FindTilesWithFilters100k(benchmark::State& state) {
+    SellingStore store;
+    ProductsRepository repo;
+    Pair pair;
+    sqlite3* db = appConnection();
+    const QString search = QStringLiteral("99");
+    const QByteArray pattern = QByteArray("%") + search.toUtf8() + "%";
+    int matches = 0;
+    for (auto _ : state) {
+        {
+            const auto start = std::chrono::steady_clock::now();
+            sqlite3_stmt* stmt = prepareRaw(
+                db, "SELECT p.p_code, p.p_name, p.p_price, p.p_Quantity, p.p_category_color, p.p_category_TEXT_color, "
+                    "p.p_salesoptionName FROM Products p WHERE (p_name LIKE ? OR p_desc LIKE ?)");
+            sqlite3_bind_text(stmt, 1, pattern.constData(), int(pattern.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt, 2, pattern.constData(), int(pattern.size()), SQLITE_TRANSIENT);
+            std::vector<RawProduct> out;
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                readRaw(stmt, out.emplace_back());
+            sqlite3_finalize(stmt);
+            benchmark::DoNotOptimize(out.size());
+            pair.raw.push_back(seconds(start));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        matches = int(repo.findTilesWithFilters(search, {}, {}).size());
+        pair.store.push_back(seconds(start));
+        state.SetIterationTime(pair.store.back());
+    }
+    state.counters["matches"] = matches;
+    pair.report(state, 1e3, "raw_ms");
 }
 
 } // namespace
 
-BENCHMARK(BM_AddBatch100k)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_GetAllProductModels100k)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_GetAllProductsRows100k)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FindByBarcode)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddBatch100kProducts200kTiers)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_GetAllProductModels100k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_FindByBarcode)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(20000);
+BENCHMARK(BM_FindTilesWithFilters100k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

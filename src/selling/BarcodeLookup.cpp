@@ -6,15 +6,14 @@
 
 ScanOutcome processScannedBarcode(const QString& code, double quantity) {
     cl(QStringLiteral("Scanned Barcode: ") + code);
-    const QList<QVariantMap> rows = ProductsRepository().findbyProductBarCode(code);
+    QList<ProductModel> rows = ProductsRepository().findModelsByBarCode(code);
     ScanOutcome outcome;
     if (rows.size() >= 2) {
         outcome.action = ScanOutcome::Action::ChooseProduct;
-        for (const QVariantMap& row : rows)
-            outcome.products.append(ProductModel::fromMap(row));
+        outcome.products = std::move(rows);
     } else if (rows.size() == 1) {
         outcome.action = ScanOutcome::Action::AddToCart;
-        outcome.product = ProductModel::fromMap(rows.first());
+        outcome.product = rows.first();
         outcome.quantity = quantity;
     } else {
         outcome.action = ScanOutcome::Action::NotFound;

@@ -4,6 +4,7 @@
 #include "common/Log.h"
 #include "store/BaseRepository.h"
 #include "store/DatabaseError.h"
+#include "store/SqliteStatement.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -209,6 +210,8 @@ void AppDatabase::createTables() {
 void AppDatabase::close() {
     if (!isOpen())
         return;
+    // Kept statements would hold the connection open past its close.
+    SqliteStatement::finalizeKept();
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
         db.close();

@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 ProductsRepository::ProductsRepository() : BaseRepository(QStringLiteral("Products")) {}
@@ -14,6 +15,8 @@ namespace {
 const QString kAllProducts = QStringLiteral("SELECT p.*, ps.total_quantity_sold FROM Products p "
                                             "LEFT JOIN ProductSales ps ON p.p_code = ps.product_code "
                                             "ORDER BY ps.total_quantity_sold DESC NULLS LAST");
+
+template <class T> void rankBySales(QList<T>& items);
 
 QList<ProductModel> toModels(const QList<QVariantList>& rows, const QStringList& columns) {
     const ProductRowReader reader(columns);
@@ -29,10 +32,51 @@ QList<QVariantMap> ProductsRepository::getAllProducts() {
     return rawQuery(kAllProducts);
 }
 
-QList<ProductModel> ProductsRepository::getAllProductModels() {
+namespace {
+// Reads every result row of rows as a record; the columns are located once per statement.
+QList<ProductModel> readModels(SqliteStatement& rows, qsizetype expected = 0) {
+    QList<ProductModel> out;
+    out.reserve(expected);
+    std::optional<ProductRowReader> reader;
+    QVariantList values;
+    while (rows.next()) {
+        if (!reader)
+            reader.emplace(rows.columnNames());
+        const int n = rows.columnCount();
+        values.resize(n);
+        for (int i = 0; i < n; ++i)
+            values[i] = rows.value(i);
+        out.append(reader->read(values));
+    }
+    return out;
+}
+
+// Rows as maps of column name to value, as BaseRepository::query gives them.
+QList<QVariantMap> readMaps(SqliteStatement& rows) {
+    QList<QVariantMap> out;
     QStringList columns;
-    const auto rows = rawRows(kAllProducts, {}, &columns);
-    return toModels(rows, columns);
+    while (rows.next()) {
+        if (columns.isEmpty())
+            columns = rows.columnNames();
+        QVariantMap row;
+        for (int i = 0; i < columns.size(); ++i)
+            row.insert(columns[i], rows.value(i));
+        out.append(row);
+    }
+    return out;
+}
+
+// Every scan runs this: the statement stays prepared and the barcode index serves it.
+const QString kByBarcode = QStringLiteral("SELECT * FROM Products WHERE p_barcode=?");
+} // namespace
+
+QList<ProductModel> ProductsRepository::getAllProductModels() {
+    // The order of getAllProducts, ranked as the grid ranks its tiles.
+    const qsizetype count = getAllProductsCount();
+    SqliteStatement rows(QStringLiteral("SELECT * FROM Products"), {}, QStringLiteral("reading products"));
+    QList<ProductModel> products = readModels(rows, count);
+    rankBySales(products);
+    return products;
 }
 
 QList<QVariantMap> ProductsRepository::find(const QString& text) {
@@ -100,8 +144,18 @@ QList<QVariantMap> ProductsRepository::findbyProductCode(const QString& code) {
     return query(QStringLiteral("p_code = ?"), {code});
 }
 
+const QString& ProductsRepository::barcodeQuery() {
+    return kByBarcode;
+}
+
 QList<QVariantMap> ProductsRepository::findbyProductBarCode(const QString& barcode) {
-    return query(QStringLiteral("p_barcode=?"), {barcode});
+    SqliteStatement rows(SqliteStatement::Keep{}, kByBarcode, {barcode}, QStringLiteral("looking up a barcode"));
+    return readMaps(rows);
+}
+
+QList<ProductModel> ProductsRepository::findModelsByBarCode(const QString& barcode) {
+    SqliteStatement rows(SqliteStatement::Keep{}, kByBarcode, {barcode}, QStringLiteral("looking up a barcode"));
+    return readModels(rows);
 }
 
 QList<QVariantMap> ProductsRepository::findbyBarcodes(const QStringList& barcodes) {
@@ -168,11 +222,11 @@ QList<ProductTile> readTiles(const QString& sql, const QVariantList& args, qsize
 }
 } // namespace
 
-QList<ProductTile> ProductsRepository::getAllProductTiles() {
-    // Best sellers first, then the products never sold in table order. The few sold products are ranked here
-    // rather than by sorting the whole catalogue in SQL: the sort of 100,000 joined rows was a third of the read.
-    QList<ProductTile> tiles = readTiles(QStringLiteral("SELECT ") + kTileColumns + QStringLiteral(" FROM Products p"),
-                                         {}, getAllProductsCount());
+namespace {
+// Puts the products with sales figures first, best sellers first, equal sellers and the never-sold in the order
+// read (table order): the popularity order of the grid. The few sold products are ranked here rather than by
+// sorting the whole catalogue in SQL: the sort of 100,000 joined rows was a third of the read.
+template <class T> void rankBySales(QList<T>& items) {
     QHash<QString, double> sold;
     SqliteStatement rows(QStringLiteral("SELECT product_code, total_quantity_sold FROM ProductSales "
                                         "WHERE total_quantity_sold IS NOT NULL"),
@@ -180,30 +234,37 @@ QList<ProductTile> ProductsRepository::getAllProductTiles() {
     while (rows.next())
         sold.insert(rows.text(0), rows.real(1));
     if (sold.isEmpty())
-        return tiles;
+        return;
 
     std::vector<std::pair<double, qsizetype>> ranked;
     ranked.reserve(sold.size());
-    for (qsizetype i = 0; i < tiles.size(); ++i)
-        if (const auto it = sold.constFind(tiles[i].p_code); it != sold.cend())
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (const auto it = sold.constFind(items[i].p_code); it != sold.cend())
             ranked.emplace_back(*it, i);
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
 
-    // In place, so the catalogue is not copied: lift the sold tiles out, close up the others towards the end in
+    // In place, so the catalogue is not copied: lift the sold items out, close up the others towards the end in
     // their order, and put the sold ones in front by rank.
-    std::vector<bool> isSold(tiles.size(), false);
-    std::vector<ProductTile> front;
+    std::vector<bool> isSold(items.size(), false);
+    std::vector<T> front;
     front.reserve(ranked.size());
     for (const auto& [quantity, index] : ranked) {
-        front.push_back(std::move(tiles[index]));
+        front.push_back(std::move(items[index]));
         isSold[index] = true;
     }
-    qsizetype write = tiles.size();
-    for (qsizetype read = tiles.size(); read-- > 0;)
+    qsizetype write = items.size();
+    for (qsizetype read = items.size(); read-- > 0;)
         if (!isSold[read])
-            tiles[--write] = std::move(tiles[read]);
+            items[--write] = std::move(items[read]);
     for (qsizetype i = 0; i < qsizetype(front.size()); ++i)
-        tiles[i] = std::move(front[i]);
+        items[i] = std::move(front[i]);
+}
+} // namespace
+
+QList<ProductTile> ProductsRepository::getAllProductTiles() {
+    QList<ProductTile> tiles = readTiles(QStringLiteral("SELECT ") + kTileColumns + QStringLiteral(" FROM Products p"),
+                                         {}, getAllProductsCount());
+    rankBySales(tiles);
     return tiles;
 }
 

@@ -33,6 +33,10 @@ public:
     QList<QVariantMap> findbyProductCodeIn(const QString& codes);
     QList<QVariantMap> findbyProductCode(const QString& code);
     QList<QVariantMap> findbyProductBarCode(const QString& barcode);
+    // The statement of findbyProductBarCode; it stays prepared between scans.
+    static const QString& barcodeQuery();
+    // findbyProductBarCode as records (the scanner's look-up).
+    QList<ProductModel> findModelsByBarCode(const QString& barcode);
     // All products whose barcode is one of barcodes, in one query (scanner look-ups of several candidate codes).
     QList<QVariantMap> findbyBarcodes(const QStringList& barcodes);
     int getAllProductsCount();

@@ -5,6 +5,7 @@
 
 #include <QSqlDriver>
 #include <sqlite3.h>
+#include <unordered_map>
 
 namespace {
 
@@ -15,15 +16,96 @@ sqlite3* connectionHandle() {
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
+// The kept statements of the open connection by SQL text; inUse marks one being read right now.
+struct KeptStatement {
+    sqlite3_stmt* stmt = nullptr;
+    bool inUse = false;
+};
+
+std::unordered_map<std::string, KeptStatement>& keptStatements() {
+    static std::unordered_map<std::string, KeptStatement> kept;
+    return kept;
+}
+
 } // namespace
 
 SqliteStatement::SqliteStatement(const QString& sql, const QVariantList& args, const QString& what)
     : db_(connectionHandle()), what_(what) {
     if (!db_)
         throw DatabaseError(what_ + QStringLiteral(": the database connection is not SQLite"));
+    prepare(sql.toUtf8());
+    try {
+        bindAll(args);
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
+SqliteStatement::SqliteStatement(Keep, const QString& sql, const QVariantList& args, const QString& what)
+    : db_(connectionHandle()), what_(what) {
+    if (!db_)
+        throw DatabaseError(what_ + QStringLiteral(": the database connection is not SQLite"));
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &stmt_, nullptr) != SQLITE_OK)
+    KeptStatement& entry = keptStatements()[utf8.toStdString()];
+    if (entry.stmt && sqlite3_db_handle(entry.stmt) != db_) {
+        // Left from a connection that is gone without finalizeKept(); never reused.
+        entry = {};
+    }
+    if (entry.inUse) {
+        prepare(utf8);
+    } else {
+        if (!entry.stmt) {
+            prepare(utf8);
+            entry.stmt = stmt_;
+        }
+        stmt_ = entry.stmt;
+        entry.inUse = true;
+        kept_ = true;
+    }
+    try {
+        bindAll(args);
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
+SqliteStatement::~SqliteStatement() {
+    release();
+}
+
+void SqliteStatement::release() {
+    if (!stmt_)
+        return;
+    if (kept_) {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        auto& kept = keptStatements();
+        for (auto& [sql, entry] : kept)
+            if (entry.stmt == stmt_)
+                entry.inUse = false;
+    } else {
+        sqlite3_finalize(stmt_);
+    }
+    stmt_ = nullptr;
+}
+
+void SqliteStatement::finalizeKept() {
+    for (auto& [sql, entry] : keptStatements())
+        sqlite3_finalize(entry.stmt);
+    keptStatements().clear();
+}
+
+void SqliteStatement::prepare(const QByteArray& sql) {
+    if (sqlite3_prepare_v3(db_, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) !=
+        SQLITE_OK) {
+        stmt_ = nullptr;
         fail(QStringLiteral("prepare"));
+    }
+}
+
+void SqliteStatement::bindAll(const QVariantList& args) {
     for (int i = 0; i < args.size(); ++i) {
         const QVariant& arg = args.at(i);
         int rc = SQLITE_OK;
@@ -49,10 +131,6 @@ SqliteStatement::SqliteStatement(const QString& sql, const QVariantList& args, c
     }
 }
 
-SqliteStatement::~SqliteStatement() {
-    sqlite3_finalize(stmt_);
-}
-
 bool SqliteStatement::next() {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
@@ -60,6 +138,19 @@ bool SqliteStatement::next() {
     if (rc == SQLITE_DONE)
         return false;
     fail(QStringLiteral("step"));
+}
+
+int SqliteStatement::columnCount() const {
+    return sqlite3_column_count(stmt_);
+}
+
+QStringList SqliteStatement::columnNames() const {
+    QStringList names;
+    const int n = columnCount();
+    names.reserve(n);
+    for (int i = 0; i < n; ++i)
+        names << QString::fromUtf8(sqlite3_column_name(stmt_, i));
+    return names;
 }
 
 QByteArrayView SqliteStatement::bytes(int column) const {
@@ -74,6 +165,26 @@ QString SqliteStatement::text(int column) const {
 
 double SqliteStatement::real(int column) const {
     return sqlite3_column_double(stmt_, column);
+}
+
+qint64 SqliteStatement::integer(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
+
+QVariant SqliteStatement::value(int column) const {
+    switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(stmt_, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt_, column));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt_, column)),
+                          sqlite3_column_bytes(stmt_, column));
+    default:
+        return QVariant(text(column));
+    }
 }
 
 void SqliteStatement::fail(const QString& step) const {

@@ -1,17 +1,26 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <QVariantList>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 // A prepared statement on the application's own SQLite connection, read column by column without a QVariant per
-// value. Used only where a query reads so many rows that Qt SQL's per-value cost shows (the whole catalogue for
-// the product grid); everything else goes through QSqlQuery. Throws DatabaseError naming `what`.
+// value. Used only where Qt SQL's per-value cost shows: the queries that read the whole catalogue for the product
+// grid, and the scanner's barcode look-up, which runs on every scan and keeps its statement prepared. Everything
+// else goes through QSqlQuery. Throws DatabaseError naming `what`.
 class SqliteStatement {
 public:
+    // Prepares sql for this use only; it is finalized when the object goes.
     SqliteStatement(const QString& sql, const QVariantList& args, const QString& what);
+    // Reuses the connection's kept statement for sql, preparing it on first use; the statement is reset (not
+    // finalized) when the object goes, and finalized when the database closes. A kept statement already being
+    // read (a nested use of the same text) is not shared: that use prepares its own.
+    struct Keep {};
+    SqliteStatement(Keep, const QString& sql, const QVariantList& args, const QString& what);
     ~SqliteStatement();
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
@@ -19,15 +28,29 @@ public:
     // Advances to the next row; false once the rows are done.
     bool next();
 
+    int columnCount() const;
+    QStringList columnNames() const;
+
     QString text(int column) const;
     double real(int column) const;
+    qint64 integer(int column) const;
     // The column's UTF-8 bytes, valid until the next call of next().
     QByteArrayView bytes(int column) const;
+    // The column as Qt SQL's SQLite driver gives it: qint64, double or QString by the stored value's type, and a
+    // null QString for NULL, so records read either way come out the same.
+    QVariant value(int column) const;
+
+    // Finalizes every kept statement (the database is closing).
+    static void finalizeKept();
 
 private:
+    void prepare(const QByteArray& sql);
+    void bindAll(const QVariantList& args);
+    void release();
     [[noreturn]] void fail(const QString& step) const;
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
+    bool kept_ = false;
     QString what_;
 };

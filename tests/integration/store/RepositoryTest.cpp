@@ -336,3 +336,53 @@ TEST_F(StoreTest, SettingsAndSmallTables) {
     categories.addCategory(CategoryModel{"Drinks", "D", "#fff", "#000"}.toMap());
     EXPECT_EQ(CategoryModel::fromMap(categories.getAllCategory().first()).Category_TEXT_color, "#000");
 }
+
+// The scanner's look-up runs on every scan: it must be served by the barcode index, not a scan of the catalogue.
+TEST_F(StoreTest, BarcodeLookupUsesTheBarcodeIndex) {
+    QSqlQuery plan(AppDatabase::instance().db());
+    ASSERT_TRUE(plan.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + ProductsRepository::barcodeQuery()));
+    plan.addBindValue(QStringLiteral("5012345678900"));
+    ASSERT_TRUE(plan.exec());
+    QStringList steps;
+    while (plan.next())
+        steps << plan.value(QStringLiteral("detail")).toString();
+    ASSERT_EQ(steps.size(), 1) << steps.join(" / ").toStdString();
+    EXPECT_TRUE(steps.first().startsWith("SEARCH")) << steps.first().toStdString();
+    EXPECT_TRUE(steps.first().contains("USING INDEX idx_products_barcode (p_barcode=?)")) << steps.first().toStdString();
+}
+
+// The look-up keeps its statement prepared between scans: it reads exactly what a plain query reads, follows the
+// table's changes, and a database opened anew is read, not the one closed before.
+TEST_F(StoreTest, BarcodeLookupKeptBetweenScans) {
+    ProductsRepository repo;
+    ProductModel full = product("P1", "Café crème", "Drinks", "Hot");
+    full.p_desc = "Large";
+    full.p_price = 2.35;
+    full.p_Quantity = -1;
+    full.p_serialnumberscount = 3;
+    repo.addBatch({full, product("P2", "Tea"), product("P3", "Other tea")});
+    execSql("UPDATE Products SET p_desc = NULL, p_category_color = NULL WHERE p_code = 'P2'");
+    execSql("UPDATE Products SET p_barcode = 'SHARED' WHERE p_code IN ('P2', 'P3')");
+
+    for (const QString barcode : {"BP1", "SHARED", "none"}) {
+        SCOPED_TRACE(barcode.toStdString());
+        const auto plain = repo.query(QStringLiteral("p_barcode = ?"), {barcode});
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(repo.findbyProductBarCode(barcode), plain);
+            const auto records = repo.findModelsByBarCode(barcode);
+            ASSERT_EQ(records.size(), plain.size());
+            for (int i = 0; i < records.size(); ++i)
+                EXPECT_EQ(records[i].toMap(), ProductModel::fromMap(plain[i]).toMap());
+        }
+    }
+    execSql("UPDATE Products SET p_name = 'Renamed' WHERE p_code = 'P1'");
+    EXPECT_EQ(repo.findModelsByBarCode("BP1").value(0).p_name, "Renamed");
+
+    // Another database file: the statement kept for the first one is not used on it.
+    AppDatabase::instance().close();
+    QTemporaryDir other;
+    AppDatabase::instance().openAt(other.filePath("other.db"));
+    EXPECT_TRUE(repo.findModelsByBarCode("BP1").isEmpty());
+    repo.addBatch({product("P9", "Scone")});
+    EXPECT_EQ(repo.findModelsByBarCode("BP9").value(0).p_code, "P9");
+}
