@@ -1,9 +1,12 @@
 #include "store/BaseRepository.h"
 
+#include "store/SqliteStatement.h"
+
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <optional>
 
 namespace {
 
@@ -52,6 +55,15 @@ QString insertSql(const QString& table, const Row& row) {
     return QStringLiteral("INSERT INTO ") + quotedName(table) + QStringLiteral(" (") +
            names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
            QStringLiteral(")");
+}
+
+bool sameColumns(const Row& a, const Row& b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].first != b[i].first)
+            return false;
+    return true;
 }
 
 QVariantList rowValues(const Row& row) {
@@ -205,23 +217,27 @@ int BaseRepository::deleteAll(const QString& table) {
 }
 
 QList<qint64> BaseRepository::batchInsert(const QString& table, const QList<Row>& rows) {
+    // Straight through SQLite with one prepared statement: a catalogue download stores 100,000 products and twice
+    // as many discount tiers, and Qt SQL's per-value binding was most of that time.
     return transaction([&] {
         QList<qint64> ids;
         ids.reserve(rows.size());
-        QSqlQuery q(AppDatabase::instance().db());
-        QString prepared;
+        std::optional<SqliteStatement> insert;
+        const Row* prepared = nullptr; // the row whose columns the statement was prepared for
+        QVariantList values;
         for (const Row& row : rows) {
             // Rows of one batch normally share their columns: the statement is prepared once.
-            const QString sql = insertSql(table, row);
-            if (sql != prepared) {
-                if (!q.prepare(sql))
-                    throw DatabaseError(failure(q));
-                prepared = sql;
+            if (!prepared || !sameColumns(*prepared, row)) {
+                insert.reset();
+                insert.emplace(insertSql(table, row), QVariantList{}, QStringLiteral("inserting into ") + table);
+                prepared = &row;
             }
-            bindAll(q, rowValues(row));
-            if (!q.exec())
-                throw DatabaseError(failure(q));
-            ids.append(q.lastInsertId().toLongLong());
+            values.resize(row.size());
+            for (qsizetype i = 0; i < row.size(); ++i)
+                values[i] = bindable(row[i].second, int(i + 1));
+            insert->rebind(values);
+            insert->next();
+            ids.append(insert->lastInsertRowId());
         }
         return ids;
     });

@@ -276,3 +276,91 @@ QList<ProductTile> ProductsRepository::findTilesWithFilters(const QString& searc
         sql += QStringLiteral(" WHERE ") + where;
     return readTiles(sql, args);
 }
+
+namespace {
+// The tile columns of one row, followed in the query by the row id (and the sold figure, for best sellers).
+ProductTile readTile(const SqliteStatement& rows) {
+    ProductTile tile;
+    tile.p_code = rows.text(0);
+    tile.p_name = rows.text(1);
+    tile.p_price = rows.real(2);
+    tile.p_Quantity = rows.real(3);
+    tile.p_category_color = rows.text(4);
+    tile.p_category_TEXT_color = rows.text(5);
+    tile.hasOptions = !rows.bytes(6).isEmpty();
+    return tile;
+}
+
+const QString kIsSold = QStringLiteral("ps.total_quantity_sold IS NOT NULL");
+} // namespace
+
+std::shared_ptr<ProductTilePager> ProductTilePager::allProducts() {
+    std::shared_ptr<ProductTilePager> pager(new ProductTilePager);
+    pager->stage_ = Stage::Sold;
+    return pager;
+}
+
+std::shared_ptr<ProductTilePager> ProductTilePager::filtered(const QString& search, const QString& salesCategory,
+                                                             const QString& category) {
+    std::shared_ptr<ProductTilePager> pager(new ProductTilePager);
+    pager->filtered_ = true;
+    std::tie(pager->where_, pager->args_) = filterCondition(search, salesCategory, category);
+    return pager;
+}
+
+QList<ProductTile> ProductTilePager::next(int count) {
+    QList<ProductTile> tiles;
+    if (count <= 0)
+        return tiles;
+    tiles.reserve(count);
+    if (stage_ == Stage::Sold) {
+        // Best sellers by figure, equal figures in catalogue order: as getAllProductTiles ranks them.
+        QString sql = QStringLiteral("SELECT ") + kTileColumns +
+                      QStringLiteral(", p.rowid, ps.total_quantity_sold FROM ProductSales ps "
+                                     "JOIN Products p ON p.p_code = ps.product_code WHERE ") +
+                      kIsSold;
+        QVariantList args;
+        if (soldStarted_) {
+            sql += QStringLiteral(" AND (ps.total_quantity_sold < ? OR (ps.total_quantity_sold = ? AND p.rowid > ?))");
+            args << lastSold_ << lastSold_ << lastRow_;
+        }
+        sql += QStringLiteral(" ORDER BY ps.total_quantity_sold DESC, p.rowid LIMIT ?");
+        args << count;
+        SqliteStatement rows(sql, args, QStringLiteral("reading product tiles"));
+        while (rows.next()) {
+            tiles.append(readTile(rows));
+            lastRow_ = rows.integer(7);
+            lastSold_ = rows.real(8);
+            soldStarted_ = true;
+        }
+        if (tiles.size() == count)
+            return tiles;
+        stage_ = Stage::Rest;
+        lastRow_ = 0;
+    }
+    if (stage_ == Stage::Rest) {
+        QString sql = QStringLiteral("SELECT ") + kTileColumns + QStringLiteral(", p.rowid FROM Products p WHERE p.rowid > ?");
+        QVariantList args{lastRow_};
+        if (filtered_) {
+            if (!where_.isEmpty())
+                sql += QStringLiteral(" AND ") + where_;
+            args += args_;
+        } else {
+            sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ProductSales ps WHERE ps.product_code = p.p_code AND ") +
+                   kIsSold + QStringLiteral(")");
+        }
+        sql += QStringLiteral(" ORDER BY p.rowid LIMIT ?");
+        const int wanted = count - int(tiles.size());
+        args << wanted;
+        SqliteStatement rows(sql, args, QStringLiteral("reading product tiles"));
+        int read = 0;
+        while (rows.next()) {
+            tiles.append(readTile(rows));
+            lastRow_ = rows.integer(7);
+            ++read;
+        }
+        if (read < wanted)
+            stage_ = Stage::Done;
+    }
+    return tiles;
+}

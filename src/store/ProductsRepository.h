@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <memory>
+
 // The catalogue (Products).
 class ProductsRepository : public BaseRepository {
 public:
@@ -42,4 +44,32 @@ public:
     int getAllProductsCount();
     QList<qint64> addBatch(const QList<ProductModel>& products);
     int deleteAll();
+};
+
+// The grid's tiles of getAllProductTiles or findTilesWithFilters read a page at a time, in exactly their order:
+// the grid shows a few dozen tiles, and reading (and holding) all 76,000 matches of a one-letter search made each
+// keystroke wait for all of them. Each page is its own query that goes on after the last tile read (best sellers
+// by their figure, then the catalogue by row), so nothing stays open on the connection between pages.
+class ProductTilePager {
+public:
+    static std::shared_ptr<ProductTilePager> allProducts();
+    static std::shared_ptr<ProductTilePager> filtered(const QString& search, const QString& salesCategory,
+                                                      const QString& category);
+
+    // Up to count more tiles; fewer only at the end. Throws DatabaseError.
+    QList<ProductTile> next(int count);
+    bool atEnd() const { return stage_ == Stage::Done; }
+
+private:
+    enum class Stage { Sold, Rest, Done };
+    ProductTilePager() = default;
+
+    Stage stage_ = Stage::Rest;
+    bool filtered_ = false;
+    QString where_;
+    QVariantList args_;
+    // Where the last page ended: the last best seller's figure and row, the last row read.
+    bool soldStarted_ = false;
+    double lastSold_ = 0;
+    qint64 lastRow_ = 0;
 };

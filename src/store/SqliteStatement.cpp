@@ -109,12 +109,19 @@ void SqliteStatement::bindAll(const QVariantList& args) {
     for (int i = 0; i < args.size(); ++i) {
         const QVariant& arg = args.at(i);
         int rc = SQLITE_OK;
-        switch (arg.typeId()) {
+        switch (arg.isNull() ? QMetaType::UnknownType : arg.typeId()) {
         case QMetaType::Double:
+        case QMetaType::Float:
             rc = sqlite3_bind_double(stmt_, i + 1, arg.toDouble());
             break;
         case QMetaType::Int:
+        case QMetaType::UInt:
         case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
         case QMetaType::Bool:
             rc = sqlite3_bind_int64(stmt_, i + 1, arg.toLongLong());
             break;
@@ -129,6 +136,16 @@ void SqliteStatement::bindAll(const QVariantList& args) {
         if (rc != SQLITE_OK)
             fail(QStringLiteral("bind"));
     }
+}
+
+void SqliteStatement::rebind(const QVariantList& args) {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    bindAll(args);
+}
+
+qint64 SqliteStatement::lastInsertRowId() const {
+    return sqlite3_last_insert_rowid(db_);
 }
 
 bool SqliteStatement::next() {

@@ -25,8 +25,12 @@ public:
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
 
-    // Advances to the next row; false once the rows are done.
+    // Advances to the next row; false once the rows are done (a statement that is not a query runs to its end).
     bool next();
+    // Starts the statement over with new arguments (one prepared INSERT for many rows).
+    void rebind(const QVariantList& args);
+    // The row id of the connection's latest insert.
+    qint64 lastInsertRowId() const;
 
     int columnCount() const;
     QStringList columnNames() const;

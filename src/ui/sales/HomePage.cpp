@@ -462,7 +462,7 @@ void HomePage::loadAllProducts() {
     const bool wasLoading = loading_;
     setLoading(true);
     try {
-        setProducts(ProductsRepository().getAllProductTiles());
+        grid_->showPages(ProductTilePager::allProducts());
     } catch (const std::exception& e) {
         showCustomSnackBar(this, QStringLiteral("Error fetching products: ") + exceptionText(e));
     }
@@ -473,8 +473,7 @@ void HomePage::loadFilteredProducts() {
     const bool wasLoading = loading_;
     setLoading(true);
     try {
-        setProducts(ProductsRepository().findTilesWithFilters(filter_.searchTerm(), filter_.salesCategory(),
-                                                              filter_.category()));
+        grid_->showPages(ProductTilePager::filtered(filter_.searchTerm(), filter_.salesCategory(), filter_.category()));
     } catch (const std::exception& e) {
         showCustomSnackBar(this, QStringLiteral("Error fetching products: ") + exceptionText(e));
     }

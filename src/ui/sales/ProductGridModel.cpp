@@ -1,6 +1,9 @@
 #include "ui/sales/ProductGridModel.h"
 
+#include "common/Log.h"
 #include "ui/sales/DecimalText.h"
+
+#include <QScopedValueRollback>
 
 ProductGridModel::ProductGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -14,10 +17,52 @@ ProductTile ProductGridModel::tileOf(const ProductModel& product) {
             !product.p_salesoptionName.isEmpty()};
 }
 
-void ProductGridModel::setProducts(QList<ProductTile> products) {
+void ProductGridModel::setProducts(QList<ProductTile> products, MoreTiles more) {
     beginResetModel();
     products_ = std::move(products);
+    more_ = std::move(more);
     endResetModel();
+}
+
+bool ProductGridModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && bool(more_);
+}
+
+void ProductGridModel::fetchMore(const QModelIndex& parent) {
+    // Listeners of the rows inserted below may ask for more again; one page at a time.
+    if (parent.isValid() || !more_ || fetching_)
+        return;
+    const QScopedValueRollback guard(fetching_, true);
+    QList<ProductTile> page;
+    try {
+        page = more_(pageSize);
+    } catch (const std::exception& e) {
+        // The tiles read so far stay; the grid stops growing rather than retrying on every scroll.
+        diagnostic(QStringLiteral("Error fetching products: ") + QString::fromUtf8(e.what()));
+        more_ = {};
+        return;
+    }
+    if (page.size() < pageSize)
+        more_ = {};
+    if (page.isEmpty())
+        return;
+    const int oldRows = rowCount();
+    const qsizetype oldCount = products_.size();
+    const qsizetype newCount = oldCount + page.size();
+    const int newRows = int((newCount + columnCount_ - 1) / columnCount_);
+    // The last row may have had empty cells that the new tiles fill.
+    if (newRows > oldRows)
+        beginInsertRows({}, oldRows, newRows - 1);
+    products_.append(std::move(page));
+    if (newRows > oldRows)
+        endInsertRows();
+    if (oldCount % columnCount_ != 0)
+        emit dataChanged(index(oldRows - 1, 0), index(oldRows - 1, columnCount_ - 1));
+}
+
+void ProductGridModel::fetchAll() {
+    while (canFetchMore({}))
+        fetchMore({});
 }
 
 const ProductTile* ProductGridModel::productAt(const QModelIndex& index) const {

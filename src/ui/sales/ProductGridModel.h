@@ -33,7 +33,15 @@ public:
 
     explicit ProductGridModel(QObject* parent = nullptr);
 
-    void setProducts(QList<ProductTile> products);
+    // More tiles after the ones shown, up to count of them; fewer means there are no more. Throws on failure.
+    using MoreTiles = std::function<QList<ProductTile>(int count)>;
+    // How many tiles a page read as the grid scrolls adds.
+    static constexpr int pageSize = 240;
+
+    // The products shown; with more, further products are read a page at a time as the grid scrolls to its end.
+    void setProducts(QList<ProductTile> products, MoreTiles more = {});
+    // Reads the rest of the products now (tests, and callers that need them all).
+    void fetchAll();
     const QList<ProductTile>& products() const { return products_; }
     int productCount() const { return int(products_.size()); }
 
@@ -52,6 +60,8 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
     // "RRGGBB" (an optional leading '#' or "0x" is tolerated) as an opaque colour; invalid when unreadable.
     static QColor parseColor(const QString& hex);
@@ -60,6 +70,8 @@ private:
     QColor cachedColor(const QString& hex, const QColor& fallback) const;
 
     QList<ProductTile> products_;
+    MoreTiles more_;
+    bool fetching_ = false;
     CartQuantityLookup cartQuantity_;
     mutable QHash<QString, QColor> colorCache_;
 };

@@ -36,6 +36,17 @@ void ProductGridView::setProducts(QList<ProductTile> products) {
     scrollToTop();
 }
 
+void ProductGridView::showPages(std::shared_ptr<ProductTilePager> pager) {
+    // Enough for the screen and a few rows to scroll, without reading what nobody looks at.
+    QList<ProductTile> first = pager->next(ProductGridModel::pageSize);
+    ProductGridModel::MoreTiles more;
+    if (!pager->atEnd())
+        more = [pager](int count) { return pager->next(count); };
+    tapGuard_.reset();
+    model_->setProducts(std::move(first), std::move(more));
+    scrollToTop();
+}
+
 void ProductGridView::tapProduct(int position) {
     onClicked(model_->indexOfProduct(position));
 }

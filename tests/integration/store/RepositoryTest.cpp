@@ -386,3 +386,53 @@ TEST_F(StoreTest, BarcodeLookupKeptBetweenScans) {
     repo.addBatch({product("P9", "Scone")});
     EXPECT_EQ(repo.findModelsByBarCode("BP9").value(0).p_code, "P9");
 }
+
+// The grid reads its tiles a page at a time; whatever the page size, the pages together are exactly the whole
+// read, in its order: best sellers (ties in catalogue order) before the never sold, and every filter alike.
+TEST_F(StoreTest, TilePagesMakeUpTheWholeRead) {
+    ProductsRepository products;
+    QList<ProductModel> catalogue;
+    for (int i = 0; i < 23; ++i)
+        catalogue << product(QStringLiteral("P%1").arg(i), i % 3 ? QStringLiteral("Green tea %1").arg(i)
+                                                                 : QStringLiteral("Scone %1").arg(i),
+                             i % 2 ? "Drinks" : "Bakery", i % 4 ? "Hot" : "Cold");
+    products.addBatch(catalogue);
+    // Ties between sold products, a product whose figure is NULL (never sold) and one sold 0 times.
+    ProductSalesRepository().addOrUpdateProductSalesList({{"P20", 5}, {"P3", 2}, {"P11", 5}, {"P7", 2}, {"P1", 0}});
+    execSql("INSERT INTO ProductSales (product_code, total_quantity_sold) VALUES ('P5', NULL)");
+
+    auto codesOf = [](const QList<ProductTile>& tiles) {
+        QStringList out;
+        for (const auto& t : tiles)
+            out << t.p_code;
+        return out;
+    };
+    const struct {
+        const char *search, *sales, *category;
+    } filters[] = {{"", "", ""}, {"tea", "", ""}, {"", "hot", "Drinks"}, {"zzz", "", ""}};
+    for (int pageSize : {1, 2, 3, 5, 100}) {
+        SCOPED_TRACE(pageSize);
+        auto readAll = [&](const std::shared_ptr<ProductTilePager>& pager) {
+            QList<ProductTile> all;
+            while (!pager->atEnd())
+                all += pager->next(pageSize);
+            return all;
+        };
+        const QStringList whole = codesOf(products.getAllProductTiles());
+        ASSERT_EQ(whole.mid(0, 5), (QStringList{"P11", "P20", "P3", "P7", "P1"}));
+        EXPECT_EQ(codesOf(readAll(ProductTilePager::allProducts())), whole);
+        for (const auto& f : filters)
+            EXPECT_EQ(codesOf(readAll(ProductTilePager::filtered(f.search, f.sales, f.category))),
+                      codesOf(products.findTilesWithFilters(f.search, f.sales, f.category)))
+                << f.search << "|" << f.sales << "|" << f.category;
+    }
+    // The tiles of a page carry what the whole read gives them.
+    const auto page = ProductTilePager::allProducts()->next(23);
+    const auto whole = products.getAllProductTiles();
+    for (int i = 0; i < whole.size(); ++i) {
+        EXPECT_EQ(page[i].p_name, whole[i].p_name);
+        EXPECT_DOUBLE_EQ(page[i].p_price, whole[i].p_price);
+        EXPECT_EQ(page[i].p_category_color, whole[i].p_category_color);
+        EXPECT_EQ(page[i].hasOptions, whole[i].hasOptions);
+    }
+}

@@ -4,7 +4,10 @@
 #include "ui/sales/ProductGridModel.h"
 #include "ui/sales/ProductGridView.h"
 
+#include "store/DatabaseError.h"
+
 #include <QAbstractItemModelTester>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -126,4 +129,53 @@ TEST(ProductGridView, ClickOnATileTapsIt) {
     // The empty cells after the last product do nothing.
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(view.gridModel()->index(0, 3)).center());
     EXPECT_EQ(taps, QStringList{QStringLiteral("B")});
+}
+
+// A long result is read a page at a time: the grid grows as it is scrolled to its end, in order, filling the gaps of
+// its last row; a page that cannot be read leaves the tiles shown and stops the growing.
+TEST(ProductGridModel, ReadsFurtherPagesAsTheGridScrolls) {
+    QList<ProductModel> products;
+    for (int i = 0; i < 1000; ++i)
+        products << product(QStringLiteral("P%1").arg(i), QStringLiteral("Item %1").arg(i), 1);
+    const QList<ProductTile> all = tiles(products);
+    qsizetype read = 241; // the last row of the first page has one tile and three empty cells
+    int pagesAsked = 0;
+    auto more = [&](int count) {
+        ++pagesAsked;
+        const QList<ProductTile> page = all.mid(read, count);
+        read += page.size();
+        return page;
+    };
+
+    ProductGridView view;
+    QSignalSpy inserted(view.gridModel(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(view.gridModel(), &QAbstractItemModel::dataChanged);
+    view.gridModel()->setProducts(all.mid(0, read), more);
+    view.resize(1000, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.gridModel()->productCount(), 241); // the first page fills the screen: nothing more is read
+    EXPECT_EQ(pagesAsked, 0);
+
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    EXPECT_EQ(view.gridModel()->productCount(), 241 + ProductGridModel::pageSize);
+    EXPECT_EQ(view.gridModel()->productAt(view.gridModel()->index(60, 1))->p_code, QStringLiteral("P241"));
+    // Rows 61 on are new; the three cells of row 60 were empty and now show products.
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 61);
+    EXPECT_EQ(inserted[0][2].toInt(), (241 + ProductGridModel::pageSize + 3) / 4 - 1);
+    ASSERT_GE(changed.size(), 1);
+    EXPECT_EQ(changed.last()[0].toModelIndex().row(), 60);
+
+    view.gridModel()->fetchAll();
+    ASSERT_EQ(view.gridModel()->productCount(), 1000);
+    EXPECT_FALSE(view.gridModel()->canFetchMore({}));
+    for (int i = 0; i < 1000; i += 97)
+        EXPECT_EQ(view.gridModel()->products().at(i).p_code, all.at(i).p_code);
+
+    view.gridModel()->setProducts(all.mid(0, 8), [](int) -> QList<ProductTile> { throw DatabaseError("disk I/O error"); });
+    view.gridModel()->fetchMore({});
+    EXPECT_EQ(view.gridModel()->productCount(), 8);
+    EXPECT_FALSE(view.gridModel()->canFetchMore({}));
 }
