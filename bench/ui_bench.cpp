@@ -1,6 +1,9 @@
-// The sales screen with a 100,000-product catalogue, offscreen: loading the grid (read, map, show and paint the
-// visible tiles) and one keystroke in the search field (filtered read and repaint). The process's peak memory
-// with that catalogue on screen is reported as the counter "peak_MB" (VmHWM of the whole program).
+// The sales screen with a 100,000-product catalogue already stored, offscreen: from sign-in to the screen ready
+// for the first scan; loading the grid (read, show and paint the visible tiles); keystrokes in the search field
+// (the first one, which matches most of the catalogue, a narrowing one, and one that matches nothing and so
+// reads the whole catalogue); a scan from the scanner's Enter to the cart line painted (p50/p99). Each reports
+// its baseline in the same run where there is one. The process's peak memory (VmHWM of the whole program, from
+// the moment the catalogue is stored) is the counter "peak_MB".
 #include "app/AppContext.h"
 #include "app/CashierPrompts.h"
 #include "selling/CartProvider.h"
@@ -10,17 +13,23 @@
 #include "store/ProductsRepository.h"
 #include "store/SecretStore.h"
 #include "till/TillSession.h"
+#include "ui/sales/CartList.h"
 #include "ui/sales/HomePage.h"
 #include "ui/sales/ProductGridModel.h"
 #include "ui/sales/ProductGridView.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -73,6 +82,24 @@ double peakMegabytes() {
     return 0;
 }
 
+// Starts the peak-memory mark afresh from what the program holds now.
+void resetPeakMemory() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+double milliseconds(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
 // The sales screen on a database holding the catalogue, shown at the till's window size.
 struct Till {
     QTemporaryDir dir;
@@ -99,12 +126,21 @@ struct Till {
         ProductSalesRepository().addOrUpdateProductSalesList(sold);
         TillSession(ctx->preferences()).recordTillAction(QStringLiteral("OPEN"), 100);
         cart = std::make_unique<CartProvider>(ctx->preferences());
+        // What the program holds from here on: the stored catalogue, then the sales screen.
+        resetPeakMemory();
+        openSalesScreen();
+    }
+
+    // What a successful sign-in does: the sales screen replaces the sign-in screen, starts, and shows its grid.
+    void openSalesScreen() {
         page = std::make_unique<HomePage>(*ctx, *cart);
         page->resize(1500, 820);
         page->show();
         while (!page->isStarted())
             QCoreApplication::processEvents();
+        paintGrid();
     }
+
     ~Till() {
         page.reset();
         cart.reset();
@@ -118,6 +154,37 @@ struct Till {
 Till& till() {
     static Till instance;
     return instance;
+}
+
+// From a successful sign-in (products stored, till open) to the sales screen ready for the first scan: built,
+// started (its checks and the first page of the grid) and painted.
+void BM_SignInToSalesScreenReady100k(benchmark::State& state) {
+    Till& t = till();
+    for (auto _ : state) {
+        state.PauseTiming();
+        t.page.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        t.openSalesScreen();
+        t.page->grab();
+    }
+    state.counters["products"] = t.page->grid()->gridModel()->productCount();
+}
+
+// The whole program's peak memory with the catalogue on screen, after searches that match most of it and a few
+// of it, scrolled through a few pages.
+void BM_PeakMemoryAfterSearch100k(benchmark::State& state) {
+    Till& t = till();
+    auto* search = t.page->findChild<QLineEdit*>(QStringLiteral("searchField"));
+    for (auto _ : state) {
+        for (const char* text : {"a", "Chocolate", "Fresh", ""}) {
+            search->setText(QString::fromLatin1(text));
+            t.paintGrid();
+            t.page->grid()->verticalScrollBar()->setValue(t.page->grid()->verticalScrollBar()->maximum());
+            t.paintGrid();
+        }
+    }
+    state.counters["peak_MB"] = peakMegabytes();
 }
 
 void BM_LoadGrid100k(benchmark::State& state) {
@@ -185,6 +252,36 @@ void BM_SearchKeystroke100k(benchmark::State& state) {
     state.counters["peak_MB"] = peakMegabytes();
 }
 
+// A search that matches nothing reads the whole catalogue to say so: the floor of any keystroke.
+void BM_SearchNoMatchKeystroke100k(benchmark::State& state) {
+    Till& t = till();
+    auto* search = t.page->findChild<QLineEdit*>(QStringLiteral("searchField"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        search->setText(QStringLiteral("Chocolate 99"));
+        state.ResumeTiming();
+        search->setText(QStringLiteral("Chocolate 99x"));
+        t.paintGrid();
+    }
+    state.counters["products"] = t.page->grid()->gridModel()->productCount();
+    search->clear();
+}
+
+// Baseline of the first keystroke: the grid given every match at once (76,000 tiles read, held and shown), as
+// it was before the grid read a page at a time.
+void BM_SearchFirstKeystrokeWholeRead100k(benchmark::State& state) {
+    Till& t = till();
+    for (auto _ : state) {
+        state.PauseTiming();
+        t.page->grid()->setProducts({});
+        state.ResumeTiming();
+        t.page->grid()->setProducts(ProductsRepository().findTilesWithFilters(QStringLiteral("a"), {}, {}));
+        t.paintGrid();
+    }
+    state.counters["products"] = t.page->grid()->gridModel()->productCount();
+    t.page->loadAllProducts();
+}
+
 // The first character of a search still matches most of the catalogue: the worst keystroke.
 void BM_SearchFirstKeystroke100k(benchmark::State& state) {
     Till& t = till();
@@ -201,14 +298,57 @@ void BM_SearchFirstKeystroke100k(benchmark::State& state) {
     state.counters["peak_MB"] = peakMegabytes();
 }
 
+// A scan: from the scanner's Enter (its keys typed just before, as a scanner types them) to the new cart line
+// painted. 20 products scanned in turn; the cart is emptied after each round, outside the timing. p50 and p99 of
+// all scans are reported in milliseconds.
+void BM_ScanToCartLine100k(benchmark::State& state) {
+    Till& t = till();
+    t.cart->clearCart();
+    std::vector<double> times;
+    int i = 0;
+    for (auto _ : state) {
+        const int n = i++ % 20;
+        if (n == 0) {
+            state.PauseTiming();
+            t.cart->clearCart();
+            t.page->cartList()->grab();
+            state.ResumeTiming();
+        }
+        const QString code = QStringLiteral("50%1").arg(n * 4999 + 17, 11, 10, QLatin1Char('0'));
+        for (const QChar c : code) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - '0'), Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(t.page.get(), &press);
+        }
+        const auto lines = t.cart->orderLines().size();
+        const auto start = std::chrono::steady_clock::now();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QCoreApplication::sendEvent(t.page.get(), &enter);
+        while (t.cart->orderLines().size() == lines)
+            QCoreApplication::processEvents();
+        t.page->cartList()->grab();
+        times.push_back(milliseconds(start));
+    }
+    t.cart->clearCart();
+    state.counters["p50_ms"] = percentile(times, 0.5);
+    state.counters["p99_ms"] = percentile(times, 0.99);
+}
+
 } // namespace
 
+BENCHMARK(BM_SignInToSalesScreenReady100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PeakMemoryAfterSearch100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ScanToCartLine100k)->Unit(benchmark::kMillisecond)->Iterations(400);
 BENCHMARK(BM_LoadGrid100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ReadTiles100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ReadTilesQtSql100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ReadTilesTableOrder100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SearchKeystroke100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SearchNoMatchKeystroke100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SearchFirstKeystroke100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SearchFirstKeystrokeWholeRead100k)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
