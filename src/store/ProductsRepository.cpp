@@ -39,13 +39,40 @@ QList<ProductModel> readModels(SqliteStatement& rows, qsizetype expected = 0) {
     out.reserve(expected);
     std::optional<ProductRowReader> reader;
     QVariantList values;
+    // Categories, colours, locations and option names repeat across the catalogue: equal texts of such a column
+    // share one string. A column that shows more than a few dozen different texts is taken as unique and read
+    // plainly from then on.
+    struct SharedTexts {
+        std::vector<std::pair<QByteArray, QVariant>> seen;
+        bool unique = false;
+    };
+    std::vector<SharedTexts> shared;
     while (rows.next()) {
-        if (!reader)
+        if (!reader) {
             reader.emplace(rows.columnNames());
+            shared.resize(size_t(rows.columnCount()));
+        }
         const int n = rows.columnCount();
         values.resize(n);
-        for (int i = 0; i < n; ++i)
-            values[i] = rows.value(i);
+        for (int i = 0; i < n; ++i) {
+            SharedTexts& column = shared[size_t(i)];
+            if (column.unique || !rows.isText(i)) {
+                values[i] = rows.value(i);
+                continue;
+            }
+            const QByteArrayView utf8 = rows.bytes(i);
+            const auto hit = std::find_if(column.seen.begin(), column.seen.end(),
+                                          [&](const auto& entry) { return entry.first == utf8; });
+            if (hit != column.seen.end()) {
+                values[i] = hit->second;
+            } else {
+                values[i] = rows.value(i);
+                if (column.seen.size() < 48)
+                    column.seen.emplace_back(utf8.toByteArray(), values[i]);
+                else
+                    column.unique = true;
+            }
+        }
         out.append(reader->read(values));
     }
     return out;

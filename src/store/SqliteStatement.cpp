@@ -175,6 +175,10 @@ QByteArrayView SqliteStatement::bytes(int column) const {
     return data ? QByteArrayView(data, sqlite3_column_bytes(stmt_, column)) : QByteArrayView();
 }
 
+bool SqliteStatement::isText(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_TEXT;
+}
+
 QString SqliteStatement::text(int column) const {
     const QByteArrayView utf8 = bytes(column);
     return utf8.isNull() ? QString() : QString::fromUtf8(utf8);

@@ -35,6 +35,8 @@ public:
     int columnCount() const;
     QStringList columnNames() const;
 
+    // True when the column of the current row holds a text.
+    bool isText(int column) const;
     QString text(int column) const;
     double real(int column) const;
     qint64 integer(int column) const;
