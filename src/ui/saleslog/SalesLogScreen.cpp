@@ -258,13 +258,14 @@ QCoro::Task<void> SalesLogScreen::reprint(InvoiceModel invoice) {
 QCoro::Task<void> SalesLogScreen::retrySync(InvoiceModel invoice) {
     QPointer<SalesLogScreen> self(this);
     showCustomSnackBar(this, QStringLiteral("Retrying sync for invoice..."));
+    QString outcome;
     actionRunning_ = true;
     model_->setBusyRow(invoice.id);
     try {
         if (retry_)
             co_await retry_(invoice);
         else
-            diagnostic(QStringLiteral("Retry Sync: no uploader in this run"));
+            outcome = QStringLiteral("Sync is not available in this version: the invoice waits for the background upload");
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Retry Sync of ") + invoice.transactionNumber + QStringLiteral(" failed: ") +
                    errorText(e));
@@ -274,6 +275,8 @@ QCoro::Task<void> SalesLogScreen::retrySync(InvoiceModel invoice) {
     actionRunning_ = false;
     model_->setBusyRow(std::nullopt);
     reload();
+    if (!outcome.isEmpty())
+        showCustomSnackBar(this, outcome);
     emit actionFinished();
 }
 
