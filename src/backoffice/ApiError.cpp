@@ -1,6 +1,8 @@
 #include "backoffice/ApiError.h"
 
-ApiError::ApiError(Kind kind, const QString& message) : std::runtime_error(message.toStdString()), kind_(kind) {}
+ApiError::ApiError(Kind kind, const QString& message, Delivery delivery)
+    : std::runtime_error(message.toStdString()), kind_(kind),
+      delivery_(kind == Kind::Config || kind == Kind::Handshake ? Delivery::NotSent : delivery) {}
 
 QString ApiError::kindName() const {
     return kindName(kind_);

@@ -17,9 +17,17 @@ public:
         Other,
     };
 
-    ApiError(Kind kind, const QString& message);
+    // How far a failed request got: whether the server can have received it.
+    enum class Delivery {
+        NotSent,   // nothing can have reached the server (no address, refused, host unknown, TLS handshake failed)
+        MaybeSent, // the request was written, or it is unknown whether it was (closed, reset or timed out after)
+    };
+
+    ApiError(Kind kind, const QString& message, Delivery delivery = Delivery::MaybeSent);
 
     Kind kind() const { return kind_; }
+    Delivery delivery() const { return delivery_; }
+    bool nothingSent() const { return delivery_ == Delivery::NotSent; }
     // The kind's name as it appears in error replies and logs ("SocketException", ...).
     QString kindName() const;
     QString text() const { return QString::fromUtf8(what()); }
@@ -28,4 +36,5 @@ public:
 
 private:
     Kind kind_;
+    Delivery delivery_;
 };

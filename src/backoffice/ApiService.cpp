@@ -32,6 +32,25 @@ QUrl checkedUrl(const QString& address) {
 
 } // namespace endpoints
 
+namespace {
+
+// ": " + the message a refusing server put in its body, when it sent one (JSON "message", else short plain text).
+QString serverMessage(const QByteArray& body) {
+    const ordered_json reply = ordered_json::parse(body.begin(), body.end(), nullptr, false);
+    if (!reply.is_discarded() && reply.is_object()) {
+        const auto message = reply.find("message");
+        if (message != reply.end() && message->is_string())
+            return QStringLiteral(": ") + QString::fromStdString(message->get<std::string>());
+        return {};
+    }
+    const QString text = QString::fromUtf8(body).simplified();
+    if (text.isEmpty() || text.size() > 200 || text.startsWith(QLatin1Char('<')))
+        return {};
+    return QStringLiteral(": ") + text;
+}
+
+} // namespace
+
 ApiService::ApiService(QString baseAddress, std::shared_ptr<HttpClient> client)
     : baseAddress_(std::move(baseAddress)), client_(std::move(client)) {}
 
@@ -46,11 +65,17 @@ ordered_json ApiService::decodeReply(const QByteArray& body, const QByteArray& c
         }
     }
     QString text;
-    QStringDecoder decoder(charset.isEmpty() ? QByteArray() : charset);
-    if (!charset.isEmpty() && decoder.isValid())
-        text = decoder.decode(body);
-    else
-        text = QString::fromLatin1(body);
+    QStringDecoder named(charset.isEmpty() ? QByteArray() : charset);
+    if (!charset.isEmpty() && named.isValid()) {
+        text = named.decode(body);
+    } else {
+        // JSON is UTF-8 unless the server names another charset; bytes that are not valid UTF-8 are read as
+        // Latin-1, the way older servers send them.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = utf8.decode(body);
+        if (utf8.hasError())
+            text = QString::fromLatin1(body);
+    }
     const QByteArray utf8 = text.toUtf8();
     try {
         return ordered_json::parse(utf8.begin(), utf8.end());
@@ -65,16 +90,22 @@ QCoro::Task<ordered_json> ApiService::post(ordered_json body) {
     const std::string text = body.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
     const HttpResponse response = co_await client_->postJson(url, QByteArray::fromStdString(text));
     if (response.status != 200 && response.status != 201)
-        throw ApiError(ApiError::Kind::Http, QStringLiteral("Failed to post data"));
+        throw ApiError(
+            ApiError::Kind::Http,
+            QStringLiteral("Failed to post data (HTTP %1%2)").arg(response.status).arg(serverMessage(response.body)));
     co_return decodeReply(response.body, response.contentType);
 }
 
 QCoro::Task<std::optional<ordered_json>> ApiService::postOrNothing(ordered_json body) {
+    lastFailure_.clear();
     try {
         co_return co_await post(std::move(body));
     } catch (const std::exception& e) {
-        cl(QStringLiteral("[NetworkCheckerService] Error checking Internet: ") + QString::fromUtf8(e.what()));
+        lastFailure_ = QString::fromUtf8(e.what());
     }
+    // The console line for developers, the cause in the diagnostic log for whoever looks after the till.
+    cl(QStringLiteral("[NetworkCheckerService] Error checking Internet: ") + lastFailure_);
+    diagnostic(QStringLiteral("Back-office request to %1 failed: %2").arg(postAddress(), lastFailure_));
     co_return std::nullopt;
 }
 

@@ -37,8 +37,9 @@ public:
     ApiService(QString baseAddress, std::shared_ptr<HttpClient> client);
     virtual ~ApiService() = default;
 
-    // Only 200 and 201 count as answered; anything else fails with "Failed to post data". The body is decoded in
-    // the reply's charset (Latin-1 when none or an unknown one is named) and parsed as JSON (object, list or
+    // Only 200 and 201 count as answered; anything else fails with "Failed to post data" (the status and the
+    // server's message are added for the log). The body is decoded in the reply's charset (UTF-8 when none or an
+    // unknown one is named, Latin-1 when those bytes are not valid UTF-8) and parsed as JSON (object, list or
     // scalar). Failures are ApiError.
     QCoro::Task<nlohmann::ordered_json> post(nlohmann::ordered_json body);
 
@@ -48,10 +49,14 @@ public:
     // Reads a reply body in the character set its Content-Type names.
     static nlohmann::ordered_json decodeReply(const QByteArray& body, const QByteArray& contentType);
 
+    // Why the last command call of this caller returned nothing ("" when it was answered).
+    const QString& lastFailure() const { return lastFailure_; }
+
 protected:
-    // post(), with any failure written to the console logger and turned into "no reply".
+    // post(), with any failure written to the console logger and the diagnostic log and turned into "no reply".
     QCoro::Task<std::optional<nlohmann::ordered_json>> postOrNothing(nlohmann::ordered_json body);
 
+    QString lastFailure_;
     QString baseAddress_;
     std::shared_ptr<HttpClient> client_;
 };

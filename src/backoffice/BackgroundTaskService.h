@@ -1,23 +1,26 @@
 #pragma once
 
 #include "backoffice/BackofficeContext.h"
+#include "backoffice/UploadRules.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QTimer>
 #include <chrono>
-#include <nlohmann/json.hpp>
-
-struct CustomerModel;
-struct InvoiceModel;
-struct OpenCloseLogModel;
+#include <optional>
 
 // Uploads what the till stored while selling: every period (10 s) one tick offers each waiting invoice/refund,
 // till log and new customer to the back office and records the outcome in its row.
 //
-// A tick that starts while the previous one still runs is skipped, so a slow back office never receives a row
-// twice at once. A tick without an API key (none stored yet, or cleared by sign-out) posts nothing and marks
-// nothing. Rows that got no reply at all (network down, server error, TLS refusal) stay waiting for the next tick.
+// This class is the scheduler: the timer, the overlap guard and the account key. The posting is done by
+// DocumentUploader (sales, refunds, till logs: one pipeline, one connection per tick) and CustomerUploader
+// (configuration API); uploadrules decides what a reply means for the row.
+//
+// - A tick that starts while the previous one (or a single upload) still runs is skipped, so a slow back office
+//   never receives a row twice at once; every document is posted at most once per tick.
+// - A tick without an API key (none stored yet, or cleared by sign-out) posts nothing and marks nothing.
+// - Rows that got no decisive reply (network down, server error, TLS refusal) stay waiting for the next tick; the
+//   cause goes to the diagnostic log once while it repeats.
 class BackgroundTaskService : public QObject {
     Q_OBJECT
 public:
@@ -32,26 +35,52 @@ public:
 
     // One tick. Never throws: every failure is written to a row or a log.
     QCoro::Task<void> executeTask();
+    // A tick or a single upload is running.
     bool isRunning() const { return running_; }
+    // How long a customer upload waits for its answer (10 s).
+    void setCustomerLimit(std::chrono::milliseconds limit) { customerLimit_ = limit; }
 
-    // The acceptance rule of invoice and till-log replies: data is an object whose status reads "success" in any
-    // case, and data has no member "instatus" (neither spelled with a leading double quote nor without).
-    static bool isAccepted(const nlohmann::ordered_json& reply);
+    // The result of uploading one stored invoice on request (the sales log's "Retry Sync").
+    struct SingleUpload {
+        enum class Result {
+            Sent,        // accepted; the row is marked sent
+            Failed,      // refused; the row is marked failed with message
+            Waiting,     // no decisive reply; the row is as it was, message says why
+            NoApiKey,    // no account key stored: nothing posted
+            NotFound,    // no such row
+            AlreadySent, // the row was sent meanwhile: nothing posted
+        };
+        Result result = Result::Waiting;
+        QString message;
+    };
+    // Posts the stored invoice or refund with this row id once, through the same uploader and rules as a tick,
+    // whatever its isSent (0 or -1; a sent row is left alone). Never runs at the same time as a tick: it waits
+    // for a running tick to end, and ticks that come due meanwhile are skipped. Never throws.
+    QCoro::Task<SingleUpload> uploadInvoiceById(qint64 id);
 
 signals:
     // After each tick that ran (skipped ticks do not count); the sales screen refreshes its unsent count on it.
     void tickFinished();
+    // Whenever a tick or a single upload ends.
+    void idle();
 
 private:
-    QCoro::Task<void> uploadInvoices(QString apiKey);
-    QCoro::Task<void> uploadInvoice(InvoiceModel invoice, QString apiKey);
-    QCoro::Task<void> uploadLogs(QString apiKey);
-    QCoro::Task<void> uploadLog(OpenCloseLogModel log, QString apiKey);
-    QCoro::Task<void> uploadCustomers(QString apiKey, QString username);
-    QCoro::Task<void> uploadCustomer(CustomerModel customer, QString apiKey, QString username);
+    // Waits until no tick or single upload runs, then takes the guard.
+    QCoro::Task<void> acquire();
+    void release();
+    // The API key, or nothing (none stored, or the key store failed: said once).
+    QCoro::Task<std::optional<QString>> readApiKey();
+    // Writes a waiting cause to the diagnostic log unless it is the one written last.
+    void noteCause(const QString& cause);
+
+    QCoro::Task<SingleUpload> uploadInvoice(qint64 id);
+    QCoro::Task<void> uploadDocuments(QString apiKey);
+    QCoro::Task<void> uploadCustomers(QString apiKey);
 
     BackofficeContext context_;
     QTimer timer_;
     bool running_ = false;
     QString lastKeyProblem_;
+    QString lastCause_;
+    std::chrono::milliseconds customerLimit_ = std::chrono::seconds(10);
 };

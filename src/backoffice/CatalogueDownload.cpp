@@ -177,12 +177,14 @@ QCoro::Task<CatalogueSummary> downloadCatalogue(BackofficeContext& context, Down
     int total = 0;
     int received = 0;
     int emptyAttempts = 0;
+    QString refusal; // the server's message on a page that came without data
+    // One client for the whole download: its connection is reused from page to page.
+    ProductsAPI api(endpoints::posApi(context.config.posUrl),
+                    CustomHttpClient::createCustomHttpClient(context.config.caFile));
 
     do {
         const int offset = received;
         summary.offsets.append(offset);
-        ProductsAPI api(endpoints::posApi(context.config.posUrl),
-                        CustomHttpClient::createCustomHttpClient(context.config.caFile));
         const ordered_json request{{"command", "listitemsbylimit"},
                                    {"api", keys.api},
                                    {"username", keys.username},
@@ -190,12 +192,17 @@ QCoro::Task<CatalogueSummary> downloadCatalogue(BackofficeContext& context, Down
                                    {"offset", offset}};
         const std::optional<ordered_json> reply = co_await api.fetchallProducts(request);
         if (!reply)
-            throw DownloadError(QStringLiteral("The catalogue could not be fetched: the back office did not answer"));
+            throw DownloadError(QStringLiteral("The catalogue could not be fetched: ") + api.lastFailure());
         if (!reply->is_object())
             throw DownloadError(QStringLiteral("The catalogue could not be fetched: the reply is not a JSON object"));
 
         int itemsOnPage = 0;
         const auto data = reply->find("data");
+        if (data == reply->end() || data->is_null()) {
+            const auto message = reply->find("message");
+            if (message != reply->end() && message->is_string())
+                refusal = QString::fromStdString(message->get<std::string>());
+        }
         if (data != reply->end() && !data->is_null()) {
             if (!data->is_object())
                 throw DownloadError(QStringLiteral("The catalogue could not be fetched: data is not an object"));
@@ -237,9 +244,10 @@ QCoro::Task<CatalogueSummary> downloadCatalogue(BackofficeContext& context, Down
         if (itemsOnPage == 0 && (received < total || data == reply->end() || data->is_null())) {
             if (++emptyAttempts >= maxEmptyAttempts)
                 throw DownloadError(QStringLiteral("The catalogue download stopped: the back office sent no products "
-                                                   "at offset %1 after %2 attempts")
+                                                   "at offset %1 after %2 attempts%3")
                                         .arg(offset)
-                                        .arg(maxEmptyAttempts));
+                                        .arg(maxEmptyAttempts)
+                                        .arg(refusal.isEmpty() ? QString() : QStringLiteral(" (") + refusal + ')'));
             continue;
         }
         emptyAttempts = 0;

@@ -21,16 +21,30 @@ namespace {
     throw DownloadError(QStringLiteral("The %1 could not be fetched: %2").arg(what, why));
 }
 
-// The reply's data object, or nullptr when the reply has none. Anything but an object reply is a failure.
-const ordered_json* dataOf(const std::optional<ordered_json>& reply, const QString& what) {
+// The reply's data object, or nullptr when the reply has none. Anything but an object reply is a failure; no reply
+// at all fails with the cause the caller met.
+const ordered_json* dataOf(const std::optional<ordered_json>& reply, const QString& what, const ApiService& api) {
     if (!reply)
-        failShape(what, QStringLiteral("the back office did not answer"));
+        failShape(what, api.lastFailure());
     if (!reply->is_object())
         failShape(what, QStringLiteral("the reply is not a JSON object"));
     const auto data = reply->find("data");
     if (data == reply->end() || data->is_null())
         return nullptr;
     return &*data;
+}
+
+// A refusal leaves the table as it is; the server's reason goes to the diagnostic log.
+void logRefusal(const std::optional<ordered_json>& reply, const QString& what) {
+    QString reason = QStringLiteral("no reason given");
+    const ordered_json* message = nullptr;
+    if (reply->contains("message"))
+        message = &(*reply)["message"];
+    else if (reply->contains("data") && (*reply)["data"].is_object() && (*reply)["data"].contains("message"))
+        message = &(*reply)["data"]["message"];
+    if (message && message->is_string())
+        reason = QString::fromStdString(message->get<std::string>());
+    diagnostic(QStringLiteral("The %1 were not downloaded, the back office refused: %2").arg(what, reason));
 }
 
 // Accepted directory replies carry data.status equal to "success", exactly.
@@ -66,9 +80,11 @@ QCoro::Task<int> fetchAllCustomers(BackofficeContext& context, DownloadProgress&
                      CustomHttpClient::createCustomHttpClient(context.config.caFile));
     const ordered_json request{{"command", "getDebtorsListbyMobile"}, {"api", keys.api}, {"phone", ""}};
     const std::optional<ordered_json> reply = co_await api.fetchallCustomers(request);
-    const ordered_json* data = dataOf(reply, what);
-    if (!directoryAccepted(data, what))
+    const ordered_json* data = dataOf(reply, what, api);
+    if (!directoryAccepted(data, what)) {
+        logRefusal(reply, what);
         co_return 0;
+    }
     const auto list = data->find("data");
     if (list == data->end() || !list->is_array())
         failShape(what, QStringLiteral("data.data is not a list"));
@@ -109,9 +125,11 @@ QCoro::Task<int> fetchAllCustomersContacts(BackofficeContext& context, DownloadP
                      CustomHttpClient::createCustomHttpClient(context.config.caFile));
     const ordered_json request{{"command", "getContactList"}, {"api", keys.api}, {"phone", ""}};
     const std::optional<ordered_json> reply = co_await api.fetchallCustomers(request);
-    const ordered_json* data = dataOf(reply, what);
-    if (!directoryAccepted(data, what))
+    const ordered_json* data = dataOf(reply, what, api);
+    if (!directoryAccepted(data, what)) {
+        logRefusal(reply, what);
         co_return 0;
+    }
 
     QList<CustomerContactModel> contacts;
     const auto list = data->find("contactList");
@@ -148,13 +166,15 @@ QCoro::Task<std::optional<int>> fetchAllLocations(BackofficeContext& context, Do
                      CustomHttpClient::createCustomHttpClient(context.config.caFile));
     const ordered_json request{{"command", "locationlist"}, {"api", keys.api}, {"username", keys.username}};
     const std::optional<ordered_json> reply = co_await api.fetchallLocations(request);
-    const ordered_json* data = dataOf(reply, what);
+    const ordered_json* data = dataOf(reply, what, api);
     const auto status = reply->find("Status");
     const bool accepted =
         data && !isEmptyValue(*data) && status != reply->end() && status->is_string() &&
         QString::fromStdString(status->get<std::string>()).compare(QLatin1String("SUCCESS"), Qt::CaseInsensitive) == 0;
-    if (!accepted)
+    if (!accepted) {
+        logRefusal(reply, what);
         co_return std::nullopt;
+    }
     if (!data->is_object())
         failShape(what, QStringLiteral("data is not an object"));
     const auto list = data->find("locationlist");

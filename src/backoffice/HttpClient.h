@@ -17,7 +17,13 @@ struct HttpResponse {
 
 // A small HTTPS client: one QNetworkAccessManager with one TLS configuration. Certificates that fail
 // verification are always rejected (nothing here ignores TLS errors). Transport failures surface as ApiError
-// (Socket, Timeout, Handshake, Other); a reply with any HTTP status is returned, not thrown.
+// (Socket, Timeout, Handshake, Other) that says whether the request may have reached the server; a reply with
+// any HTTP status is returned, not thrown.
+//
+// A post is sent at most once. Qt's HTTP layer, when a connection closes before the answer, sends the request
+// again on a new connection by itself (several times, within milliseconds); for a sale that is a duplicate the
+// back office cannot tell apart. The body is therefore handed over as a device that can be read only once: any
+// attempt to send it a second time fails (ContentReSendError) and the caller decides, instead of Qt.
 class HttpClient {
 public:
     // Trusts exactly the given authorities.
@@ -29,7 +35,7 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // Posts a JSON text ("Content-Type: application/json; charset=utf-8"). A zero limit means only the
+    // Posts a JSON text ("Content-Type: application/json; charset=utf-8") once. A zero limit means only the
     // client's own idle limit applies (no data received for idleLimit()).
     QCoro::Task<HttpResponse> postJson(QUrl url, QByteArray body,
                                        std::chrono::milliseconds limit = std::chrono::milliseconds::zero());

@@ -22,6 +22,18 @@ QList<InvoiceModel> InvoiceRepository::getUnsentInvoices() {
     return toInvoices(query(QStringLiteral("isSent = ?"), {0}));
 }
 
+std::optional<InvoiceModel> InvoiceRepository::getInvoiceById(qint64 id) {
+    const QList<QVariantMap> rows = query(QStringLiteral("id = ?"), {id});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return InvoiceModel::fromMap(rows.first());
+}
+
+int InvoiceRepository::countUnsentInvoices() {
+    const auto rows = runRawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM Invoices WHERE isSent = 0"));
+    return rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("n")).toInt();
+}
+
 QList<InvoiceModel> InvoiceRepository::getInvoices(const QDateTime& from, const QDateTime& to,
                                                    std::optional<int> isSent) {
     // Stored times are ISO-8601 texts, compared as text: "from" without milliseconds sorts before every time of

@@ -14,6 +14,10 @@ public:
     qint64 addInvoice(const InvoiceModel& invoice);
     // Rows with isSent 0, in table order.
     QList<InvoiceModel> getUnsentInvoices();
+    // The row with this id, nothing when there is none.
+    std::optional<InvoiceModel> getInvoiceById(qint64 id);
+    // How many rows wait for upload (isSent 0).
+    int countUnsentInvoices();
     // transactionDateTime between from and to (ISO-8601 text comparison; to is written with milliseconds so that
     // 23:59:59.999 covers the whole last second), optionally only one isSent state; newest first.
     QList<InvoiceModel> getInvoices(const QDateTime& from, const QDateTime& to, std::optional<int> isSent = {});

@@ -28,6 +28,11 @@ qint64 OpenCloseLogRepository::addLog(const OpenCloseLogModel& log) {
     return insert(log.toMap());
 }
 
+int OpenCloseLogRepository::countUnsentLogs() {
+    const auto rows = rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM OpenCloselog WHERE isSent = 0"));
+    return rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("n")).toInt();
+}
+
 QList<OpenCloseLogModel> OpenCloseLogRepository::getUnsentLogs() {
     QList<OpenCloseLogModel> out;
     for (const auto& row : rawQuery(QStringLiteral("SELECT rowid AS rowid, * FROM OpenCloselog WHERE isSent = 0")))

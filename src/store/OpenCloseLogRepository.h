@@ -13,6 +13,8 @@ public:
     qint64 addLog(const OpenCloseLogModel& log);
     // Logs with isSent 0, each carrying its rowid.
     QList<OpenCloseLogModel> getUnsentLogs();
+    // How many logs wait for upload (isSent 0).
+    int countUnsentLogs();
     // The row whose log_date is logTime as "yyyy-MM-dd HH:mm:ss": isSent 1, sentAt now (same form), error cleared.
     int markLogAsSent(const QDateTime& logTime);
     // The same row: isSent -1, the message, errorAt now in ISO-8601.

@@ -14,7 +14,9 @@ FaultConfig FaultConfig::fromJson(const ordered_json& json) {
     c.refuse = json.value("refuse", false);
     c.instatus = json.value("instatus", false);
     c.close = json.value("close", false);
+    c.reset = json.value("reset", false);
     c.body = json.value("body", std::string());
+    c.contentType = json.value("contentType", std::string());
     c.everyNth = json.value("everyNth", 0);
     c.limit = json.value("limit", 0);
     if (json.contains("commands")) {
@@ -28,9 +30,9 @@ ordered_json FaultConfig::toJson() const {
     ordered_json names = ordered_json::array();
     for (const auto& name : commands)
         names.push_back(name.toStdString());
-    return {{"delayMs", delayMs},   {"status", status}, {"nonJson", nonJson},   {"refuse", refuse},
-            {"instatus", instatus}, {"close", close},   {"everyNth", everyNth}, {"limit", limit},
-            {"commands", names},    {"body", body}};
+    return {{"delayMs", delayMs},   {"status", status},  {"nonJson", nonJson}, {"refuse", refuse},
+            {"instatus", instatus}, {"close", close},    {"reset", reset},     {"everyNth", everyNth},
+            {"limit", limit},       {"commands", names}, {"body", body},       {"contentType", contentType}};
 }
 
 void SimFaults::set(const FaultConfig& config) {

@@ -14,12 +14,16 @@ struct FaultConfig {
     bool refuse = false;   // answer with the refusal object of the command, without processing
     bool instatus = false; // process, then add a "\"instatus" member to the reply's data object
     bool close = false;    // close the connection after reading the request, without processing or answering
+    bool reset = false;    // reset the connection (TCP RST) after reading the request, without processing or answering
     std::string body;      // answer with exactly this body (status: `status`, else 200), without processing
-    int everyNth = 0;      // fault only every Nth eligible request (0 or 1: every one)
-    int limit = 0;         // stop faulting after this many faulted requests (0: no limit)
-    QStringList commands;  // eligible commands; empty: every request except the control endpoint
+    std::string contentType; // the Content-Type of a `body` answer (default "application/json; charset=utf-8")
+    int everyNth = 0;        // fault only every Nth eligible request (0 or 1: every one)
+    int limit = 0;           // stop faulting after this many faulted requests (0: no limit)
+    QStringList commands;    // eligible commands; empty: every request except the control endpoint
 
-    bool any() const { return delayMs > 0 || status > 0 || nonJson || refuse || instatus || close || !body.empty(); }
+    bool any() const {
+        return delayMs > 0 || status > 0 || nonJson || refuse || instatus || close || reset || !body.empty();
+    }
 
     // Throws std::exception (nlohmann's or std::invalid_argument) on members of the wrong type.
     static FaultConfig fromJson(const nlohmann::ordered_json& json);

@@ -1,6 +1,9 @@
 #include "SimService.h"
 
 #include <QSslSocket>
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
 #include <QTcpSocket>
 #include <QTimer>
 #include <cstdio>
@@ -127,9 +130,22 @@ void SimService::handle(const SimRequest& request, QTcpSocket* socket) {
                 sock->disconnectFromHost();
             return;
         }
+        if (fault.reset) {
+            if (sock) {
+#ifdef Q_OS_UNIX
+                // Linger 0: the close sends a reset instead of an orderly shutdown.
+                const linger hard{1, 0};
+                ::setsockopt(static_cast<int>(sock->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+#endif
+                sock->abort();
+            }
+            return;
+        }
         if (!fault.body.empty()) {
             send(sock, request,
-                 {fault.status > 0 ? fault.status : 200, "application/json; charset=utf-8",
+                 {fault.status > 0 ? fault.status : 200,
+                  fault.contentType.empty() ? QByteArray("application/json; charset=utf-8")
+                                            : QByteArray::fromStdString(fault.contentType),
                   QByteArray::fromStdString(fault.body)});
             return;
         }

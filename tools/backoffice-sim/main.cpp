@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("refuse"), QStringLiteral("Fault: answer with the command's refusal object.")},
         {QStringLiteral("instatus"), QStringLiteral("Fault: add a \"\\\"instatus\" member to the reply's data.")},
         {QStringLiteral("close"), QStringLiteral("Fault: close the connection after reading the request.")},
+        {QStringLiteral("reset"), QStringLiteral("Fault: reset the connection (TCP RST) after reading the request.")},
         {QStringLiteral("every-nth"), QStringLiteral("Fault only every Nth eligible request."), QStringLiteral("N")},
         {QStringLiteral("fault-limit"), QStringLiteral("Stop faulting after this many faulted requests."),
          QStringLiteral("N")},
@@ -146,6 +147,7 @@ int main(int argc, char** argv) {
     faults.refuse = parser.isSet(QStringLiteral("refuse"));
     faults.instatus = parser.isSet(QStringLiteral("instatus"));
     faults.close = parser.isSet(QStringLiteral("close"));
+    faults.reset = parser.isSet(QStringLiteral("reset"));
     faults.everyNth = intOption(parser, QStringLiteral("every-nth"), 0);
     faults.limit = intOption(parser, QStringLiteral("fault-limit"), 0);
     if (parser.isSet(QStringLiteral("fault-commands")))

@@ -67,6 +67,25 @@ qint64 BackofficeTest::addInvoice(const QString& filename) {
     return InvoiceRepository().addInvoice(invoice);
 }
 
+qint64 BackofficeTest::addRefund(const QString& filename) {
+    const ordered_json doc{{"command", "newposrefund"},
+                           {"api", nullptr},
+                           {"username", "demo"},
+                           {"param",
+                            {{"filename", filename.toStdString()},
+                             {"orderlines", ordered_json::array({{{"stockid", "BRD01"}, {"Qty", 1.0}}})},
+                             {"refundamount", 2.5}}}};
+    InvoiceModel refund;
+    refund.transactionNumber = filename;
+    refund.transactionDateTime = QStringLiteral("2025-03-07T10:00:00.000");
+    refund.invoiceData = QString::fromStdString(doc.dump());
+    refund.type = QStringLiteral("CASH");
+    refund.invoiceAmount = 2.5;
+    refund.username = QStringLiteral("demo");
+    refund.isRefund = 1;
+    return InvoiceRepository().addInvoice(refund);
+}
+
 qint64 BackofficeTest::addTillLog(const QString& logDate, bool withDate) {
     QDateTime time = QDateTime::fromString(logDate, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     ordered_json param{{"company_name", ordered_json::array()}, {"opening_cash", 100.0}, {"cash", 20.0}};

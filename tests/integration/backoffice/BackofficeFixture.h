@@ -72,6 +72,7 @@ protected:
 
     // Rows for the upload tests; each returns the new row's id.
     static qint64 addInvoice(const QString& filename);
+    static qint64 addRefund(const QString& filename);
     static qint64 addTillLog(const QString& logDate, bool withDate = true);
     static qint64 addLocalCustomer(const QString& name, const QString& email);
     // One column of one row (by rowid).

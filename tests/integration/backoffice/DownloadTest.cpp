@@ -8,6 +8,7 @@
 #include "store/UserRepository.h"
 
 #include <QCoroTask>
+#include <functional>
 
 using nlohmann::ordered_json;
 
@@ -150,9 +151,10 @@ TEST_P(BrokenCatalogueTest, FailsAndKeepsThePreviousCatalogue) {
 INSTANTIATE_TEST_SUITE_P(
     Replies, BrokenCatalogueTest,
     ::testing::Values(
-        BrokenCatalogueCase{"serverError", {{"status", 500}}, "did not answer"},
-        BrokenCatalogueCase{"notJson", {{"nonJson", true}}, "did not answer"},
-        BrokenCatalogueCase{"pageWithoutData", {{"refuse", true}}, "after 3 attempts"},
+        BrokenCatalogueCase{"serverError", {{"status", 500}}, "Failed to post data (HTTP 500: Simulated server error)"},
+        BrokenCatalogueCase{"notJson", {{"nonJson", true}}, "FormatException"},
+        BrokenCatalogueCase{"closedWithoutReply", {{"close", true}}, "closed"},
+        BrokenCatalogueCase{"pageWithoutData", {{"refuse", true}}, "after 3 attempts (Refused by the back office)"},
         BrokenCatalogueCase{"listInsteadOfObject", {{"body", R"([{"data":{}}])"}}, "not a JSON object"},
         BrokenCatalogueCase{"dataIsAList", {{"body", R"({"data":[]})"}}, "data is not an object"},
         BrokenCatalogueCase{"noProductCount", {{"body", R"({"data":{"items":[]}})"}}, "no number of products"},
@@ -170,6 +172,55 @@ INSTANTIATE_TEST_SUITE_P(
               R"({"data":{"numberofproducts":1,"items":[{"productCode":"A","productBarcode":"1","prodcutName":"N","productCategory":"C","productLocationCode":"M","productCategorybgColorCode":"ffffff","productCategorytextColorCode":"000000","discountMatrix":[{"discountcategory":"T","quantitybreak":5,"discountrate":"10"}]}]}})"}},
             "quantitybreak"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A back office that sends plain UTF-8 JSON without naming a charset: the names arrive as sent.
+TEST_F(DownloadTest, UnlabelledUtf8RepliesKeepAccentedNames) {
+    const std::string item =
+        R"({"productCode":"CC1","productBarcode":"501","prodcutName":"Caf\u00e9 cr\u00e8me","productCategory":"HOT",)"
+        R"("productLocationCode":"M","productPrice":"2.80","productCategorybgColorCode":"aa5500",)"
+        R"("productCategorytextColorCode":"ffffff"})";
+    const std::string body =
+        R"({"data":{"numberofproducts":1,"companyname":"Boulangerie Ren\u00e9e","items":[)" + item + "]}}";
+    // The escapes above become real UTF-8 bytes in the body.
+    const std::string utf8 = ordered_json::parse(body).dump(-1, ' ', false);
+    ASSERT_NE(utf8.find("Caf\xc3\xa9"), std::string::npos);
+    sim().setFaults({{"body", utf8}, {"contentType", "application/json"}});
+    catalogue();
+    const auto products = rows("Products");
+    ASSERT_EQ(products.size(), 1);
+    EXPECT_EQ(products.first().value(QStringLiteral("p_name")).toString(), QStringLiteral("Caf\u00e9 cr\u00e8me"));
+    EXPECT_EQ(prefs_->getString(QStringLiteral("Company_name")), QStringLiteral("Boulangerie Ren\u00e9e"));
+}
+
+// The cashier's message says why: the configuration, the certificate or the server's own refusal.
+TEST_F(DownloadTest, AFailedDownloadSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* message;
+    };
+    const AppConfig good = config_;
+    const Case cases[] = {
+        {"noHost", [&] { config_.posUrl.clear(); }, "No back-office address is configured"},
+        {"untrustedCertificate", [&] { config_.caFile = sim().wrongCaFile(); }, "certificate"},
+        {"wrongApiKey",
+         [&] { awaitTask(secrets_.write(QString::fromLatin1(PrefKeys::apikey), QStringLiteral("other-key"))); },
+         "Invalid API key"},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        try {
+            catalogue();
+            ADD_FAILURE() << c.name << ": the download succeeded";
+        } catch (const DownloadError& e) {
+            EXPECT_TRUE(e.text().contains(QString::fromLatin1(c.message), Qt::CaseInsensitive))
+                << c.name << ": " << e.text().toStdString();
+            EXPECT_FALSE(e.text().contains(QStringLiteral("did not answer"))) << c.name;
+        }
+        config_ = good;
+        awaitTask(secrets_.write(QString::fromLatin1(PrefKeys::apikey), sim().apiKey()));
+    }
+}
 
 TEST_F(DownloadTest, LocationsAreReplacedOnlyByAnAcceptedList) {
     EXPECT_EQ(locations(), 2);

@@ -5,11 +5,35 @@
 
 #include <QCoroTask>
 #include <QSignalSpy>
+#include <functional>
 
 using nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
 namespace {
+
+// The diagnostic lines written while it lives (the program's log file gets the same lines).
+struct CapturedDiagnostics {
+    static inline QStringList* sink = nullptr;
+    QStringList lines;
+    QtMessageHandler previous;
+    CapturedDiagnostics() {
+        sink = &lines;
+        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+            if (sink)
+                sink->append(message);
+        });
+    }
+    ~CapturedDiagnostics() {
+        qInstallMessageHandler(previous);
+        sink = nullptr;
+    }
+};
+
+QCoro::Task<void> runAndFlag(QCoro::Task<void> task, bool& done) {
+    co_await task;
+    done = true;
+}
 
 class UploadTest : public BackofficeTest {
 protected:
@@ -170,6 +194,147 @@ TEST_F(UploadTest, ARefusedCustomerIsMarkedFailedAndAnUnreachableOneWaits) {
     tick();
     EXPECT_EQ(column("Customers", "isSynced", id).toInt(), -1);
     EXPECT_EQ(column("Customers", "errorMessage", id).toString(), QStringLiteral("Refused by the back office"));
+}
+
+// Whatever the back office does with a post, each document goes out once per tick: the HTTP layer never sends it
+// again on its own. Documents without an answer wait for the next tick; a customer that may have reached the back
+// office is marked failed (a repeated "addcustomer" would create a second customer).
+struct OncePerTickCase {
+    const char* name;
+    ordered_json faults;
+    int customerState;          // isSynced after the tick
+    const char* customerPrefix; // start of the customer's errorMessage
+};
+
+class OncePerTickTest : public UploadTest, public ::testing::WithParamInterface<OncePerTickCase> {};
+
+TEST_P(OncePerTickTest, EveryDocumentIsPostedOnce) {
+    const OncePerTickCase& c = GetParam();
+    const qint64 invoice = addInvoice(QStringLiteral("20250307110001"));
+    const qint64 refund = addRefund(QStringLiteral("20250307110002"));
+    const qint64 log = addTillLog(QStringLiteral("2025-03-07 11:00:03"));
+    const qint64 customer = addLocalCustomer(QStringLiteral("Olga"), QStringLiteral("olga@example.test"));
+    sim().setFaults(c.faults);
+    tick();
+
+    EXPECT_EQ(sim().postCount(QStringLiteral("20250307110001")), 1);
+    EXPECT_EQ(sim().postCount(QStringLiteral("20250307110002")), 1);
+    EXPECT_EQ(sim().postCount(QStringLiteral("07032025110003.ocr")), 1);
+    EXPECT_EQ(sim().stats()["commands"].value("addcustomer", 0), 1) << sim().stats().dump();
+    EXPECT_EQ(isSent(invoice), 0);
+    EXPECT_EQ(isSent(refund), 0);
+    EXPECT_EQ(column("OpenCloselog", "isSent", log).toInt(), 0);
+    EXPECT_EQ(column("Customers", "isSynced", customer).toInt(), c.customerState);
+    const QString message = column("Customers", "errorMessage", customer).toString();
+    EXPECT_TRUE(message.startsWith(QString::fromLatin1(c.customerPrefix))) << message.toStdString();
+
+    // The next tick offers the waiting documents once more, not the failed customer.
+    sim().clearFaults();
+    tick();
+    EXPECT_EQ(isSent(invoice), 1);
+    EXPECT_EQ(isSent(refund), 1);
+    EXPECT_EQ(column("OpenCloselog", "isSent", log).toInt(), 1);
+    EXPECT_EQ(sim().postCount(QStringLiteral("20250307110001")), 2);
+    EXPECT_EQ(sim().stats()["commands"].value("addcustomer", 0), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ServerFaults, OncePerTickTest,
+    ::testing::Values(OncePerTickCase{"closedWithoutReply", {{"close", true}}, -1, "Network Error: "},
+                      OncePerTickCase{"resetWithoutReply", {{"reset", true}}, -1, "Network Error: "},
+                      OncePerTickCase{"serverError", {{"status", 500}}, -1, "Simulated server error"},
+                      OncePerTickCase{"notJson", {{"nonJson", true}}, -1, "Unknown error"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UploadTest, ACustomerAnsweredTooLateIsMarkedFailedNotPostedAgain) {
+    service_->setCustomerLimit(500ms);
+    sim().setFaults({{"delayMs", 2500}, {"commands", {"addcustomer"}}});
+    const qint64 id = addLocalCustomer(QStringLiteral("Tom"), QStringLiteral("tom@example.test"));
+    tick();
+    EXPECT_EQ(column("Customers", "isSynced", id).toInt(), -1);
+    const QString message = column("Customers", "errorMessage", id).toString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Timeout Error: TimeoutException after"))) << message.toStdString();
+    // The back office did add the customer (its answer was just late): a second post would duplicate it.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sim().received()["customers"].size() == 1; }));
+    tick();
+    EXPECT_EQ(sim().stats()["commands"].value("addcustomer", 0), 1);
+}
+
+// Customers wait only when the back office cannot have seen them.
+TEST_F(UploadTest, ACustomerWaitsWhenNothingCanHaveReachedTheBackOffice) {
+    const qint64 id = addLocalCustomer(QStringLiteral("Ivy"), QStringLiteral("ivy@example.test"));
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const QString caFile = config_.caFile;
+    const QString posUrl = config_.posUrl;
+    const Case cases[] = {
+        {"noAddress", [&] { config_.posUrl.clear(); }},
+        {"refusedConnection", [&] { sim().stop(); }},
+        {"untrustedCertificate", [&] { config_.caFile = sim().wrongCaFile(); }},
+        {"unknownHost", [&] { config_.posUrl = QStringLiteral("https://host.invalid"); }},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        service_ = std::make_unique<BackgroundTaskService>(context(), 100ms);
+        tick();
+        EXPECT_EQ(column("Customers", "isSynced", id).toInt(), 0) << c.name;
+        EXPECT_TRUE(column("Customers", "errorMessage", id).isNull()) << c.name;
+        config_.caFile = caFile;
+        config_.posUrl = posUrl;
+        if (!sim().isRunning()) {
+            ASSERT_TRUE(sim().start());
+        }
+    }
+    EXPECT_EQ(sim().stats()["commands"].value("addcustomer", 0), 0);
+    service_ = std::make_unique<BackgroundTaskService>(context(), 100ms);
+    tick();
+    EXPECT_EQ(column("Customers", "isSynced", id).toInt(), 1);
+}
+
+TEST_F(UploadTest, TheCauseOfWaitingRowsIsLoggedOnceWhileItRepeats) {
+    CapturedDiagnostics log;
+    addInvoice(QStringLiteral("20250307120001"));
+    addInvoice(QStringLiteral("20250307120002"));
+    sim().setFaults({{"status", 500}});
+    tick();
+    tick();
+    sim().setFaults({{"nonJson", true}});
+    tick();
+    const QString text = log.lines.join(QLatin1Char('\n'));
+    EXPECT_EQ(text.count(QStringLiteral("Failed to post data")), 1) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("FormatException")), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("500"))) << text.toStdString();
+}
+
+TEST_F(UploadTest, ASingleInvoiceUploadWaitsForTheRunningTick) {
+    sim().setFaults({{"delayMs", 600}, {"limit", 1}});
+    const qint64 first = addInvoice(QStringLiteral("20250307130001"));
+    bool tickDone = false;
+    auto tickTask = runAndFlag(service_->executeTask(), tickDone);
+    ASSERT_TRUE(service_->isRunning());
+    // A failed row, as the sales log offers it for "Retry Sync"; stored while the tick runs.
+    const qint64 second = addInvoice(QStringLiteral("20250307130002"));
+    InvoiceRepository().markInvoiceAsFailed(second, QStringLiteral("refused"));
+    const BackgroundTaskService::SingleUpload result = awaitTask(service_->uploadInvoiceById(second));
+    EXPECT_TRUE(tickDone); // the single upload started only after the tick
+    EXPECT_EQ(result.result, BackgroundTaskService::SingleUpload::Result::Sent);
+    EXPECT_EQ(isSent(first), 1);
+    EXPECT_EQ(isSent(second), 1);
+    EXPECT_EQ(sim().postCount(QStringLiteral("20250307130002")), 1);
+
+    using R = BackgroundTaskService::SingleUpload::Result;
+    EXPECT_EQ(awaitTask(service_->uploadInvoiceById(second)).result, R::AlreadySent);
+    EXPECT_EQ(awaitTask(service_->uploadInvoiceById(999)).result, R::NotFound);
+    sim().setFaults({{"refuse", true}});
+    const qint64 third = addInvoice(QStringLiteral("20250307130003"));
+    const auto refused = awaitTask(service_->uploadInvoiceById(third));
+    EXPECT_EQ(refused.result, R::Failed);
+    EXPECT_TRUE(refused.message.contains(QStringLiteral("Refused by the back office")))
+        << refused.message.toStdString();
+    EXPECT_EQ(isSent(third), -1);
+    EXPECT_EQ(sim().postCount(QStringLiteral("20250307130001")), 1);
 }
 
 TEST_F(UploadTest, WithoutAnApiKeyNothingIsPostedOrMarked) {

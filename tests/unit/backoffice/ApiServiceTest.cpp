@@ -24,19 +24,26 @@ TEST_P(DecodeReplyTest, DecodesInTheNamedCharset) {
     EXPECT_EQ(reply["name"].get<std::string>(), c.expectedName);
 }
 
-// "Café" as UTF-8 bytes and as Latin-1 bytes; without a (known) charset the bytes are read as Latin-1.
-INSTANTIATE_TEST_SUITE_P(Charsets, DecodeReplyTest,
-                         ::testing::Values(DecodeCase{"utf8", QByteArray("{\"name\":\"Caf\xc3\xa9\"}"),
-                                                      "application/json; charset=utf-8", "Caf\xc3\xa9"},
-                                           DecodeCase{"quotedUpperCase", QByteArray("{\"name\":\"Caf\xc3\xa9\"}"),
-                                                      "application/json; Charset=\"UTF-8\"", "Caf\xc3\xa9"},
-                                           DecodeCase{"latin1Named", QByteArray("{\"name\":\"Caf\xe9\"}"),
-                                                      "application/json; charset=iso-8859-1", "Caf\xc3\xa9"},
-                                           DecodeCase{"noCharsetIsLatin1", QByteArray("{\"name\":\"Caf\xc3\xa9\"}"),
-                                                      "application/json", "Caf\xc3\x83\xc2\xa9"},
-                                           DecodeCase{"unknownCharsetIsLatin1", QByteArray("{\"name\":\"Caf\xe9\"}"),
-                                                      "application/json; charset=klingon", "Caf\xc3\xa9"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// "Café" as UTF-8 bytes and as Latin-1 bytes; without a (known) charset the bytes are read as UTF-8, and as
+// Latin-1 only when they are not valid UTF-8.
+INSTANTIATE_TEST_SUITE_P(
+    Charsets, DecodeReplyTest,
+    ::testing::Values(DecodeCase{"utf8", QByteArray("{\"name\":\"Caf\xc3\xa9\"}"), "application/json; charset=utf-8",
+                                 "Caf\xc3\xa9"},
+                      DecodeCase{"quotedUpperCase", QByteArray("{\"name\":\"Caf\xc3\xa9\"}"),
+                                 "application/json; Charset=\"UTF-8\"", "Caf\xc3\xa9"},
+                      DecodeCase{"latin1Named", QByteArray("{\"name\":\"Caf\xe9\"}"),
+                                 "application/json; charset=iso-8859-1", "Caf\xc3\xa9"},
+                      DecodeCase{"noCharsetIsUtf8", QByteArray("{\"name\":\"Caf\xc3\xa9 cr\xc3\xa8me\"}"),
+                                 "application/json", "Caf\xc3\xa9 cr\xc3\xa8me"},
+                      DecodeCase{"noHeaderIsUtf8", QByteArray("{\"name\":\"Caf\xc3\xa9\"}"), "", "Caf\xc3\xa9"},
+                      DecodeCase{"noCharsetInvalidUtf8IsLatin1", QByteArray("{\"name\":\"Caf\xe9\"}"),
+                                 "application/json", "Caf\xc3\xa9"},
+                      DecodeCase{"unknownCharsetIsUtf8", QByteArray("{\"name\":\"Caf\xc3\xa9\"}"),
+                                 "application/json; charset=klingon", "Caf\xc3\xa9"},
+                      DecodeCase{"unknownCharsetInvalidUtf8IsLatin1", QByteArray("{\"name\":\"Caf\xe9\"}"),
+                                 "application/json; charset=klingon", "Caf\xc3\xa9"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecodeReply, ScalarsAndListsAreReplies) {
     EXPECT_TRUE(ApiService::decodeReply("[1,2]", "application/json").is_array());

@@ -29,8 +29,10 @@
 //   refuse    answer with the command's refusal object (data.status "error"), not processed
 //   instatus  process, then add a member named "\"instatus" to the reply's data (the till must not accept it)
 //   close     close the connection after reading the request, not processed, no answer
+//   reset     reset the connection (TCP RST) after reading the request, not processed, no answer
 //   body      answer with exactly this text (HTTP status: "status", else 200), not processed; for replies
 //             of any shape, e.g. {"status": 201, "body": "{\"data\":{\"status\":\"SUCCESS\"}}"}
+//   contentType  the Content-Type of a body answer (default "application/json; charset=utf-8")
 //   everyNth  fault only every Nth eligible request;  limit  fault at most this many requests
 //   commands  list of command names the faults apply to ("makeinvoice", "authenticate", "release.json",
 //             "installer", "probe" for GET /); empty: all

@@ -1,0 +1,100 @@
+#include "backoffice/DocumentUploader.h"
+
+#include "backoffice/ApiError.h"
+#include "backoffice/ApiService.h"
+#include "common/Log.h"
+#include "store/InvoiceRepository.h"
+#include "store/OpenCloseLogRepository.h"
+
+using nlohmann::ordered_json;
+using uploadrules::Outcome;
+using uploadrules::Verdict;
+
+namespace {
+
+// A stored document that cannot be posted as it is; the row is marked failed with this text.
+class DocumentError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+ordered_json parseDocument(const QString& text, const char* what) {
+    const QByteArray utf8 = text.toUtf8();
+    ordered_json doc = ordered_json::parse(utf8.begin(), utf8.end(), nullptr, false);
+    if (doc.is_discarded())
+        throw DocumentError(QStringLiteral("the stored %1 is not JSON").arg(QLatin1String(what)).toStdString());
+    if (!doc.is_object())
+        throw DocumentError(
+            QStringLiteral("the stored %1 is not a JSON object").arg(QLatin1String(what)).toStdString());
+    return doc;
+}
+
+ordered_json prepare(const PendingDocument& document, const QString& apiKey) {
+    const bool tillLog = document.kind == PendingDocument::Kind::TillLog;
+    ordered_json doc = parseDocument(document.text, tillLog ? "till log" : "invoice");
+    doc["api"] = apiKey.toStdString();
+    if (tillLog) {
+        // The back office files till logs by their own date; one without it is refused here.
+        if (!uploadrules::logTimeOf(doc))
+            throw DocumentError("the till log has no readable param.date");
+        doc["param"]["api"] = apiKey.toStdString();
+    }
+    return doc;
+}
+
+} // namespace
+
+DocumentUploader::DocumentUploader(QString posApiAddress, std::shared_ptr<HttpClient> client)
+    : address_(std::move(posApiAddress)), client_(std::move(client)) {}
+
+QCoro::Task<Verdict> DocumentUploader::send(PendingDocument document, QString apiKey) {
+    ordered_json body;
+    Verdict unreadable;
+    try {
+        body = prepare(document, apiKey);
+    } catch (const std::exception& e) {
+        unreadable.outcome = Outcome::Failed;
+        unreadable.message = uploadrules::failureText(e);
+    }
+    if (unreadable.outcome == Outcome::Failed)
+        co_return unreadable;
+    ordered_json reply;
+    try {
+        ApiService api(address_, client_);
+        reply = co_await api.post(std::move(body));
+    } catch (const std::exception& e) {
+        co_return uploadrules::judgeDocumentPostFailure(e);
+    }
+    if (document.kind == PendingDocument::Kind::TillLog)
+        diagnostic(QStringLiteral("Openclose api call : ") + replyText(reply));
+    co_return uploadrules::judgeDocumentReply(reply);
+}
+
+void DocumentUploader::record(const PendingDocument& document, const Verdict& verdict) {
+    if (verdict.outcome == Outcome::Waiting)
+        return;
+    const bool sent = verdict.outcome == Outcome::Sent;
+    if (document.kind == PendingDocument::Kind::Invoice) {
+        InvoiceRepository invoices;
+        sent ? invoices.markInvoiceAsSent(document.rowid)
+             : invoices.markInvoiceAsFailed(document.rowid, verdict.message);
+    } else {
+        OpenCloseLogRepository logs;
+        sent ? logs.markLogAsSentById(document.rowid) : logs.markLogAsFailedById(document.rowid, verdict.message);
+    }
+}
+
+QCoro::Task<Verdict> DocumentUploader::upload(PendingDocument document, QString apiKey) {
+    Verdict verdict = co_await send(document, apiKey);
+    try {
+        record(document, verdict);
+    } catch (const std::exception& e) {
+        // The row keeps its state and is offered again; the back office recognises the repeat by its file name.
+        verdict = Verdict{Outcome::Waiting,
+                          QStringLiteral("the upload of row %1 could not be recorded: %2")
+                              .arg(document.rowid)
+                              .arg(QString::fromUtf8(e.what())),
+                          {}};
+    }
+    co_return verdict;
+}
