@@ -33,6 +33,8 @@ int run(GuardedApplication& app) {
     ctx.preferences().sync();
 
     initLogging();
+    // The installation file is read before the log opens; what was wrong with it is written now.
+    ctx.config().reportProblems();
 
     diagnostic(QStringLiteral("before database init"));
     ctx.database().init();

@@ -46,17 +46,23 @@ QHash<QString, QString> readIni(const QString& path) {
     return values;
 }
 
-// An http(s) address with a host; trailing slashes are dropped so callers can append paths.
-QString readUrl(const QHash<QString, QString>& ini, const QString& key) {
+// An address with a host; trailing slashes are dropped so callers can append paths. httpsOnly refuses plain
+// http:// (the back-office commands carry the account's API key).
+QString readUrl(const QHash<QString, QString>& ini, const QString& key, bool httpsOnly, QStringList& problems) {
     QString text = ini.value(key).trimmed();
     if (text.isEmpty())
         return {};
     const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
+    if (httpsOnly && scheme == QLatin1String("http") && url.isValid() && !url.host().isEmpty()) {
+        problems << QStringLiteral("quillmart.ini: ") + key + QStringLiteral(" must be an https:// address (") + text +
+                        QStringLiteral("); it is ignored and the back office cannot be reached");
+        return {};
+    }
     if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")) ||
         url.host().isEmpty()) {
-        diagnostic(QStringLiteral("quillmart.ini: ") + key + QStringLiteral(" is not an http(s) address (") + text +
-                   QStringLiteral("); it is ignored"));
+        problems << QStringLiteral("quillmart.ini: ") + key + QStringLiteral(" is not an http(s) address (") + text +
+                        QStringLiteral("); it is ignored");
         return {};
     }
     while (text.endsWith(QLatin1Char('/')))
@@ -93,15 +99,16 @@ AppConfig AppConfig::loadFile(const QString& path) {
     config.caFile = defaultCaFile();
     if (path.isEmpty() || !QFileInfo::exists(path)) {
         if (!path.isEmpty())
-            diagnostic(QStringLiteral("quillmart.ini not found at ") + path + QStringLiteral("; using defaults"));
+            config.problems << QStringLiteral("quillmart.ini not found at ") + path +
+                                   QStringLiteral("; using defaults");
         return config;
     }
     config.sourcePath = QFileInfo(path).absoluteFilePath();
     const auto ini = readIni(path);
 
-    config.posUrl = readUrl(ini, QStringLiteral("backoffice/posurl"));
-    config.authUrl = readUrl(ini, QStringLiteral("backoffice/authurl"));
-    config.updateSiteUrl = readUrl(ini, QStringLiteral("update/siteurl"));
+    config.posUrl = readUrl(ini, QStringLiteral("backoffice/posurl"), true, config.problems);
+    config.authUrl = readUrl(ini, QStringLiteral("backoffice/authurl"), true, config.problems);
+    config.updateSiteUrl = readUrl(ini, QStringLiteral("update/siteurl"), false, config.problems);
 
     const QString ca = ini.value(QStringLiteral("backoffice/cafile")).trimmed();
     if (!ca.isEmpty()) {
@@ -119,9 +126,14 @@ AppConfig AppConfig::loadFile(const QString& path) {
     if (fourDigits.match(offline).hasMatch())
         config.offlinePassword = offline;
     else if (!offline.isEmpty())
-        diagnostic(
-            QStringLiteral("quillmart.ini: offline/password is not four digits; offline sign-in password not set"));
+        config.problems << QStringLiteral(
+            "quillmart.ini: offline/password is not four digits; offline sign-in password not set");
 
     config.backupPassword = ini.value(QStringLiteral("backup/password"));
     return config;
+}
+
+void AppConfig::reportProblems() const {
+    for (const QString& problem : problems)
+        diagnostic(problem);
 }

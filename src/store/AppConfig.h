@@ -5,7 +5,9 @@
 
 // The till's installation file quillmart.ini, found by --config PATH (or --config=PATH), then the environment
 // variable QUILLMART_CONFIG, then appDataDir()/quillmart.ini. A missing file gives the defaults.
-// Unreadable values fall back to their defaults with a diagnostic line; the two passwords are never logged.
+// Unreadable values fall back to their defaults and are listed in problems (one line each), which start-up writes
+// to the diagnostic log once the log is open (reportProblems); the two passwords are never logged. A back-office
+// address must be https://.
 struct AppConfig {
     QString posUrl;          // [backoffice] posUrl: POS API and configuration API host; "" when not set
     QString authUrl;         // [backoffice] authUrl: authentication service host; "" when not set
@@ -15,6 +17,10 @@ struct AppConfig {
     QString offlinePassword; // [offline] password: four digits, "" when not set or not four digits
     QString backupPassword;  // [backup] password; "" when not set
     QString sourcePath;      // the file that was read ("" when none was found)
+    QStringList problems;    // what was wrong with the file, for the diagnostic log
+
+    // Writes each problem as a diagnostic line.
+    void reportProblems() const;
 
     static AppConfig load(const QStringList& args);
     // Reads one file (missing file: defaults).

@@ -58,8 +58,22 @@ TEST(AppConfig, UnreadableValuesFallBackToDefaults) {
     EXPECT_EQ(c.posUrl, "");
     EXPECT_EQ(c.authUrl, "");
     EXPECT_EQ(c.offlinePassword, "");
+    // Each problem is kept for the diagnostic log (written once the log is open), the password itself never.
+    ASSERT_EQ(c.problems.size(), 3) << c.problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(c.problems[0].contains(QStringLiteral("posurl")));
+    EXPECT_TRUE(c.problems[2].contains(QStringLiteral("offline/password")));
+    EXPECT_FALSE(c.problems.join(QString()).contains(QStringLiteral("12345")));
     EXPECT_EQ(c.caFile, AppConfig::defaultCaFile());
     EXPECT_TRUE(c.caFile.endsWith(QStringLiteral("/assets/godaddy_ca.pem")));
+
+    // The API key travels in every back-office command: a plain http:// back-office address is refused.
+    writeFile(path, "[backoffice]\nposUrl=http://pos.example.com\n[update]\nsiteUrl=http://www.example.com\n");
+    const AppConfig plain = AppConfig::loadFile(path);
+    EXPECT_EQ(plain.posUrl, "");
+    EXPECT_EQ(plain.updateSiteUrl, "http://www.example.com");
+    ASSERT_EQ(plain.problems.size(), 1);
+    EXPECT_TRUE(plain.problems[0].contains(QStringLiteral("must be an https:// address")))
+        << plain.problems[0].toStdString();
 
     const AppConfig missing = AppConfig::loadFile(dir.file(QStringLiteral("absent.ini")));
     EXPECT_EQ(missing.posUrl, "");
