@@ -3,7 +3,10 @@
 #include "backoffice/ApiService.h"
 #include "backoffice/CustomHttpClient.h"
 #include "common/Log.h"
+#include "store/AccountBinding.h"
 #include "store/AppDatabase.h"
+#include "store/InvoiceRepository.h"
+#include "store/OpenCloseLogRepository.h"
 #include "store/Preferences.h"
 #include "store/SecretStore.h"
 
@@ -58,7 +61,33 @@ Account readAccount(const ordered_json& reply) {
     return account;
 }
 
+WaitingUploads countWaitingUploads() {
+    return WaitingUploads{InvoiceRepository().countUnsentInvoices(), OpenCloseLogRepository().countUnsentLogs()};
+}
+
+QString accountChangeRefusal(const WaitingUploads& waiting) {
+    QStringList parts;
+    if (waiting.sales > 0)
+        parts << (waiting.sales == 1 ? QStringLiteral("1 sale") : QStringLiteral("%1 sales").arg(waiting.sales));
+    if (waiting.tillLogs > 0)
+        parts << (waiting.tillLogs == 1 ? QStringLiteral("1 till log")
+                                        : QStringLiteral("%1 till logs").arg(waiting.tillLogs));
+    return QStringLiteral("This till still holds %1 of the previous account waiting for upload. Sign in with that "
+                          "account until they are sent, then change the account.")
+        .arg(parts.join(QStringLiteral(" and ")));
+}
+
 } // namespace signin
+
+QCoro::Task<void> signOut(BackofficeContext context) {
+    context.preferences.clear(); // keeps the record of which account the local data belongs to
+    context.preferences.sync();
+    try {
+        co_await context.secrets.remove(QString::fromLatin1(PrefKeys::apikey));
+    } catch (const std::exception& e) {
+        diagnostic(QStringLiteral("Logout: the API key could not be removed: ") + QString::fromUtf8(e.what()));
+    }
+}
 
 namespace {
 
@@ -75,24 +104,47 @@ struct ProcessingScope {
     ~ProcessingScope() { close(); }
 };
 
-// Returns the message to show, or nothing when the sign-in stopped at the confirmation.
+// Returns the message to show, or nothing when the sign-in stopped (refused account change, or no at the
+// confirmation).
 QCoro::Task<std::optional<QString>> storeAccount(BackofficeContext& context, const ordered_json& reply,
                                                  SignInView& view) {
     // Every member is checked before the first write: a malformed reply leaves the previous account whole.
     const signin::Account account = signin::readAccount(reply);
     const QString apiKeyName = QString::fromLatin1(PrefKeys::apikey);
-    const std::optional<QString> storedKey = co_await context.secrets.read(apiKeyName);
-    const bool keyChanges = storedKey && !storedKey->isEmpty() && *storedKey != account.api;
-    if (keyChanges) {
+    Preferences& prefs = context.preferences;
+
+    // Which account the local data belongs to: the recorded fingerprint (kept across sign-out); on a till that
+    // has none yet, the key still stored from before.
+    std::optional<QString> owner = accountbinding::boundFingerprint(prefs);
+    if (!owner) {
+        const std::optional<QString> storedKey = co_await context.secrets.read(apiKeyName);
+        if (storedKey && !storedKey->isEmpty())
+            owner = accountbinding::fingerprint(*storedKey);
+    }
+    const bool accountChanges = owner && *owner != accountbinding::fingerprint(account.api);
+    if (accountChanges) {
+        const signin::WaitingUploads waiting = signin::countWaitingUploads();
+        if (waiting.any()) {
+            // Clearing would lose them, keeping them would send them to the new account.
+            const QString message = signin::accountChangeRefusal(waiting);
+            diagnostic(QStringLiteral("Account change refused: ") + message);
+            view.showMessage(message);
+            co_return std::nullopt;
+        }
         const bool proceed = co_await view.confirmApiKeyChange();
         if (!view.isShown() || !proceed)
             co_return std::nullopt;
-    }
-    // The key goes first: when the protected store refuses it, nothing has been cleared or stored yet.
-    co_await context.secrets.write(apiKeyName, account.api);
-    if (keyChanges)
+        // Sent and refused sales of the previous account go with the clear; the log says how many were refused.
+        const auto refused =
+            InvoiceRepository().runRawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM Invoices WHERE isSent = -1"));
+        diagnostic(QStringLiteral("Account change: clearing the local data of the previous account (%1 sales the "
+                                  "back office had refused are removed with it)")
+                       .arg(refused.isEmpty() ? 0 : refused.first().value(QStringLiteral("n")).toInt()));
         DatabaseManager::clearAllData();
-    Preferences& prefs = context.preferences;
+    }
+    // The key is stored only once the clear has succeeded; then the data is recorded as the new account's.
+    co_await context.secrets.write(apiKeyName, account.api);
+    accountbinding::bind(prefs, account.api);
     prefs.setString(QString::fromLatin1(PrefKeys::username), account.username);
     prefs.setString(QString::fromLatin1(PrefKeys::useremail), account.useremail);
     prefs.setString(QString::fromLatin1(PrefKeys::companyemail), account.companyemail);

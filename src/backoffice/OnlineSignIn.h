@@ -29,12 +29,28 @@ public:
 };
 
 // The online sign-in: asks the authentication service, and on "approved"/"success" stores the account (the API
-// key only in the protected store), after the confirmation and clearAllData when the account's API key changed.
+// key only in the protected store). When the local data belongs to another account (the fingerprint recorded by
+// the last sign-in, kept across sign-out): refused with a message while sales or till logs of that account wait
+// for upload; otherwise the confirmation, then clearAllData (one transaction), and only then the new key.
 // All outcomes are shown through the view; never throws.
 QCoro::Task<void> signInOnline(BackofficeContext context, QString username, QString password,
                                std::shared_ptr<SignInView> view);
 
+// Sign-out: clears the preferences (except the record of which account the local data belongs to) and removes the
+// API key from the protected store. A key store failure is logged; the sign-out goes on.
+QCoro::Task<void> signOut(BackofficeContext context);
+
 namespace signin {
+// Rows of the signed-in account that still wait for upload (isSent 0).
+struct WaitingUploads {
+    int sales = 0; // sales and refunds
+    int tillLogs = 0;
+    bool any() const { return sales > 0 || tillLogs > 0; }
+};
+WaitingUploads countWaitingUploads();
+// The message that refuses an account change while uploads wait, with their counts.
+QString accountChangeRefusal(const WaitingUploads& waiting);
+
 // The account fields of an approved reply, checked before anything is stored.
 struct Account {
     QString api;

@@ -266,6 +266,9 @@ void DatabaseManager::clearAllData() {
         "Customers", "Products",  "CustomersContacts", "Categories", "DiscountMatrix", "Invoices",
         "Locations", "OpenClose", "SalesCategories",   "Settings",   "Users"};
     BaseRepository repo(QStringLiteral("Settings"));
-    for (const char* table : ordered)
-        repo.deleteAll(QString::fromLatin1(table));
+    // All or nothing: a failure half-way must not leave one account's catalogue beside another's customers.
+    repo.transaction([&] {
+        for (const char* table : ordered)
+            repo.deleteAll(QString::fromLatin1(table));
+    });
 }

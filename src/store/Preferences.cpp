@@ -1,6 +1,7 @@
 #include "store/Preferences.h"
 
 #include "common/AppPaths.h"
+#include "store/AccountBinding.h"
 
 #include <QStringList>
 
@@ -72,7 +73,12 @@ void Preferences::remove(const QString& key) {
 }
 
 void Preferences::clear() {
+    // Which account the local data belongs to outlives a sign-out (see AccountBinding.h).
+    const QString bindingKey = QString::fromLatin1(accountbinding::fingerprintKey);
+    const QVariant binding = settings_->value(bindingKey);
     settings_->clear();
+    if (binding.isValid())
+        settings_->setValue(bindingKey, binding);
 }
 
 void Preferences::sync() {

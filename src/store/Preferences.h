@@ -96,7 +96,8 @@ public:
 
     bool contains(const QString& key) const;
     void remove(const QString& key);
-    // Removes every key (sign-out).
+    // Removes every key (sign-out), except the record of which account the local data belongs to
+    // (accountbinding::fingerprintKey), which the next sign-in needs.
     void clear();
     // Writes pending changes to the file.
     void sync();

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
 
-QCoro::Task<bool> showConfirmDialog(QWidget* context, const QString& title, const QString& text) {
+QCoro::Task<bool> showConfirmDialog(QWidget* context, const QString& title, const QString& text, bool cancelIsDefault) {
     auto* dialog = new QDialog(rootWindow(context));
     dialog->setObjectName(QStringLiteral("confirmDialog"));
     dialog->setWindowTitle(title);
@@ -25,6 +25,10 @@ QCoro::Task<bool> showConfirmDialog(QWidget* context, const QString& title, cons
     cancel->setAutoDefault(false);
     auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
     ok->setObjectName(QStringLiteral("okButton"));
+    if (cancelIsDefault) {
+        ok->setAutoDefault(false);
+        cancel->setDefault(true);
+    }
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
 
@@ -40,6 +44,8 @@ QCoro::Task<bool> showConfirmDialog(QWidget* context, const QString& title, cons
     layout->addLayout(buttons);
 
     dialog->open();
+    if (cancelIsDefault)
+        cancel->setFocus();
     // Deleted only after the queued finished signal has reached us (see showAuthenticateDialog).
     const auto result = co_await qCoro(dialog, &QDialog::finished);
     dialog->deleteLater();

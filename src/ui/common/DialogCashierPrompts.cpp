@@ -10,3 +10,8 @@ QCoro::Task<bool> DialogCashierPrompts::authenticate(QWidget* context) {
 QCoro::Task<bool> DialogCashierPrompts::confirm(QWidget* context, const QString& title, const QString& text) {
     co_return co_await showConfirmDialog(context, title, text);
 }
+
+QCoro::Task<bool> DialogCashierPrompts::confirmDestructive(QWidget* context, const QString& title,
+                                                           const QString& text) {
+    co_return co_await showConfirmDialog(context, title, text, true);
+}

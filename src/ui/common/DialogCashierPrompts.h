@@ -10,6 +10,7 @@ public:
     explicit DialogCashierPrompts(AppContext& ctx) : ctx_(ctx) {}
     QCoro::Task<bool> authenticate(QWidget* context) override;
     QCoro::Task<bool> confirm(QWidget* context, const QString& title, const QString& text) override;
+    QCoro::Task<bool> confirmDestructive(QWidget* context, const QString& title, const QString& text) override;
 
 private:
     AppContext& ctx_;

@@ -26,8 +26,9 @@ public:
     QCoro::Task<bool> confirmApiKeyChange() override {
         if (!page_)
             co_return false;
-        co_return co_await ctx_.prompts().confirm(page_, QString::fromLatin1(apiKeyChangeTitle),
-                                                  QString::fromLatin1(apiKeyChangeText));
+        // Its yes clears the local data: Cancel is the default, so a second Enter does not clear everything.
+        co_return co_await ctx_.prompts().confirmDestructive(page_, QString::fromLatin1(apiKeyChangeTitle),
+                                                             QString::fromLatin1(apiKeyChangeText));
     }
     bool isShown() const override { return !page_.isNull(); }
     void showMessage(const QString& message) override {

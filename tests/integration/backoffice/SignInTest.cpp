@@ -1,8 +1,11 @@
 #include "BackofficeFixture.h"
+#include "backoffice/BackgroundTaskService.h"
 #include "backoffice/OnlineSignIn.h"
+#include "store/AccountBinding.h"
 #include "store/AppDatabase.h"
 #include "store/BaseRepository.h"
 #include "store/LocationRepository.h"
+#include "store/OpenCloseLogRepository.h"
 
 #include <QCoroTask>
 
@@ -124,15 +127,91 @@ TEST_F(SignInTest, ANewKeyWithOkClearsTheDataAndStoresTheAccount) {
     awaitTask(secrets_.write(QString::fromLatin1(PrefKeys::apikey), QStringLiteral("previous-key")));
     addPreviousAccountData();
     const qint64 log = addTillLog(QStringLiteral("2025-03-07 18:00:00"));
+    OpenCloseLogRepository().markLogAsSentById(log);
     view_->answer = true;
     signIn();
     EXPECT_EQ(view_->questions, 1);
     EXPECT_EQ(storedKey(), sim().apiKey());
+    EXPECT_EQ(prefs_->getString(QString::fromLatin1(accountbinding::fingerprintKey)),
+              accountbinding::fingerprint(sim().apiKey()));
     EXPECT_EQ(locationCount(), 0);
     // Till logs are not part of the account's data.
-    EXPECT_EQ(column("OpenCloselog", "isSent", log).toInt(), 0);
+    EXPECT_EQ(column("OpenCloselog", "isSent", log).toInt(), 1);
     EXPECT_EQ(view_->messages, QStringList{QStringLiteral("Login Successfull ! demo")});
     EXPECT_EQ(view_->homeOpened, 1);
+}
+
+// The clear is all or nothing, and the new key is stored only after it: a failing clear keeps the old account.
+TEST_F(SignInTest, AFailedClearKeepsThePreviousAccountAndItsData) {
+    awaitTask(secrets_.write(QString::fromLatin1(PrefKeys::apikey), QStringLiteral("previous-key")));
+    addPreviousAccountData();
+    BaseRepository(QStringLiteral("Users")).rawQuery(QStringLiteral("DROP TABLE Users"));
+    view_->answer = true;
+    signIn();
+    ASSERT_EQ(view_->messages.size(), 1);
+    EXPECT_TRUE(view_->messages.first().startsWith(QStringLiteral("Authentication Exception ")))
+        << view_->messages.first().toStdString();
+    EXPECT_EQ(storedKey(), QStringLiteral("previous-key"));
+    EXPECT_EQ(locationCount(), 1);
+    EXPECT_EQ(view_->homeOpened, 0);
+}
+
+// Sign-out removes the key but not the record of whose data the till holds: another account signing in next is
+// recognised. While that data still holds sales or till logs waiting for upload, the change is refused (clearing
+// would lose them, keeping them would send them with the new account's key); once they are sent, the change asks
+// and clears.
+TEST_F(SignInTest, AnotherAccountAfterSignOutIsRecognisedAndWaitingSalesAreKept) {
+    simtesting::SimOptions options;
+    options.catalogueFile = testsupport::fixturePath(QStringLiteral("backoffice-sim/catalogue.json"));
+    options.apiKey = QStringLiteral("second-account-key");
+    simtesting::SimProcess second(options);
+    ASSERT_TRUE(second.start()) << second.lastError().toStdString();
+
+    signIn();
+    addPreviousAccountData();
+    const qint64 sale = addInvoice(QStringLiteral("20250307140001"));
+    addTillLog(QStringLiteral("2025-03-07 14:00:02"));
+    awaitTask(signOut(context()));
+    EXPECT_FALSE(storedKey().has_value());
+    EXPECT_FALSE(prefs_->contains(QStringLiteral("username")));
+
+    useSimulator(second);
+    view_ = std::make_shared<RecordingView>();
+    view_->answer = true;
+    signIn();
+    EXPECT_EQ(view_->questions, 0);
+    EXPECT_EQ(view_->homeOpened, 0);
+    ASSERT_EQ(view_->messages.size(), 1);
+    EXPECT_EQ(view_->messages.first(),
+              QStringLiteral("This till still holds 1 sale and 1 till log of the previous account waiting for upload. "
+                             "Sign in with that account until they are sent, then change the account."));
+    EXPECT_FALSE(storedKey().has_value());
+    EXPECT_EQ(locationCount(), 1);
+    EXPECT_EQ(column("Invoices", "isSent", sale).toInt(), 0);
+
+    // The previous account signs in again (no question) and its rows go to its own back office with its own key.
+    useSimulator(sim());
+    view_ = std::make_shared<RecordingView>();
+    signIn();
+    EXPECT_EQ(view_->questions, 0);
+    EXPECT_EQ(view_->homeOpened, 1);
+    BackgroundTaskService uploads(context());
+    awaitTask(uploads.executeTask());
+    EXPECT_EQ(column("Invoices", "isSent", sale).toInt(), 1);
+    EXPECT_EQ(sim().postCount(QStringLiteral("20250307140001")), 1);
+    EXPECT_EQ(second.postCount(QStringLiteral("20250307140001")), 0);
+
+    // Nothing waits any more: the other account may take the till, after the question.
+    awaitTask(signOut(context()));
+    useSimulator(second);
+    view_ = std::make_shared<RecordingView>();
+    view_->answer = true;
+    signIn();
+    EXPECT_EQ(view_->questions, 1);
+    EXPECT_EQ(view_->homeOpened, 1);
+    EXPECT_EQ(storedKey(), second.apiKey());
+    EXPECT_EQ(locationCount(), 0);
+    EXPECT_EQ(second.stats().value("requests", 0), 2); // the two sign-ins, nothing else
 }
 
 TEST_F(SignInTest, AScreenClosedDuringTheQuestionStops) {

@@ -1,4 +1,5 @@
 #include "store/Preferences.h"
+#include "store/AccountBinding.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,10 +40,17 @@ TEST(Preferences, DefaultsSeedOnlyMissingKeysAndComeBackAfterClear) {
     EXPECT_EQ(prefs.getInt(PrefKeys::totalProducts), 0);
     EXPECT_EQ(prefs.getString(PrefKeys::policy_print), QStringLiteral(""));
 
-    // Sign-out clears everything; the next start seeds again, printer type stays absent.
+    // Sign-out clears everything but the record of whose data the till holds; the next start seeds again,
+    // printer type stays absent.
     prefs.setInt(PrefKeys::printerType, 1);
+    accountbinding::bind(prefs, QStringLiteral("key-of-account-a"));
     prefs.clear();
     initializePreferenceDefaults(prefs);
     EXPECT_EQ(prefs.getString(PrefKeys::selectedWidth), QStringLiteral("58 mm"));
     EXPECT_FALSE(prefs.contains(PrefKeys::printerType));
+    EXPECT_EQ(accountbinding::boundFingerprint(prefs), accountbinding::fingerprint(QStringLiteral("key-of-account-a")));
+    // The fingerprint is not the key.
+    EXPECT_FALSE(accountbinding::fingerprint(QStringLiteral("key-of-account-a")).contains(QStringLiteral("account-a")));
+    EXPECT_NE(accountbinding::fingerprint(QStringLiteral("key-of-account-a")),
+              accountbinding::fingerprint(QStringLiteral("key-of-account-b")));
 }
