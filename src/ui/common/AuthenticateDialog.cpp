@@ -56,6 +56,10 @@ AuthenticateDialog::AuthenticateDialog(QWidget* parent, AppContext& ctx) : QDial
 
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(submit, &QPushButton::clicked, this, &AuthenticateDialog::submit);
+    // An empty PIN is no answer: Submit waits for one.
+    submit->setEnabled(false);
+    connect(pin_, &QLineEdit::textChanged, submit,
+            [submit](const QString& text) { submit->setEnabled(!text.trimmed().isEmpty()); });
     if (username_->text().isEmpty())
         username_->setFocus();
     else
@@ -63,6 +67,8 @@ AuthenticateDialog::AuthenticateDialog(QWidget* parent, AppContext& ctx) : QDial
 }
 
 void AuthenticateDialog::submit() {
+    if (pin_->text().trimmed().isEmpty())
+        return;
     try {
         const bool found = !UserRepository().checkPin(username_->text(), pin_->text()).isEmpty();
         done(found ? QDialog::Accepted : QDialog::Rejected);

@@ -309,13 +309,30 @@ TEST_F(StoreTest, UsersPinsAreStoredHashedAndChecked) {
     ann.pin = "4321";
     UserModel noPin;
     noPin.username = "bob";
-    repo.addUsers({ann, noPin});
+    UserModel emptyPin;
+    emptyPin.username = "cat";
+    emptyPin.pin = "";
+    UserModel blankPin;
+    blankPin.username = "dan";
+    blankPin.pin = " ";
+    UserModel blocked = ann;
+    blocked.username = "eve";
+    blocked.blocked = "1";
+    repo.addUsers({ann, noPin, emptyPin, blankPin, blocked});
     const QString stored = repo.getUserByUsername("ann").first().value("pin").toString();
     EXPECT_NE(stored, "4321");
     EXPECT_EQ(repo.checkPin("ann", "4321").size(), 1);
     EXPECT_TRUE(repo.checkPin("ann", "1234").isEmpty());
     EXPECT_TRUE(repo.checkPin("bob", "").isEmpty());
     EXPECT_TRUE(repo.getUserByUsername("bob").first().value("pin").isNull());
+    // A PIN sent as "" or blanks is stored as none and approves nothing, an empty entry included.
+    for (const char* user : {"cat", "dan"}) {
+        EXPECT_TRUE(repo.getUserByUsername(user).first().value("pin").isNull()) << user;
+        for (const char* entry : {"", " "})
+            EXPECT_TRUE(repo.checkPin(user, entry).isEmpty()) << user;
+    }
+    // A blocked user never approves, even with the right PIN.
+    EXPECT_TRUE(repo.checkPin("eve", "4321").isEmpty());
 }
 
 TEST_F(StoreTest, SettingsAndSmallTables) {

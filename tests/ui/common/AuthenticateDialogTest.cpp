@@ -2,6 +2,7 @@
 #include "ui/common/ConfirmDialog.h"
 
 #include "TestContext.h"
+#include "store/UserRepository.h"
 
 #include <QLineEdit>
 #include <QMainWindow>
@@ -27,7 +28,6 @@ TEST(AuthenticateDialog, AnswersYesOnlyForAUsersOwnPin) {
     const PinCase cases[] = {
         {"own pin", nullptr, "4321", "submitButton", true},
         {"wrong pin", nullptr, "1111", "submitButton", false},
-        {"empty pin", nullptr, "", "submitButton", false},
         {"other user's pin", "ben", "4321", "submitButton", false},
         {"other user with own pin", "ben", "9999", "submitButton", true},
         {"unknown user", "zoe", "4321", "submitButton", false},
@@ -64,6 +64,49 @@ TEST(AuthenticateDialog, AnswersYesOnlyForAUsersOwnPin) {
         ASSERT_TRUE(testsupport::waitUntil([&] { return answer.has_value(); })) << c.name;
         EXPECT_EQ(*answer, c.expected) << c.name;
     }
+}
+
+// A user whose PIN came as "" has none; an empty entry is no answer, and a blocked user never approves.
+TEST(AuthenticateDialog, AnEmptyPinOrABlockedUserNeverApproves) {
+    TestContext t;
+    t.addUser(QStringLiteral("nopin"), QString());
+    t.addUser(QStringLiteral("blank"), QStringLiteral("  "));
+    UserModel blocked;
+    blocked.username = QStringLiteral("gone");
+    blocked.blocked = QStringLiteral("1");
+    blocked.pin = QStringLiteral("5555");
+    UserRepository().addUser(blocked);
+
+    QMainWindow window;
+    window.show();
+    std::optional<bool> answer;
+    auto ask = [&]() -> QCoro::Task<void> { answer = co_await showAuthenticateDialog(&window, *t.ctx); };
+    auto task = ask();
+    auto* dialog = window.findChild<AuthenticateDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    auto* username = dialog->findChild<QLineEdit*>(QStringLiteral("usernameField"));
+    auto* pin = dialog->findChild<QLineEdit*>(QStringLiteral("pinField"));
+    auto* submit = dialog->findChild<QPushButton*>(QStringLiteral("submitButton"));
+    for (const char* user : {"nopin", "blank"}) {
+        username->setText(QString::fromLatin1(user));
+        pin->clear();
+        EXPECT_FALSE(submit->isEnabled()) << user;
+        QTest::keyClick(pin, Qt::Key_Return);
+        QTest::mouseClick(submit, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(answer.has_value()) << user << ": an empty entry must not close the dialog";
+        EXPECT_TRUE(UserRepository().checkPin(QString::fromLatin1(user), QString()).isEmpty());
+        EXPECT_TRUE(UserRepository().checkPin(QString::fromLatin1(user), QStringLiteral("  ")).isEmpty());
+    }
+    EXPECT_TRUE(
+        UserRepository().getUserByUsername(QStringLiteral("blank")).first().value(QStringLiteral("pin")).isNull());
+
+    username->setText(QStringLiteral("gone"));
+    QTest::keyClicks(pin, QStringLiteral("5555"));
+    EXPECT_TRUE(submit->isEnabled());
+    QTest::mouseClick(submit, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return answer.has_value(); }));
+    EXPECT_FALSE(*answer);
 }
 
 TEST(AuthenticateDialog, PinFieldTakesDigitsOnly) {
