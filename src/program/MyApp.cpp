@@ -73,7 +73,11 @@ void installRoutes(Navigator& navigator, AppContext& ctx) {
     });
     navigator.setRoute(QString::fromLatin1(Routes::customers), [] { return new CustomerPage; });
     navigator.setRoute(QString::fromLatin1(Routes::salesLog), [&ctx] {
-        return new SalesLogScreen(ctx.cart(), &ctx.paymentPrinting(), {});
+        // Retry Sync goes through the running background upload (none in a run without the upload timer).
+        BackgroundTaskService* uploads = ctx.services().isRegistered<BackgroundTaskService>()
+                                             ? ctx.services().get<BackgroundTaskService>().get()
+                                             : nullptr;
+        return new SalesLogScreen(ctx.cart(), &ctx.paymentPrinting(), uploads);
     });
     navigator.setRoute(QString::fromLatin1(Routes::refund), [&ctx] {
         return new RefundPage(ctx, ctx.cart(), &ctx.paymentPrinting());

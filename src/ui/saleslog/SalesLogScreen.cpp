@@ -1,6 +1,7 @@
 #include "ui/saleslog/SalesLogScreen.h"
 
 #include "app/GuardedTask.h"
+#include "backoffice/BackgroundTaskService.h"
 #include "common/Log.h"
 #include "selling/ReceiptPrinter.h"
 #include "selling/StoredReceipt.h"
@@ -52,8 +53,9 @@ QString errorText(const std::exception& e) {
 
 } // namespace
 
-SalesLogScreen::SalesLogScreen(CartProvider& cart, ReceiptPrinter* printer, RetrySync retry, QWidget* parent)
-    : QWidget(parent), cart_(cart), printer_(printer), retry_(std::move(retry)), model_(new SalesLogModel(this)) {
+SalesLogScreen::SalesLogScreen(CartProvider& cart, ReceiptPrinter* printer, BackgroundTaskService* uploads,
+                               QWidget* parent)
+    : QWidget(parent), cart_(cart), printer_(printer), uploads_(uploads), model_(new SalesLogModel(this)) {
     setObjectName(QStringLiteral("SalesLogScreen"));
     const QDateTime now = QDateTime::currentDateTime();
     start_ = now.addSecs(-72 * 3600);
@@ -258,17 +260,34 @@ QCoro::Task<void> SalesLogScreen::reprint(InvoiceModel invoice) {
 QCoro::Task<void> SalesLogScreen::retrySync(InvoiceModel invoice) {
     QPointer<SalesLogScreen> self(this);
     showCustomSnackBar(this, QStringLiteral("Retrying sync for invoice..."));
-    QString outcome;
     actionRunning_ = true;
     model_->setBusyRow(invoice.id);
-    try {
-        if (retry_)
-            co_await retry_(invoice);
-        else
-            outcome = QStringLiteral("Sync is not available in this version: the invoice waits for the background upload");
-    } catch (const std::exception& e) {
-        diagnostic(QStringLiteral("Retry Sync of ") + invoice.transactionNumber + QStringLiteral(" failed: ") +
-                   errorText(e));
+    QString outcome;
+    if (!uploads_ || !invoice.id) {
+        outcome = QStringLiteral("Sync is not available: the background upload is not running");
+    } else {
+        // Waits while an upload tick runs; ticks that come due meanwhile are skipped.
+        using Result = BackgroundTaskService::SingleUpload::Result;
+        const BackgroundTaskService::SingleUpload result = co_await uploads_->uploadInvoiceById(*invoice.id);
+        switch (result.result) {
+        case Result::Sent:
+            outcome = QStringLiteral("Invoice %1 sent").arg(invoice.transactionNumber);
+            break;
+        case Result::Failed:
+            outcome = QStringLiteral("Invoice %1 refused: %2").arg(invoice.transactionNumber, result.message);
+            break;
+        case Result::Waiting:
+            outcome = QStringLiteral("No answer from the back office, invoice %1 stays waiting: %2")
+                          .arg(invoice.transactionNumber, result.message);
+            break;
+        case Result::NoApiKey:
+        case Result::NotFound:
+            outcome = result.message;
+            break;
+        case Result::AlreadySent:
+            outcome = QStringLiteral("Invoice %1 was already sent").arg(invoice.transactionNumber);
+            break;
+        }
     }
     if (!self)
         co_return;

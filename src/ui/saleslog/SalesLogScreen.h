@@ -4,10 +4,10 @@
 
 #include <QDateTime>
 #include <QWidget>
-#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class BackgroundTaskService;
 class CartProvider;
 class QButtonGroup;
 class QLabel;
@@ -23,12 +23,10 @@ class SalesLogModel;
 class SalesLogScreen : public QWidget {
     Q_OBJECT
 public:
-    // Posts one stored invoice the way the background upload does and marks its row; waits while an upload tick
-    // runs, so a row is never posted twice at once.
-    using RetrySync = std::function<QCoro::Task<void>(InvoiceModel)>;
-
-    // printer may be null (Reprint then prints nothing); retry may be empty (Retry Sync then only says so).
-    SalesLogScreen(CartProvider& cart, ReceiptPrinter* printer, RetrySync retry, QWidget* parent = nullptr);
+    // printer may be null (Reprint then prints nothing). Retry Sync posts the row through uploads, the background
+    // upload itself, which never runs it at the same time as a tick; uploads may be null (Retry Sync then says so).
+    SalesLogScreen(CartProvider& cart, ReceiptPrinter* printer, BackgroundTaskService* uploads,
+                   QWidget* parent = nullptr);
 
     SalesLogModel* tableModel() const { return model_; }
     QTableView* table() const { return table_; }
@@ -61,7 +59,7 @@ private:
 
     CartProvider& cart_;
     ReceiptPrinter* printer_;
-    RetrySync retry_;
+    BackgroundTaskService* uploads_;
     QDateTime start_;
     QDateTime end_;
     std::optional<int> filter_;

@@ -1,10 +1,13 @@
 #include "../sales/SalesFixture.h"
 #include "../../integration/printing/PrintingTestSupport.h"
 
+#include "app/BackofficeLink.h"
+#include "backoffice/BackgroundTaskService.h"
 #include "printing/PaymentPrinting.h"
 #include "printing/PrinterTransport.h"
 #include "store/InvoiceRepository.h"
 #include "ui/common/Navigator.h"
+#include "ui/common/SnackBarHost.h"
 #include "ui/common/Theme.h"
 #include "ui/saleslog/DateRangeDialog.h"
 #include "ui/saleslog/SalesLogModel.h"
@@ -98,8 +101,8 @@ protected:
         waitUntil([&] { return printing->jobsInFlight() == 0; });
     }
 
-    void open(SalesLogScreen::RetrySync retry = {}) {
-        screen = new SalesLogScreen(*env.cart, printing.get(), std::move(retry));
+    void open(BackgroundTaskService* uploads = nullptr) {
+        screen = new SalesLogScreen(*env.cart, printing.get(), uploads);
         screen->resize(1500, 820);
         screen->show();
         screen->activateWindow();
@@ -217,22 +220,23 @@ TEST_F(SalesLogScreenTest, FailedRowIsListedUnderAllNotUnderNotSentAndSaysWhy) {
         QStringLiteral("Unknown item")));
 }
 
-TEST_F(SalesLogScreenTest, RetrySyncShowsTheNewStateWhenItFinishes) {
-    const qint64 id = storeSale(QStringLiteral("T-FAIL"), isoAgo(1), -1, {}, "C001", "CASH", 0, 1);
-    QList<qint64> retried;
-    open([&](InvoiceModel invoice) -> QCoro::Task<void> {
-        retried << invoice.id.value_or(0);
-        InvoiceRepository().markInvoiceAsSent(*invoice.id);
-        co_return;
-    });
+TEST_F(SalesLogScreenTest, RetrySyncWithoutAnAccountSendsNothingAndSaysSo) {
+    storeSale(QStringLiteral("T-FAIL"), isoAgo(1), -1, {}, "C001", "CASH", 0, 1);
+    // No API key is stored: the upload posts nothing and leaves the row as it was.
+    BackgroundTaskService uploads(backofficeContext(*env.ctx), std::chrono::hours(1));
+    open(&uploads);
+    QStringList bars;
+    QObject::connect(&SnackBarHost::of(screen), &SnackBarHost::barShown, [&](const QString& m) { bars << m; });
     QSignalSpy done(screen, &SalesLogScreen::actionFinished);
     screen->table()->setFocus();
     screen->table()->selectRow(0);
     QTest::keyClick(screen->table(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
-    EXPECT_EQ(retried, QList<qint64>{id});
-    EXPECT_EQ(cell(*screen, 0, SalesLogModel::Sent), QStringLiteral("\u2714"));
-    EXPECT_TRUE(cell(*screen, 0, SalesLogModel::Action).endsWith(QStringLiteral("Reprint")));
+    EXPECT_EQ(cell(*screen, 0, SalesLogModel::Action), QStringLiteral("Retry Sync"));
+    EXPECT_EQ(screen->tableModel()->at(0)->isSent, -1);
+    ASSERT_TRUE(waitUntil([&] { return bars.size() >= 2; }, std::chrono::seconds(20)));
+    EXPECT_EQ(bars.value(0), QStringLiteral("Retrying sync for invoice..."));
+    EXPECT_TRUE(bars.value(1).contains(QStringLiteral("nothing was sent"))) << bars.value(1).toStdString();
 }
 
 TEST_F(SalesLogScreenTest, ReprintOfASaleWhoseProductWasDeletedPrintsTheRemainingLinesAndKeepsTheCart) {
@@ -340,7 +344,7 @@ TEST(SalesLogScreenshot, ADayOfSales) {
         const auto [stamp, iso] = at(r.minutesAgo);
         storeSale(stamp, iso, r.sent, {}, "C001", QString::fromLatin1(r.type), r.refund, r.amount);
     }
-    SalesLogScreen screen(*env.cart, nullptr, {});
+    SalesLogScreen screen(*env.cart, nullptr, nullptr);
     screen.resize(1500, 820);
     screen.show();
     screen.table()->selectRow(3);

@@ -8,6 +8,8 @@
 #include "ui/customers/CustomerPage.h"
 #include "ui/customers/CustomerTableModel.h"
 #include "ui/refunds/RefundPage.h"
+#include "ui/saleslog/SalesLogModel.h"
+#include "ui/saleslog/SalesLogScreen.h"
 #include "ui/sales/ProductGridView.h"
 
 #include <QComboBox>
@@ -16,7 +18,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTableView>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace salestest;
 using testsupport::waitUntil;
@@ -117,6 +121,70 @@ TEST_F(ScreensUploadTest, NewCustomersWithoutEmailAreUploadedAndMarkedOneByOne) 
     ASSERT_EQ(codes.size(), 2);
     EXPECT_NE(codes[0], codes[1]);
     EXPECT_EQ(sim_->received()["customers"].size(), 2u);
+}
+
+// A stored sale as the sales log lists it (time now, CASH 2.50).
+qint64 storeWaitingSale(const QString& filename, int isSent) {
+    const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    const nlohmann::ordered_json doc{
+        {"param", {{{"orderlines", {{{"price", 2.5}, {"Qty", 1.0}, {"description", "Pen"}, {"stockid", "P1"},
+                                     {"discountAmount", 0.0}}}},
+                    {"custName", "CASH"},
+                    {"notes", ""}}}},
+        {"command", "makeinvoice"},
+        {"api", nullptr},
+        {"username", "alice"},
+        {"payment", {{{"type", "CASH"}, {"refno", filename.toStdString()}, {"cashTendered", 2.5}, {"amount", 2.5}}}},
+        {"filename", filename.toStdString()},
+        {"tranDateTime", time.toStdString()}};
+    InvoiceModel inv;
+    inv.transactionNumber = filename;
+    inv.transactionDateTime = time;
+    inv.invoiceData = QString::fromStdString(doc.dump());
+    inv.type = QStringLiteral("CASH");
+    inv.cashTendered = 2.5;
+    inv.invoiceAmount = 2.5;
+    inv.username = QStringLiteral("alice");
+    const qint64 id = InvoiceRepository().addInvoice(inv);
+    if (isSent == -1)
+        InvoiceRepository().markInvoiceAsFailed(id, QStringLiteral("Other Error: the back office was unreachable"));
+    return id;
+}
+
+TEST_F(ScreensUploadTest, RetrySyncSendsAFailedSaleOnceAndShowsItSent) {
+    storeWaitingSale(QStringLiteral("20261215120001"), -1);
+    SalesLogScreen screen(*env->cart, nullptr, uploads.get());
+    screen.show();
+    ASSERT_EQ(screen.tableModel()->rowCount(), 1);
+    ASSERT_EQ(screen.tableModel()->index(0, SalesLogModel::Action).data().toString(), QStringLiteral("Retry Sync"));
+    QSignalSpy done(&screen, &SalesLogScreen::actionFinished);
+    screen.table()->selectRow(0);
+    QTest::keyClick(screen.table(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }, std::chrono::seconds(60)));
+    EXPECT_EQ(screen.tableModel()->at(0)->isSent, 1);
+    EXPECT_EQ(screen.tableModel()->index(0, SalesLogModel::Action).data().toString(), QStringLiteral("Reprint"));
+    tick(); // a failed-then-sent row is not offered again
+    EXPECT_EQ(sim_->postCount(QStringLiteral("20261215120001")), 1);
+    EXPECT_EQ(sim_->received()["invoices"].size(), 1u);
+}
+
+TEST_F(ScreensUploadTest, RetrySyncDuringASlowTickPostsTheSaleOnce) {
+    storeWaitingSale(QStringLiteral("20261215120002"), 0);
+    sim_->setFaults({{"delayMs", 1500}, {"commands", {"makeinvoice"}}});
+    SalesLogScreen screen(*env->cart, nullptr, uploads.get());
+    screen.show();
+    bool tickDone = false;
+    [](BackgroundTaskService& s, bool& d) -> QCoro::Task<void> {
+        co_await s.executeTask();
+        d = true;
+    }(*uploads, tickDone);
+    ASSERT_TRUE(uploads->isRunning());
+    QSignalSpy done(&screen, &SalesLogScreen::actionFinished);
+    screen.table()->selectRow(0);
+    QTest::keyClick(screen.table(), Qt::Key_Return); // while the tick is posting the same row
+    ASSERT_TRUE(waitUntil([&] { return tickDone && done.count() == 1; }, std::chrono::seconds(60)));
+    EXPECT_EQ(sim_->postCount(QStringLiteral("20261215120002")), 1);
+    EXPECT_EQ(screen.tableModel()->at(0)->isSent, 1);
 }
 
 } // namespace
