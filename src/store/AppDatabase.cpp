@@ -262,9 +262,10 @@ void AppDatabase::rollbackTransaction() {
 }
 
 void DatabaseManager::clearAllData() {
-    static const char* const ordered[] = {
-        "Customers", "Products",  "CustomersContacts", "Categories", "DiscountMatrix", "Invoices",
-        "Locations", "OpenClose", "SalesCategories",   "Settings",   "Users"};
+    static const char* const ordered[] = {"Customers", "Products", "CustomersContacts", "Categories", "DiscountMatrix",
+                                          "Invoices", "Locations", "OpenClose", "SalesCategories", "Settings", "Users",
+                                          // Orders put aside on the till belong to the account too.
+                                          "OrderItems", "SaveOrders"};
     BaseRepository repo(QStringLiteral("Settings"));
     // All or nothing: a failure half-way must not leave one account's catalogue beside another's customers.
     repo.transaction([&] {

@@ -232,6 +232,15 @@ TEST_F(SavedOrdersTest, NothingToSaveOrRecallChangesNothing) {
     EXPECT_EQ(cart->orderLines().size(), 1);
 }
 
+TEST_F(SavedOrdersTest, AccountChangeClearsThemWithTheOtherLocalData) {
+    cart->addToCart(latte, 1);
+    SavedOrders::saveOrder(*cart);
+    ASSERT_EQ(SavedOrders::countSavedOrders(), 1);
+    DatabaseManager::clearAllData();
+    EXPECT_EQ(SavedOrders::countSavedOrders(), 0);
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM OrderItems")), 0);
+}
+
 // Records what it is asked to print.
 class RecordingPrinter : public ReceiptPrinter {
 public:
