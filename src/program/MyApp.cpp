@@ -10,14 +10,14 @@
 #include "selling/CartProvider.h"
 #include "ui/common/DialogCashierPrompts.h"
 #include "ui/common/Feedback.h"
-#include "ui/printing/PrintReceiptScreen.h"
-#include "ui/printing/PrinterSettingsScreen.h"
-#include "ui/sales/HomePage.h"
 #include "ui/common/Navigator.h"
 #include "ui/common/Routes.h"
 #include "ui/common/Theme.h"
 #include "ui/customers/CustomerPage.h"
+#include "ui/printing/PrintReceiptScreen.h"
+#include "ui/printing/PrinterSettingsScreen.h"
 #include "ui/refunds/RefundPage.h"
+#include "ui/sales/HomePage.h"
 #include "ui/saleslog/SalesLogScreen.h"
 #include "ui/signin/OnlineSignInHook.h"
 #include "ui/signin/SignInPage.h"
@@ -34,7 +34,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), navigator_(new Na
 }
 
 void MainWindow::showWhenReady() {
-    const QSize size(1500, 820);
+    // 1500 x 820, or the screen's available area when that is smaller (1366 x 768 and 1024 x 768 till screens).
+    QSize size(1500, 820);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
     resize(size);
     setMinimumSize(size);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -63,9 +66,8 @@ void installRoutes(Navigator& navigator, AppContext& ctx) {
                 if (Navigator* nav = Navigator::of(home))
                     nav->pushNamed(route);
             });
-        home->setDrawerAction(QStringLiteral("Diagnostics"), [home, &ctx] {
-            startGuarded(backupDatabase(home, ctx), QStringLiteral("Diagnostics"));
-        });
+        home->setDrawerAction(QStringLiteral("Diagnostics"),
+                              [home, &ctx] { startGuarded(backupDatabase(home, ctx), QStringLiteral("Diagnostics")); });
         home->setDrawerAction(QStringLiteral("Check for Updates"), [home, &ctx] {
             startGuarded(checkForUpdate(home, ctx), QStringLiteral("Check for Updates"));
         });

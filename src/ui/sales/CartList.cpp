@@ -4,7 +4,9 @@
 #include "selling/CartProvider.h"
 #include "ui/sales/CartLineText.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -13,15 +15,45 @@
 
 namespace {
 
-// One cart entry; a click anywhere but its close button reports a tap.
+// One cart entry; a click anywhere but its close button reports a tap. It takes the keyboard too: Enter or Space
+// is a tap, Delete removes the line, Up and Down move to the neighbouring line, Escape leaves the list.
 class CartLineFrame : public QFrame {
 public:
     std::function<void()> onTap;
+    std::function<void()> onRemove;
+    std::function<void(int step)> onMove;
+    std::function<void()> onLeave;
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap)
             onTap();
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (onTap)
+                onTap();
+            return;
+        case Qt::Key_Delete:
+        case Qt::Key_Backspace:
+            if (onRemove)
+                onRemove();
+            return;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (onMove)
+                onMove(event->key() == Qt::Key_Up ? -1 : 1);
+            return;
+        case Qt::Key_Escape:
+            if (onLeave)
+                onLeave();
+            return;
+        default:
+            QFrame::keyPressEvent(event);
+        }
     }
 };
 
@@ -52,6 +84,7 @@ CartList::CartList(CartProvider& cart, Authorize authorize, QWidget* parent)
         "QPushButton { background: #c62828; color: white; font-weight: bold; padding: 6px 14px; border-radius: 4px; }"
         "QPushButton:hover { background: #d32f2f; }"));
     deleteAllButton_->setFocusPolicy(Qt::NoFocus);
+    deleteAllButton_->setMinimumHeight(40); // a touch target on every screen size
     connect(deleteAllButton_, &QPushButton::clicked, this,
             [this] { startGuarded(deleteAll(), QStringLiteral("Delete All")); });
     auto* buttonRow = new QHBoxLayout;
@@ -72,6 +105,13 @@ CartList::CartList(CartProvider& cart, Authorize authorize, QWidget* parent)
 }
 
 void CartList::rebuild() {
+    // A redraw replaces the line widgets; the keyboard stays on the same position.
+    int focused = -1;
+    if (content_ && content_->isAncestorOf(QApplication::focusWidget())) {
+        for (QWidget* w = QApplication::focusWidget(); w && w != content_; w = w->parentWidget())
+            if (w->objectName().startsWith(QStringLiteral("cartLine_")))
+                focused = w->objectName().mid(9).toInt();
+    }
     const auto& lines = cart_.orderLines();
     deleteAllButton_->setVisible(!lines.isEmpty());
 
@@ -85,6 +125,21 @@ void CartList::rebuild() {
     linesLayout_->addStretch();
     scroll_->setWidget(content); // deletes the previous content
     content_ = content;
+    if (focused >= 0 && !focusLine(focused) && focusReturn_)
+        focusReturn_->setFocus();
+}
+
+bool CartList::focusLine(int position) {
+    const int count = int(cart_.orderLines().size());
+    if (count == 0 || !content_)
+        return false;
+    position = qBound(0, position, count - 1);
+    auto* line = content_->findChild<QWidget*>(QStringLiteral("cartLine_%1").arg(position));
+    if (!line)
+        return false;
+    line->setFocus(Qt::TabFocusReason);
+    scroll_->ensureWidgetVisible(line);
+    return true;
 }
 
 QWidget* CartList::makeLine(int position) {
@@ -93,8 +148,18 @@ QWidget* CartList::makeLine(int position) {
     auto* frame = new CartLineFrame;
     frame->setObjectName(QStringLiteral("cartLine_%1").arg(position));
     frame->setCursor(Qt::PointingHandCursor);
-    frame->setStyleSheet(QStringLiteral("#%1 { background: #2b2f36; border-radius: 6px; }").arg(frame->objectName()));
+    frame->setFocusPolicy(Qt::StrongFocus);
+    frame->setStyleSheet(
+        QStringLiteral("#%1 { background: #2b2f36; border-radius: 6px; border: 3px solid transparent; }"
+                       "#%1:focus { border: 3px solid #ffca28; }")
+            .arg(frame->objectName()));
     frame->onTap = [this, position] { emit lineTapped(position); };
+    frame->onRemove = [this, position] { startGuarded(removeLine(position), QStringLiteral("remove cart line")); };
+    frame->onMove = [this, position](int step) { focusLine(position + step); };
+    frame->onLeave = [this] {
+        if (focusReturn_)
+            focusReturn_->setFocus();
+    };
 
     auto* outer = new QHBoxLayout(frame);
     outer->setContentsMargins(10, 6, 6, 6);
@@ -109,6 +174,8 @@ QWidget* CartList::makeLine(int position) {
     bold.setPointSizeF(bold.pointSizeF() * 1.1);
     name->setFont(bold);
     name->setWordWrap(true);
+    name->setMinimumWidth(40);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     first->addWidget(name, 1);
     auto* price = makeLabel(QStringLiteral("linePrice"), text.price, text.discounted);
     price->setFont([&] {
@@ -141,7 +208,9 @@ QWidget* CartList::makeLine(int position) {
         row->setObjectName(QStringLiteral("optionRow_%1").arg(i));
         auto* optionLayout = new QHBoxLayout(row);
         optionLayout->setContentsMargins(16, 0, 0, 0);
-        optionLayout->addWidget(makeLabel(QStringLiteral("optionName"), QStringLiteral("+ ") + option.name), 1);
+        auto* optionName = makeLabel(QStringLiteral("optionName"), QStringLiteral("+ ") + option.name);
+        optionName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // the price stays in view
+        optionLayout->addWidget(optionName, 1);
         optionLayout->addWidget(makeLabel(QStringLiteral("optionQty"), option.quantity));
         optionLayout->addWidget(makeLabel(QStringLiteral("optionPrice"), option.price));
         row->setStyleSheet(QStringLiteral("color: #b0bec5;"));
@@ -176,15 +245,15 @@ QCoro::Task<void> CartList::removeLine(int position) {
     const auto& lines = cart_.orderLines();
     if (position < 0 || position >= lines.size())
         co_return;
-    // The line is remembered by its code: a scan while the PIN dialog is open may move it.
-    const QString code = lines.at(position).p_code;
+    // The line is remembered by its code and options: the list may have moved while the PIN dialog was open.
+    const ProductModel line = lines.at(position);
     QPointer<CartList> self(this);
     const bool granted = co_await authorize_(this);
     if (!self || !granted)
         co_return;
     const auto& now = cart_.orderLines();
     for (int i = 0; i < now.size(); ++i) {
-        if (now.at(i).p_code == code) {
+        if (now.at(i).p_code == line.p_code && CartProvider::sameOptions(now.at(i), line)) {
             cart_.removefromCartByIdex(i);
             break;
         }

@@ -25,6 +25,11 @@ public:
     // The close button of the line at position: that line goes after a granted authorisation.
     QCoro::Task<void> removeLine(int position);
 
+    // Gives the keyboard to the line at position (the nearest one when out of range); false when the cart is empty.
+    bool focusLine(int position);
+    // Where the keyboard goes when the lines give it up (Escape, the last line removed).
+    void setFocusReturn(QWidget* widget) { focusReturn_ = widget; }
+
 signals:
     void lineTapped(int position);
 
@@ -38,4 +43,5 @@ private:
     QScrollArea* scroll_;
     QPointer<QWidget> content_;
     QVBoxLayout* linesLayout_ = nullptr;
+    QPointer<QWidget> focusReturn_;
 };

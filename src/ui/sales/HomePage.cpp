@@ -9,6 +9,7 @@
 #include "backoffice/DirectoryDownload.h"
 #include "common/FormatAmount.h"
 #include "common/Log.h"
+#include "common/Money.h"
 #include "selling/BarcodeLookup.h"
 #include "selling/CartProvider.h"
 #include "selling/PaymentProcess.h"
@@ -18,6 +19,7 @@
 #include "store/SecretStore.h"
 #include "till/TillSession.h"
 #include "ui/checkout/Checkout.h"
+#include "ui/common/ElidedPushButton.h"
 #include "ui/common/Feedback.h"
 #include "ui/common/Navigator.h"
 #include "ui/common/ProcessingDialog.h"
@@ -30,8 +32,8 @@
 #include "ui/sales/ProductGridModel.h"
 #include "ui/sales/ProductGridView.h"
 #include "ui/sales/ProductOptionsDialog.h"
-#include "ui/sales/SavedOrderActions.h"
 #include "ui/sales/SalesDrawer.h"
+#include "ui/sales/SavedOrderActions.h"
 #include "ui/sales/WaitDialogProgress.h"
 #include "ui/sales/YesNoDialog.h"
 #include "ui/till/TillDialogs.h"
@@ -269,6 +271,16 @@ QWidget* HomePage::buildCartPanel() {
             [this] { startGuarded(checkout(), QStringLiteral("checkout")); });
     layout->addWidget(checkoutButton_);
 
+    // The change to hand back after a cash sale, big enough to read across the counter; it goes once the next
+    // item is added.
+    changeDue_ = new QLabel;
+    changeDue_->setObjectName(QStringLiteral("changeDue"));
+    changeDue_->setAlignment(Qt::AlignCenter);
+    changeDue_->setStyleSheet(QStringLiteral("background: #fff176; color: #1b1b1b; font-size: 30px; font-weight: bold;"
+                                             " border-radius: 8px; padding: 6px;"));
+    changeDue_->hide();
+    layout->addWidget(changeDue_);
+
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     paymentType_ = new QComboBox;
@@ -283,18 +295,21 @@ QWidget* HomePage::buildCartPanel() {
             [this](int index) { cart_.SetselectedPaymentType(paymentType_->itemData(index).toString()); });
     row->addWidget(paymentType_, 1);
 
-    customerButton_ = new QPushButton(customerLabel_);
+    customerButton_ = new ElidedPushButton(customerLabel_);
     customerButton_->setObjectName(QStringLiteral("customerButton"));
     customerButton_->setToolTip(tr("Choose the customer (F7)"));
     customerButton_->setFocusPolicy(Qt::NoFocus);
     customerButton_->setMinimumHeight(48);
     connect(customerButton_, &QPushButton::clicked, this,
             [this] { startGuarded(chooseCustomer(), QStringLiteral("customer picker")); });
-    row->addWidget(customerButton_, 1);
     row->addWidget(savedOrders_->saveOrderButton(), 1);
     layout->addLayout(row);
+    // The customer has a row of its own: a long name shortens with an ellipsis, never squeezes the others.
+    layout->addWidget(customerButton_);
 
     cartList_ = new CartList(cart_, [this](QWidget* context) { return ctx_.prompts().authenticate(context); });
+    cartList_->setToolTip(tr("Cart lines (F10)"));
+    cartList_->setFocusReturn(this);
     layout->addWidget(cartList_, 1);
     return panel;
 }
@@ -318,6 +333,8 @@ void HomePage::installShortcuts() {
     });
     add(QKeySequence(Qt::Key_F7), [this] { startGuarded(chooseCustomer(), QStringLiteral("customer picker")); });
     add(QKeySequence(Qt::Key_F9), [this] { openDrawer(); });
+    // The cart lines by keyboard: Up/Down move, Enter changes the line, Delete removes it (PIN), Escape leaves.
+    add(QKeySequence(Qt::Key_F10), [this] { cartList_->focusLine(0); });
     add(QKeySequence(Qt::Key_F12), [this] { startGuarded(checkout(), QStringLiteral("checkout")); });
     // Escape leaves the search field, so the next scan does not land in it.
     add(QKeySequence(Qt::Key_Escape), [this] {
@@ -533,6 +550,10 @@ QCoro::Task<void> HomePage::openFilterDialog() {
 
 void HomePage::onCartChanged() {
     checkoutAmount_->setText(formatMoney(cart_.cartTotalAmount()));
+    const std::optional<qint64> change = cart_.lastChangeCents();
+    changeDue_->setVisible(change.has_value());
+    if (change)
+        changeDue_->setText(QStringLiteral("Change ") + formatMoney(money::fromCents(*change)));
     const int index = paymentType_->findData(cart_.selectedPaymentType());
     if (index >= 0)
         paymentType_->setCurrentIndex(index);

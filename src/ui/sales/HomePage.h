@@ -118,6 +118,7 @@ private:
     QLineEdit* search_ = nullptr;
     QPushButton* checkoutButton_ = nullptr;
     QLabel* checkoutAmount_ = nullptr;
+    QLabel* changeDue_ = nullptr;
     QComboBox* paymentType_ = nullptr;
     QPushButton* customerButton_ = nullptr;
     CartList* cartList_ = nullptr;

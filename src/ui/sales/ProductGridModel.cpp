@@ -157,3 +157,12 @@ QColor ProductGridModel::cachedColor(const QString& hex, const QColor& fallback)
         it = colorCache_.insert(hex, parseColor(hex));
     return it->isValid() ? *it : fallback;
 }
+
+void ProductGridModel::setColumns(int columns) {
+    columns = qMax(1, columns);
+    if (columns == columnCount_)
+        return;
+    beginResetModel();
+    columnCount_ = columns;
+    endResetModel();
+}

@@ -15,7 +15,10 @@
 class ProductGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    static constexpr int columnCount_ = 4;
+    static constexpr int defaultColumnCount = 4;
+    // Tiles per row; the view picks fewer on a narrow screen.
+    void setColumns(int columns);
+    int columns() const { return columnCount_; }
 
     enum Role {
         NameRole = Qt::UserRole + 1, // p_name in capitals
@@ -74,4 +77,5 @@ private:
     bool fetching_ = false;
     CartQuantityLookup cartQuantity_;
     mutable QHash<QString, QColor> colorCache_;
+    int columnCount_ = defaultColumnCount;
 };

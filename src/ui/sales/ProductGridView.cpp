@@ -64,6 +64,9 @@ void ProductGridView::resizeEvent(QResizeEvent* event) {
 }
 
 void ProductGridView::updateTileHeight() {
-    const int tileWidth = qMax(1, viewport()->width() / ProductGridModel::columnCount_);
+    // Four tiles per row where there is room; fewer on a narrow till screen, so names stay readable.
+    const int width = viewport()->width();
+    model_->setColumns(width >= 760 || width <= 0 ? ProductGridModel::defaultColumnCount : width >= 480 ? 3 : 2);
+    const int tileWidth = qMax(1, width / model_->columns());
     verticalHeader()->setDefaultSectionSize(qMax(40, tileWidth / 2));
 }

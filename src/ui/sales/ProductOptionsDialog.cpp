@@ -26,7 +26,7 @@ ProductOptionsDialog::ProductOptionsDialog(const ProductModel& product, CartProv
     setObjectName(QStringLiteral("productOptionsDialog"));
     setWindowTitle(product.p_name);
     setModal(true);
-    resize(1000, 560);
+    resize(960, 560);
     buildHeader();
     initializeItems();
 }
@@ -47,6 +47,10 @@ void ProductOptionsDialog::buildHeader() {
     addInfo("optionsUnitPrice", QStringLiteral("Unit Price: $") + formatMoney(product_.p_price));
     addInfo("optionsTaxRate", QStringLiteral("Tax Rate: ") + formatMoney(product_.p_Taxamount) + QStringLiteral("%"));
     addInfo("optionsDiscount", QStringLiteral("Discount: ") + formatMoney(product_.p_Discount) + QStringLiteral("%"));
+    header->addStretch();
+    // The product's details above, the buttons on a row of their own: the popup fits a 1024-pixel screen.
+    layout->addLayout(header);
+    header = new QHBoxLayout;
     header->addStretch();
 
     auto* clear = new QPushButton(tr("Clear Selections"));
@@ -78,6 +82,7 @@ void ProductOptionsDialog::buildHeader() {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
     auto* contentLayout = new QVBoxLayout(content);
     emptyLabel_ = new QLabel;
@@ -137,6 +142,9 @@ void ProductOptionsDialog::rebuildCards() {
         auto* plus = new QPushButton(QStringLiteral("+"));
         plus->setObjectName(QStringLiteral("optionPlus"));
         plus->setAutoDefault(false);
+        // Touch-sized but narrow, so four cards fit a row on a 1024-pixel till screen.
+        for (QPushButton* step : {minus, plus})
+            step->setFixedSize(52, 44);
         connect(minus, &QPushButton::clicked, this, [this, i] { updateQty(i, -1); });
         connect(plus, &QPushButton::clicked, this, [this, i] { updateQty(i, +1); });
         row->addWidget(minus);

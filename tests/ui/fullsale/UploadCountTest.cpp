@@ -13,7 +13,9 @@
 #include "../common/TestContext.h"
 #include "../sales/SalesFixture.h"
 
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 using testsupport::waitUntil;
@@ -52,4 +54,14 @@ TEST(UnsentCount, FollowsEveryUploadTick) {
     EXPECT_EQ(t.ctx->cart().unsentInvoiceCount(), 1);
     EXPECT_EQ(unsent->text(), QStringLiteral("Tap to Check Transactions in queue  1"));
     qunsetenv("QUILLMART_SPLASH_MS");
+}
+
+// A 1366x768 or 1024x768 till screen: the window never asks for more than the screen has.
+TEST(MainWindowSize, MinimumIsTheSmallerOfTheTillSizeAndTheScreen) {
+    MainWindow window;
+    window.showWhenReady();
+    const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_EQ(window.minimumSize(), QSize(1500, 820).boundedTo(available));
+    EXPECT_LE(window.minimumSize().width(), available.width());
+    EXPECT_LE(window.minimumSize().height(), available.height());
 }

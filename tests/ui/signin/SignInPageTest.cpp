@@ -12,10 +12,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -173,7 +175,9 @@ TEST(Splash, GivesWayToTheSignInScreenForGood) {
     Navigator& nav = app.window().navigator();
     app.window().showWhenReady();
     ASSERT_NE(qobject_cast<SplashScreen*>(nav.top()), nullptr);
-    EXPECT_EQ(app.window().minimumSize(), QSize(1500, 820));
+    // 1500 x 820, or less on a smaller screen (the test platform's screen is smaller).
+    EXPECT_EQ(app.window().minimumSize(),
+              QSize(1500, 820).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size()));
     EXPECT_TRUE(app.window().isMaximized() || app.window().windowState().testFlag(Qt::WindowMaximized));
     EXPECT_EQ(nav.top()->findChild<QLabel*>(QStringLiteral("splashTitle"))->text(), QStringLiteral("Quillmart"));
     EXPECT_EQ(nav.top()->findChild<QLabel*>(QStringLiteral("splashSubtitle"))->text(), QStringLiteral("by Pennywell"));

@@ -1,0 +1,131 @@
+// Till touchscreens of 1366x768 and 1024x768: the sales screen and every dialog it opens stay whole there.
+#include "SalesScreen.h"
+
+#include "ui/checkout/CardCheckoutDialog.h"
+#include "ui/checkout/CardPaymentApprovalDialog.h"
+#include "ui/checkout/CheckoutDialog.h"
+#include "ui/common/Theme.h"
+#include "ui/sales/CartList.h"
+#include "ui/sales/CustomerDialog.h"
+#include "ui/sales/ManualPriceChangeDialog.h"
+#include "ui/sales/ProductGridModel.h"
+#include "ui/sales/ProductGridView.h"
+#include "ui/sales/ProductOptionsDialog.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <memory>
+
+using namespace salestest;
+
+namespace {
+
+const QSize tillScreens[] = {{1366, 768}, {1024, 768}};
+
+QString sizeName(QSize s) {
+    return QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
+}
+
+// A till with a long-named product and one with options in the cart.
+void fillCart(SalesEnv& env) {
+    ProductModel syrup = product(QStringLiteral("O1"), QStringLiteral("Hazelnut Syrup"), 0.45, 15);
+    addProducts({syrup, product(QStringLiteral("P7"), QStringLiteral("Organic Free Range Medium Eggs Box of Twelve"),
+                                4.75, 0)});
+    env.cart->addToCart(
+        product(QStringLiteral("P7"), QStringLiteral("Organic Free Range Medium Eggs Box of Twelve"), 4.75, 0), 2);
+    ProductModel latte = product(QStringLiteral("P1"), QStringLiteral("Latte"), 3.2, 20);
+    syrup.p_Quantity = 1;
+    latte.additionalItems = QList<ProductModel>{syrup};
+    env.cart->addToCart(latte);
+}
+
+void saveShot(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("QUILLMART_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(QDir(dir).filePath(name)));
+}
+
+} // namespace
+
+TEST(SmallScreens, TheSalesScreenKeepsEveryControlOnTheScreen) {
+    applyDarkTheme(*qApp); // as the program draws it: the theme's paddings count
+    for (const QSize size : tillScreens) {
+        SCOPED_TRACE(sizeName(size).toStdString());
+        SalesEnv env;
+        stockedEnv(env);
+        addCustomer(QStringLiteral("CASH"), QStringLiteral("Harbourside Cafe and Bakery Wholesale Account"), true);
+        Screen s(env);
+        fillCart(env);
+        EXPECT_LE(s.page->minimumSizeHint().width(), size.width());
+        EXPECT_LE(s.page->minimumSizeHint().height(), size.height());
+        s.nav.resize(size);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(s.nav.size(), size);
+
+        const QRect screen(QPoint(0, 0), size);
+        for (const char* name : {"menuButton", "unsentIndicator", "scanArea", "searchField", "filterButton",
+                                 "refreshButton", "checkoutButton", "paymentTypeCombo", "customerButton",
+                                 "deleteAllButton", "cartLineRemove_0", "cartLineRemove_1"}) {
+            auto* w = s.page->findChild<QWidget*>(QString::fromLatin1(name));
+            ASSERT_NE(w, nullptr) << name;
+            EXPECT_TRUE(w->isVisible()) << name;
+            const QRect r(w->mapTo(&s.nav, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(screen.contains(r))
+                << name << " at " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+            EXPECT_GE(r.height(), 30) << name << " stays big enough to touch";
+        }
+        // Every line total stays visible beside its name.
+        for (auto* price : s.page->cartList()->findChildren<QLabel*>(QStringLiteral("linePrice"))) {
+            const QRect r(price->mapTo(&s.nav, QPoint(0, 0)), price->size());
+            EXPECT_TRUE(screen.contains(r)) << price->text().toStdString();
+            EXPECT_GE(price->width(), price->sizeHint().width()) << price->text().toStdString();
+        }
+        // The grid shows fewer columns when the screen is narrow.
+        const int columns = s.page->grid()->gridModel()->columnCount();
+        EXPECT_EQ(columns, size.width() >= 1366 ? 4 : 3);
+        saveShot(&s.nav, QStringLiteral("sales-%1.png").arg(sizeName(size)));
+    }
+}
+
+TEST(SmallScreens, EveryDialogOfTheSaleFitsTheSmallestScreen) {
+    applyDarkTheme(*qApp);
+    SalesEnv env;
+    stockedEnv(env);
+    fillCart(env);
+    addCustomer(QStringLiteral("CASH"), QStringLiteral("Cash Customer"), true);
+    QWidget parent;
+    const QSize smallest(1024, 768);
+    const PaymentRunner noPayment = []() -> QCoro::Task<void> { co_return; };
+    std::vector<std::unique_ptr<QDialog>> dialogs;
+    dialogs.push_back(std::make_unique<CheckoutDialog>(*env.cart, noPayment, &parent));
+    dialogs.push_back(std::make_unique<CardCheckoutDialog>(*env.cart, noPayment, &parent));
+    dialogs.push_back(std::make_unique<CardPaymentApprovalDialog>(*env.cart, noPayment, &parent));
+    dialogs.push_back(std::make_unique<ManualPriceChangeDialog>(
+        0, env.cart->orderLines().at(0), *env.cart, [](QWidget*) -> QCoro::Task<bool> { co_return false; }, &parent));
+    dialogs.push_back(std::make_unique<CustomerDialog>(*env.cart, &parent));
+    ProductModel withOptions = product(QStringLiteral("P9"), QStringLiteral("Latte"), 3.2, 20);
+    withOptions.p_salesoptionName = QStringLiteral("[O1, P7, P1, P2, P18]");
+    dialogs.push_back(std::make_unique<ProductOptionsDialog>(withOptions, *env.cart, &parent));
+    for (auto& dialog : dialogs) {
+        SCOPED_TRACE(dialog->objectName().toStdString());
+        const QSize needed = dialog->minimumSizeHint().expandedTo(dialog->minimumSize());
+        // A window frame and the task bar take some of the screen.
+        EXPECT_LE(needed.width(), smallest.width() - 40);
+        EXPECT_LE(needed.height(), smallest.height() - 80);
+        dialog->resize(dialog->sizeHint().boundedTo(smallest - QSize(40, 80)));
+        dialog->show();
+        QCoreApplication::processEvents();
+        for (auto* button : dialog->findChildren<QPushButton*>()) {
+            if (!button->isVisible())
+                continue;
+            const QRect r(button->mapTo(dialog.get(), QPoint(0, 0)), button->size());
+            EXPECT_TRUE(dialog->rect().contains(r)) << button->objectName().toStdString();
+        }
+        if (dialog->objectName() == QStringLiteral("CheckoutDialog"))
+            saveShot(dialog.get(), QStringLiteral("cash-checkout-1024x768.png"));
+        dialog->hide();
+    }
+}
