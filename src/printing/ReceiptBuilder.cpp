@@ -149,8 +149,15 @@ QByteArray buildReceipt(const ReceiptData& data) {
     out += gen.text(QStringLiteral("You Saved: ") + fixed(totals.saved, 2), PosStyles::right());
     if (data.options.printTaxPaidLine)
         out += gen.text(QStringLiteral("Tax: ") + fixed(totals.tax, 2), PosStyles::right());
-    // Rounded by the same rule as the amount due, so the receipt and the screen agree to the cent.
-    out += gen.text(QStringLiteral("Grand Total: ") + fixed(money::round(totals.subtotal + totals.tax), 2),
+    // Rounded by the same rule as the amount due, so the receipt and the screen agree to the cent. A service
+    // charge is the part of the stored amount above the goods; it gets its own line and enters the grand total,
+    // so the printed total is what the customer was asked to pay.
+    const qint64 goodsCents = money::toCents(totals.subtotal + totals.tax);
+    const qint64 serviceCents = std::max<qint64>(0, money::toCents(data.invoiceAmount) - goodsCents);
+    if (serviceCents > 0)
+        out += gen.text(QStringLiteral("Service Charge: ") + fixed(money::fromCents(serviceCents), 2),
+                        PosStyles::right());
+    out += gen.text(QStringLiteral("Grand Total: ") + fixed(money::fromCents(goodsCents + serviceCents), 2),
                     PosStyles::rightBold());
     if (data.type == QLatin1String("CASH")) {
         out += gen.text(QStringLiteral("Cash Tendered: ") + fixed(data.cashTendered, 2), PosStyles::rightBold());

@@ -120,9 +120,8 @@ TEST_F(MoneyAgreementTest, DueDialogsRowDocumentAndReceiptAgreeToTheCent) {
         const QString receipt = decodePrintableText(ReceiptBuilder::buildReceipt(
             makeReceiptData(escpos::PaperProfile::mm80(), lines, row, customer(QStringLiteral("CASH")), *prefs)));
         EXPECT_TRUE(receipt.contains(QStringLiteral("Change: ") + text(c.change))) << receipt.toStdString();
-        if (c.serviceCharge == 0) {
-            EXPECT_TRUE(receipt.contains(QStringLiteral("Grand Total: ") + text(c.due))) << receipt.toStdString();
-        }
+        EXPECT_TRUE(receipt.contains(QStringLiteral("Grand Total: ") + text(c.due))) << receipt.toStdString();
+        EXPECT_EQ(receipt.contains(QStringLiteral("Service Charge: ")), c.serviceCharge != 0) << receipt.toStdString();
     }
 }
 

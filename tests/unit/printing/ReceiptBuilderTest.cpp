@@ -250,3 +250,24 @@ TEST(ReceiptBuilder, Formats) {
     EXPECT_EQ(fixed(-0.5, 2), "-0.50");
     EXPECT_EQ(fixed(2.345, 3), "2.345");
 }
+
+// A sale with a service charge: the stored amount is above the goods. The receipt shows the charge and a grand
+// total equal to the stored amount, so the total, the tendered cash and the change printed agree to the cent.
+TEST(ReceiptBuilder, ServiceChargeEntersTheGrandTotal) {
+    auto d = sampleSale(); // goods 7.00 + tax 0.35
+    struct Case {
+        double invoiceAmount;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {8.09, {"Tax: 0.35", "Service Charge: 0.74", "Grand Total: 8.09", "Cash Tendered: 10.00", "Change: 1.91"}},
+        {7.35, {"Tax: 0.35", "Grand Total: 7.35", "Cash Tendered: 10.00", "Change: 2.65"}},
+    };
+    for (const auto& c : cases) {
+        d.invoiceAmount = c.invoiceAmount;
+        const QStringList texts = escposreader::read(buildReceipt(d)).texts();
+        const int tax = indexOf(texts, "Tax: 0.35");
+        ASSERT_GE(tax, 0);
+        EXPECT_EQ(texts.mid(tax, int(c.expected.size())), c.expected) << c.invoiceAmount;
+    }
+}
