@@ -4,7 +4,6 @@
 #include "selling/CartProvider.h"
 #include "ui/sales/CartLineText.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -68,11 +67,53 @@ QLabel* makeLabel(const QString& objectName, const QString& text, bool struck = 
     return label;
 }
 
+bool sameOptions(const QList<CartLineText::Option>& a, const QList<CartLineText::Option>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].name != b[i].name || a[i].quantity != b[i].quantity || a[i].price != b[i].price)
+            return false;
+    return true;
+}
+
+bool sameText(const CartLineText& a, const CartLineText& b) {
+    return a.discounted == b.discounted && a.name == b.name && a.price == b.price &&
+           a.discountedPrice == b.discountedPrice && a.quantity == b.quantity && a.discount == b.discount &&
+           a.unitPrice == b.unitPrice && a.discountedUnitPrice == b.discountedUnitPrice &&
+           sameOptions(a.options, b.options);
+}
+
+// The same widgets can show both texts: only the labels' words differ.
+bool sameShape(const CartLineText& a, const CartLineText& b) {
+    return a.discounted == b.discounted && a.options.size() == b.options.size();
+}
+
+void setText(QWidget* parent, const QString& objectName, const QString& text) {
+    if (auto* label = parent->findChild<QLabel*>(objectName); label && label->text() != text)
+        label->setText(text);
+}
+
+// One sheet for the whole list: the line widgets only carry names and properties, so adding a line does not
+// parse a sheet of its own.
+const QString listStyle = QStringLiteral(
+    "QPushButton#deleteAllButton { background: #c62828; color: white; font-weight: bold; padding: 6px 14px;"
+    " border-radius: 4px; }"
+    "QPushButton#deleteAllButton:hover { background: #d32f2f; }"
+    "QFrame[cartLine=\"true\"] { background: #2b2f36; border-radius: 6px; border: 3px solid transparent; }"
+    "QFrame[cartLine=\"true\"]:focus { border: 3px solid #ffca28; }"
+    "QLabel#lineDiscountedPrice { color: #81c784; font-weight: bold; }"
+    "QWidget[cartOption=\"true\"] QLabel { color: #b0bec5; }"
+    "QPushButton[cartLineRemove=\"true\"] { background: #c62828; color: white; font-weight: bold;"
+    " border-radius: 18px; padding: 0; min-height: 36px; max-height: 36px; min-width: 36px; max-width: 36px;"
+    " font-size: 18px; }"
+    "QPushButton[cartLineRemove=\"true\"]:hover { background: #d32f2f; }");
+
 } // namespace
 
 CartList::CartList(CartProvider& cart, Authorize authorize, QWidget* parent)
     : QWidget(parent), cart_(cart), authorize_(std::move(authorize)) {
     setObjectName(QStringLiteral("cartList"));
+    setStyleSheet(listStyle);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
@@ -80,9 +121,6 @@ CartList::CartList(CartProvider& cart, Authorize authorize, QWidget* parent)
     deleteAllButton_ = new QPushButton(tr("Delete All"), this);
     deleteAllButton_->setObjectName(QStringLiteral("deleteAllButton"));
     deleteAllButton_->setProperty("role", QStringLiteral("danger"));
-    deleteAllButton_->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #c62828; color: white; font-weight: bold; padding: 6px 14px; border-radius: 4px; }"
-        "QPushButton:hover { background: #d32f2f; }"));
     deleteAllButton_->setFocusPolicy(Qt::NoFocus);
     deleteAllButton_->setMinimumHeight(40); // a touch target on every screen size
     connect(deleteAllButton_, &QPushButton::clicked, this,
@@ -100,59 +138,100 @@ CartList::CartList(CartProvider& cart, Authorize authorize, QWidget* parent)
     scroll_->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(scroll_, 1);
 
-    connect(&cart_, &CartProvider::changed, this, &CartList::rebuild);
-    rebuild();
+    content_ = new QWidget;
+    content_->setObjectName(QStringLiteral("cartLines"));
+    linesLayout_ = new QVBoxLayout(content_);
+    linesLayout_->setContentsMargins(0, 0, 4, 0);
+    linesLayout_->setSpacing(6);
+    linesLayout_->addStretch();
+    scroll_->setWidget(content_);
+
+    connect(&cart_, &CartProvider::changed, this, &CartList::refresh);
+    refresh();
 }
 
-void CartList::rebuild() {
-    // A redraw replaces the line widgets; the keyboard stays on the same position.
+void CartList::refresh() {
+    // The keyboard stays on the same position, or the nearest one when its line went.
     int focused = -1;
-    if (content_ && content_->isAncestorOf(QApplication::focusWidget())) {
-        for (QWidget* w = QApplication::focusWidget(); w && w != content_; w = w->parentWidget())
-            if (w->objectName().startsWith(QStringLiteral("cartLine_")))
-                focused = w->objectName().mid(9).toInt();
-    }
+    for (int i = 0; i < lines_.size(); ++i)
+        if (lines_[i].frame->hasFocus())
+            focused = i;
     const auto& lines = cart_.orderLines();
     deleteAllButton_->setVisible(!lines.isEmpty());
 
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("cartLines"));
-    linesLayout_ = new QVBoxLayout(content);
-    linesLayout_->setContentsMargins(0, 0, 4, 0);
-    linesLayout_->setSpacing(6);
-    for (int i = 0; i < lines.size(); ++i)
-        linesLayout_->addWidget(makeLine(i));
-    linesLayout_->addStretch();
-    scroll_->setWidget(content); // deletes the previous content
-    content_ = content;
+    const int count = int(lines.size());
+    for (int i = 0; i < count; ++i) {
+        CartLineText text = CartLineText::of(lines.at(i));
+        if (i == lines_.size()) {
+            lines_.append({makeLine(i, text), std::move(text)});
+            linesLayout_->insertWidget(i, lines_[i].frame);
+            lines_[i].frame->show(); // at once, not on the next event loop pass: the keyboard may go to it now
+            continue;
+        }
+        Line& line = lines_[i];
+        if (sameText(line.text, text))
+            continue;
+        if (sameShape(line.text, text)) {
+            showTexts(line.frame, text);
+        } else {
+            QFrame* fresh = makeLine(i, text);
+            const bool hadFocus = line.frame->hasFocus();
+            linesLayout_->insertWidget(i, fresh);
+            fresh->show();
+            // Detached at once so that look-ups by name find only the new widget; deleted once its events are done.
+            line.frame->hide();
+            line.frame->setParent(nullptr);
+            line.frame->deleteLater();
+            line.frame = fresh;
+            if (hadFocus)
+                fresh->setFocus(Qt::TabFocusReason);
+        }
+        line.text = std::move(text);
+    }
+    while (lines_.size() > count) {
+        QFrame* gone = lines_.takeLast().frame;
+        gone->hide();
+        gone->setParent(nullptr);
+        gone->deleteLater(); // the removal may come from this line's own key press
+    }
     if (focused >= 0 && !focusLine(focused) && focusReturn_)
         focusReturn_->setFocus();
 }
 
 bool CartList::focusLine(int position) {
-    const int count = int(cart_.orderLines().size());
-    if (count == 0 || !content_)
+    if (lines_.isEmpty())
         return false;
-    position = qBound(0, position, count - 1);
-    auto* line = content_->findChild<QWidget*>(QStringLiteral("cartLine_%1").arg(position));
-    if (!line)
-        return false;
+    QFrame* line = lines_[qBound(0, position, int(lines_.size()) - 1)].frame;
     line->setFocus(Qt::TabFocusReason);
     scroll_->ensureWidgetVisible(line);
     return true;
 }
 
-QWidget* CartList::makeLine(int position) {
-    const CartLineText text = CartLineText::of(cart_.orderLines().at(position));
+void CartList::showTexts(QFrame* frame, const CartLineText& text) {
+    setText(frame, QStringLiteral("lineName"), text.name);
+    setText(frame, QStringLiteral("linePrice"), text.price);
+    setText(frame, QStringLiteral("lineDiscountedPrice"), text.discountedPrice);
+    setText(frame, QStringLiteral("lineQty"), text.quantity);
+    setText(frame, QStringLiteral("lineDiscount"), text.discount);
+    setText(frame, QStringLiteral("lineUnitPrice"), text.unitPrice);
+    setText(frame, QStringLiteral("lineDiscountedUnitPrice"), text.discountedUnitPrice);
+    for (int i = 0; i < text.options.size(); ++i) {
+        auto* row = frame->findChild<QWidget*>(QStringLiteral("optionRow_%1").arg(i));
+        if (!row)
+            continue;
+        const auto& option = text.options[i];
+        setText(row, QStringLiteral("optionName"), QStringLiteral("+ ") + option.name);
+        setText(row, QStringLiteral("optionQty"), option.quantity);
+        setText(row, QStringLiteral("optionPrice"), option.price);
+    }
+}
 
+QFrame* CartList::makeLine(int position, const CartLineText& text) {
     auto* frame = new CartLineFrame;
     frame->setObjectName(QStringLiteral("cartLine_%1").arg(position));
+    frame->setProperty("cartLine", true);
     frame->setCursor(Qt::PointingHandCursor);
     frame->setFocusPolicy(Qt::StrongFocus);
-    frame->setStyleSheet(
-        QStringLiteral("#%1 { background: #2b2f36; border-radius: 6px; border: 3px solid transparent; }"
-                       "#%1:focus { border: 3px solid #ffca28; }")
-            .arg(frame->objectName()));
     frame->onTap = [this, position] { emit lineTapped(position); };
     frame->onRemove = [this, position] { startGuarded(removeLine(position), QStringLiteral("remove cart line")); };
     frame->onMove = [this, position](int step) { focusLine(position + step); };
@@ -186,7 +265,6 @@ QWidget* CartList::makeLine(int position) {
     first->addWidget(price);
     if (text.discounted) {
         auto* discounted = makeLabel(QStringLiteral("lineDiscountedPrice"), text.discountedPrice);
-        discounted->setStyleSheet(QStringLiteral("color: #81c784; font-weight: bold;"));
         first->addWidget(discounted);
     }
     rows->addLayout(first);
@@ -213,7 +291,7 @@ QWidget* CartList::makeLine(int position) {
         optionLayout->addWidget(optionName, 1);
         optionLayout->addWidget(makeLabel(QStringLiteral("optionQty"), option.quantity));
         optionLayout->addWidget(makeLabel(QStringLiteral("optionPrice"), option.price));
-        row->setStyleSheet(QStringLiteral("color: #b0bec5;"));
+        row->setProperty("cartOption", true);
         rows->addWidget(row);
     }
 
@@ -222,11 +300,7 @@ QWidget* CartList::makeLine(int position) {
     remove->setToolTip(tr("Remove this line"));
     remove->setFixedSize(36, 36);
     remove->setFocusPolicy(Qt::NoFocus);
-    remove->setStyleSheet(
-        QStringLiteral("QPushButton { background: #c62828; color: white; font-weight: bold; border-radius: 18px;"
-                       " padding: 0; min-height: 36px; max-height: 36px; min-width: 36px; max-width: 36px;"
-                       " font-size: 18px; }"
-                       "QPushButton:hover { background: #d32f2f; }"));
+    remove->setProperty("cartLineRemove", true);
     connect(remove, &QPushButton::clicked, this,
             [this, position] { startGuarded(removeLine(position), QStringLiteral("remove cart line")); });
     outer->addWidget(remove, 0, Qt::AlignTop);

@@ -1,16 +1,21 @@
 #pragma once
 
+#include "ui/sales/CartLineText.h"
+
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <qcoro/qcorotask.h>
 
 class CartProvider;
+class QFrame;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
-// The lines of the cart, redrawn whenever the cart notifies. Removing a line or all lines needs a PIN
+// The lines of the cart, kept in step with the cart whenever it notifies: a line widget stays in place and only
+// its changed texts are set; lines are added or dropped at the end as the cart grows or shrinks. Removing a line or all lines needs a PIN
 // authorisation; tapping a line asks for its manual price change.
 class CartList : public QWidget {
     Q_OBJECT
@@ -34,14 +39,22 @@ signals:
     void lineTapped(int position);
 
 private:
-    void rebuild();
-    QWidget* makeLine(int position);
+    // One line widget at its position and the texts it shows.
+    struct Line {
+        QFrame* frame = nullptr;
+        CartLineText text;
+    };
+
+    void refresh();
+    QFrame* makeLine(int position, const CartLineText& text);
+    static void showTexts(QFrame* frame, const CartLineText& text);
 
     CartProvider& cart_;
     Authorize authorize_;
     QPushButton* deleteAllButton_;
     QScrollArea* scroll_;
-    QPointer<QWidget> content_;
-    QVBoxLayout* linesLayout_ = nullptr;
+    QWidget* content_;
+    QVBoxLayout* linesLayout_;
+    QList<Line> lines_;
     QPointer<QWidget> focusReturn_;
 };
