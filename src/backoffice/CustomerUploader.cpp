@@ -76,10 +76,11 @@ void CustomerUploader::record(const CustomerModel& customer, const Verdict& verd
     CustomerRepository customers;
     if (verdict.outcome == Outcome::Sent) {
         // Keep the till's own code when the back office sends none: an empty code would lose the customer.
-        customers.markCustomerAsSyncedById(*customer.rowid,
-                                           verdict.customerCode.isEmpty() ? customer.Cust_code : verdict.customerCode);
+        // A row edited meanwhile keeps waiting (with the code) so the edit goes out on the next tick.
+        customers.markPostedCustomerAsSynced(customer, verdict.customerCode.isEmpty() ? customer.Cust_code
+                                                                                      : verdict.customerCode);
     } else {
-        customers.markCustomerSyncFailedById(*customer.rowid, verdict.message);
+        customers.markPostedCustomerSyncFailed(customer, verdict.message);
     }
 }
 

@@ -27,7 +27,8 @@ public:
     // Posts once and judges. Never throws.
     QCoro::Task<uploadrules::Verdict> send(CustomerModel customer, std::optional<QString> apiKey,
                                            std::optional<QString> username);
-    // Writes a Sent or Failed verdict into the customer's row (by row id). Throws DatabaseError.
+    // Writes a Sent or Failed verdict into the customer's row (by row id), unless the row was edited since it
+    // was read for the post: then it keeps waiting (see CustomerRepository). Throws DatabaseError.
     static void record(const CustomerModel& customer, const uploadrules::Verdict& verdict);
     // send() and record().
     QCoro::Task<uploadrules::Verdict> upload(CustomerModel customer, std::optional<QString> apiKey,

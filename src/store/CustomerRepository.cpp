@@ -15,6 +15,21 @@ QVariantList searchArgs(const QString& search) {
     return {pattern, pattern, pattern, pattern};
 }
 
+// The row still waits and holds what was posted (rowid, name, e-mail, phone, address bound in that order).
+const QString kStillAsPosted =
+    QStringLiteral("rowid = ? AND isSynced = 0 AND IFNULL(Cust_name, '') = ? AND IFNULL(Cust_email, '') = ? "
+                   "AND IFNULL(Cust_phone, '') = ? AND IFNULL(Cust_address, '') = ?");
+
+// A null QString binds as SQL NULL, which equals nothing: what was posted as "" is compared as "".
+QString postedText(const QString& value) {
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
+QVariantList postedArgs(const CustomerModel& posted) {
+    return {*posted.rowid, postedText(posted.Cust_name), postedText(posted.Cust_email.value_or(QString())),
+            postedText(posted.Cust_phone.value_or(QString())), postedText(posted.Cust_address.value_or(QString()))};
+}
+
 QString now() {
     return mapvalue::isoText(QDateTime::currentDateTime());
 }
@@ -116,6 +131,28 @@ int CustomerRepository::markCustomerSyncFailedById(qint64 rowid, const QString& 
                    {QStringLiteral("errorMessage"), message},
                    {QStringLiteral("errorAt"), now()}},
                   QStringLiteral("rowid = ?"), {rowid});
+}
+
+int CustomerRepository::markPostedCustomerAsSynced(const CustomerModel& posted, const QString& code) {
+    if (!posted.rowid)
+        return 0;
+    return transaction([&] {
+        const int marked = update(
+            {{QStringLiteral("isSynced"), 1}, {QStringLiteral("SyncedAt"), now()}, {QStringLiteral("Cust_code"), code}},
+            kStillAsPosted, postedArgs(posted));
+        if (marked == 0)
+            update({{QStringLiteral("Cust_code"), code}}, QStringLiteral("rowid = ?"), {*posted.rowid});
+        return marked;
+    });
+}
+
+int CustomerRepository::markPostedCustomerSyncFailed(const CustomerModel& posted, const QString& message) {
+    if (!posted.rowid)
+        return 0;
+    return update({{QStringLiteral("isSynced"), -1},
+                   {QStringLiteral("errorMessage"), message},
+                   {QStringLiteral("errorAt"), now()}},
+                  kStillAsPosted, postedArgs(posted));
 }
 
 int CustomerRepository::deleteAllCustomers() {

@@ -33,6 +33,13 @@ public:
     // Upload marks by row id: two customers may share an e-mail (or have none).
     int markCustomerAsSyncedById(qint64 rowid, const QString& code);
     int markCustomerSyncFailedById(qint64 rowid, const QString& message);
+    // Upload marks for the row posted (posted.rowid) that apply only while the row still waits and holds the
+    // values that were posted (name, e-mail, phone, address; a missing one was posted as ""). A row edited
+    // while its upload was in flight keeps waiting (isSynced 0) so the edit is posted on the next upload.
+    // The code the back office returned is stored either way, so an edit cannot lose it.
+    // Each returns 1 when the mark was applied, 0 when the row was left waiting (or is gone).
+    int markPostedCustomerAsSynced(const CustomerModel& posted, const QString& code);
+    int markPostedCustomerSyncFailed(const CustomerModel& posted, const QString& message);
     int deleteAllCustomers();
     // Deletes the customers known to the back office (isSynced 1), keeping those added on the till that still
     // wait for upload or were refused: a directory download must not lose them.

@@ -260,6 +260,64 @@ TEST_F(UploadTest, ACustomerAnsweredTooLateIsMarkedFailedNotPostedAgain) {
     EXPECT_EQ(sim().stats()["commands"].value("addcustomer", 0), 1);
 }
 
+struct EditInFlightCase {
+    const char* name;
+    bool refused;
+};
+
+class EditDuringCustomerUploadTest : public UploadTest, public ::testing::WithParamInterface<EditInFlightCase> {};
+
+// A cashier edits the customer while its post is on the way: the answer must not swallow the edit.
+TEST_P(EditDuringCustomerUploadTest, TheEditWaitsAndTheNextTickSendsIt) {
+    ordered_json faults{{"delayMs", 1500}, {"commands", {"addcustomer"}}};
+    if (GetParam().refused)
+        faults["refuse"] = true;
+    sim().setFaults(faults);
+    const qint64 id = addLocalCustomer(QStringLiteral("Tom"), QStringLiteral("tom@example.test"));
+
+    bool done = false;
+    auto running = runAndFlag(service_->executeTask(), done);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sim().stats()["commands"].value("addcustomer", 0) == 1; }));
+    ASSERT_FALSE(done);
+    CustomerModel edited = CustomerModel::fromTableMap(
+        CustomerRepository().rawQuery(QStringLiteral("SELECT * FROM Customers WHERE rowid = ?"), {id}).first());
+    edited.Cust_name = QStringLiteral("Tom Baker");
+    edited.Cust_phone = QStringLiteral("0117 999 9999");
+    ASSERT_EQ(CustomerRepository().updateCustomerById(edited.toMap(), id), 1);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
+
+    EXPECT_EQ(column("Customers", "isSynced", id).toInt(), 0);
+    EXPECT_EQ(column("Customers", "Cust_name", id).toString(), QStringLiteral("Tom Baker"));
+    EXPECT_EQ(column("Customers", "Cust_phone", id).toString(), QStringLiteral("0117 999 9999"));
+    EXPECT_TRUE(column("Customers", "errorMessage", id).isNull());
+    EXPECT_TRUE(column("Customers", "SyncedAt", id).isNull());
+    const ordered_json first = sim().received()["customers"];
+    if (GetParam().refused) {
+        EXPECT_EQ(first.size(), 0u);
+        EXPECT_EQ(column("Customers", "Cust_code", id).toString(), QStringLiteral("LOCAL-Tom"));
+    } else {
+        // The code the back office gave the first post is kept on the edited row.
+        ASSERT_EQ(first.size(), 1u);
+        EXPECT_EQ(column("Customers", "Cust_code", id).toString().toStdString(),
+                  first[0]["customerCode"].get<std::string>());
+    }
+
+    sim().clearFaults();
+    tick();
+    EXPECT_EQ(column("Customers", "isSynced", id).toInt(), 1);
+    EXPECT_EQ(sim().stats()["commands"].value("addcustomer", 0), 2);
+    const ordered_json customers = sim().received()["customers"];
+    ASSERT_FALSE(customers.empty());
+    const ordered_json& last = customers.back();
+    EXPECT_EQ(last["document"]["param"]["customerName"], "Tom Baker");
+    EXPECT_EQ(last["document"]["param"]["customerPhone"], "0117 999 9999");
+    EXPECT_EQ(column("Customers", "Cust_code", id).toString().toStdString(), last["customerCode"].get<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, EditDuringCustomerUploadTest,
+                         ::testing::Values(EditInFlightCase{"accepted", false}, EditInFlightCase{"refused", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Customers wait only when the back office cannot have seen them.
 TEST_F(UploadTest, ACustomerWaitsWhenNothingCanHaveReachedTheBackOffice) {
     const qint64 id = addLocalCustomer(QStringLiteral("Ivy"), QStringLiteral("ivy@example.test"));
