@@ -18,6 +18,7 @@
 #include "store/SettingsRepository.h"
 #include "store/UserRepository.h"
 
+#include <algorithm>
 #include <cmath>
 
 using nlohmann::ordered_json;
@@ -27,6 +28,7 @@ namespace {
 constexpr int pageSize = 100;
 // A page that comes back without data is asked for again, but not for ever.
 constexpr int maxEmptyAttempts = 3;
+constexpr int maxReservedProducts = 250000;
 
 // The first page's tables, read and checked before anything is written.
 struct FirstPage {
@@ -213,6 +215,10 @@ QCoro::Task<CatalogueSummary> downloadCatalogue(BackofficeContext& context, Down
                     QStringLiteral("The catalogue could not be fetched: the reply has no number of products"));
             try {
                 total = productCount(*data);
+                // Growing the list page by page copies every product held so far at each step; the count is the
+                // server's word, so a wild one reserves no more than a large shop's catalogue.
+                if (products.isEmpty())
+                    products.reserve(std::min(total, maxReservedProducts));
                 const auto items = data->find("items");
                 if (items != data->end() && !items->is_null()) {
                     if (!items->is_array())

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <algorithm>
 #include <type_traits>
 
 // Generic table access shared by the repositories. Synchronous (short statements on the UI thread); every
@@ -61,6 +62,26 @@ public:
     }
 
 protected:
+    // batchInsert of items.toMap(), all in one transaction, but made into rows a slice at a time: the rows of a
+    // whole 100,000-product catalogue held at once were the biggest part of a download's memory.
+    template <class T> QList<qint64> batchInsertInSlices(const QString& table, const QList<T>& items) {
+        constexpr qsizetype slice = 1000;
+        return transaction([&] {
+            QList<qint64> ids;
+            ids.reserve(items.size());
+            QList<Row> rows;
+            rows.reserve(std::min(slice, items.size()));
+            for (qsizetype start = 0; start < items.size(); start += slice) {
+                rows.clear();
+                const qsizetype end = std::min(items.size(), start + slice);
+                for (qsizetype i = start; i < end; ++i)
+                    rows.append(items[i].toMap());
+                ids.append(batchInsert(table, rows));
+            }
+            return ids;
+        });
+    }
+
     // Executes one prepared statement with bound args; throws DatabaseError naming what failed.
     static QList<QVariantMap> exec(const QString& sql, const QVariantList& args, qint64* lastId = nullptr,
                                    int* rowsAffected = nullptr);

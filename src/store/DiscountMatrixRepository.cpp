@@ -10,11 +10,7 @@ QList<DiscountMatrixModel> DiscountMatrixRepository::getDiscountMatrixByPcode(co
 }
 
 QList<qint64> DiscountMatrixRepository::addBatch(const QList<DiscountMatrixModel>& tiers) {
-    QList<Row> rows;
-    rows.reserve(tiers.size());
-    for (const auto& t : tiers)
-        rows.append(t.toMap());
-    return batchInsert(tableName(), rows);
+    return batchInsertInSlices(tableName(), tiers);
 }
 
 int DiscountMatrixRepository::deleteAll() {

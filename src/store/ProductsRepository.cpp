@@ -199,11 +199,7 @@ int ProductsRepository::getAllProductsCount() {
 }
 
 QList<qint64> ProductsRepository::addBatch(const QList<ProductModel>& products) {
-    QList<Row> rows;
-    rows.reserve(products.size());
-    for (const auto& p : products)
-        rows.append(p.toMap());
-    return batchInsert(tableName(), rows);
+    return batchInsertInSlices(tableName(), products);
 }
 
 int ProductsRepository::deleteAll() {
