@@ -84,6 +84,30 @@ TEST_F(StoreTest, ProductQueries) {
     EXPECT_TRUE(repo.find("' OR 1=1 --").isEmpty());
 }
 
+// A large batch is stored whole and in order, or not at all: a row refused late in it leaves the table as it was.
+TEST_F(StoreTest, LargeProductBatchIsAllOrNothing) {
+    QList<ProductModel> batch;
+    for (int i = 0; i < 2500; ++i)
+        batch.append(product(QStringLiteral("P%1").arg(i), QStringLiteral("Item %1").arg(i)));
+    ProductsRepository repo;
+    repo.addBatch({product("OLD", "Kept")});
+
+    execSql("CREATE TRIGGER refuse_late BEFORE INSERT ON Products WHEN NEW.p_code = 'P2400' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_THROW(repo.addBatch(batch), DatabaseError);
+    EXPECT_EQ(codes(repo.rawQuery("SELECT p_code FROM Products")), QStringList{"OLD"});
+
+    execSql("DROP TRIGGER refuse_late");
+    const QList<qint64> ids = repo.addBatch(batch);
+    ASSERT_EQ(ids.size(), batch.size());
+    const auto rows = repo.rawQuery("SELECT rowid AS id, p_code FROM Products WHERE p_code <> 'OLD' ORDER BY rowid");
+    ASSERT_EQ(rows.size(), batch.size());
+    for (int i = 0; i < rows.size(); i += 499) {
+        EXPECT_EQ(rows[i].value("p_code").toString(), batch[i].p_code);
+        EXPECT_EQ(rows[i].value("id").toLongLong(), ids[i]);
+    }
+}
+
 TEST_F(StoreTest, BestSellersFirstAndNeverSoldLast) {
     ProductsRepository products;
     products.addBatch({product("NEVER", "a"), product("TWO", "b"), product("FIVE", "c")});
