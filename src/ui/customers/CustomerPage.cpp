@@ -3,6 +3,7 @@
 #include "app/GuardedTask.h"
 #include "common/Log.h"
 #include "store/CustomerRepository.h"
+#include "ui/common/EnterKeyFilter.h"
 #include "ui/common/Feedback.h"
 #include "ui/common/ScreenAppBar.h"
 #include "ui/customers/CustomerFormDialog.h"
@@ -21,31 +22,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-// Enter on a row of the table opens its form (QTableView would otherwise start no action at all).
-class EnterFilter : public QObject {
-public:
-    EnterFilter(QObject* parent, std::function<void()> onEnter) : QObject(parent), onEnter_(std::move(onEnter)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                onEnter_();
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> onEnter_;
-};
-
-} // namespace
-
 CustomerPage::CustomerPage(QWidget* parent) : QWidget(parent), model_(new CustomerTableModel(this)) {
     setObjectName(QStringLiteral("CustomerPage"));
     auto* layout = new QVBoxLayout(this);
@@ -53,8 +29,8 @@ CustomerPage::CustomerPage(QWidget* parent) : QWidget(parent), model_(new Custom
     layout->setSpacing(0);
 
     bar_ = new ScreenAppBar(QStringLiteral("Customers"));
-    QToolButton* plus = bar_->addAction(QStringLiteral("addCustomerAction"), QStringLiteral("+"),
-                                        tr("Add Customer (Insert)"));
+    QToolButton* plus =
+        bar_->addAction(QStringLiteral("addCustomerAction"), QStringLiteral("+"), tr("Add Customer (Insert)"));
     connect(plus, &QToolButton::clicked, this, [this] { startForm(-1); });
     connect(bar_, &ScreenAppBar::backRequested, this, [this] { ScreenAppBar::goBack(this); });
     layout->addWidget(bar_);
@@ -92,7 +68,7 @@ CustomerPage::CustomerPage(QWidget* parent) : QWidget(parent), model_(new Custom
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table_->horizontalHeader()->setSectionResizeMode(CustomerTableModel::Actions, QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setSectionResizeMode(CustomerTableModel::Synced, QHeaderView::ResizeToContents);
-    table_->installEventFilter(new EnterFilter(table_, [this] { startForm(table_->currentIndex().row()); }));
+    table_->installEventFilter(new EnterKeyFilter(table_, [this] { startForm(table_->currentIndex().row()); }));
     connect(table_, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (index.column() == CustomerTableModel::Actions)
             startForm(index.row());

@@ -6,6 +6,7 @@
 #include "selling/ReceiptPrinter.h"
 #include "selling/StoredReceipt.h"
 #include "store/InvoiceRepository.h"
+#include "ui/common/EnterKeyFilter.h"
 #include "ui/common/Feedback.h"
 #include "ui/common/ScreenAppBar.h"
 #include "ui/saleslog/DateRangeDialog.h"
@@ -25,27 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Enter on a row runs its action (QTableView alone does nothing on Enter).
-class EnterFilter : public QObject {
-public:
-    EnterFilter(QObject* parent, std::function<void()> onEnter) : QObject(parent), onEnter_(std::move(onEnter)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                onEnter_();
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> onEnter_;
-};
 
 QString errorText(const std::exception& e) {
     return QString::fromUtf8(e.what());
@@ -82,11 +62,12 @@ SalesLogScreen::SalesLogScreen(CartProvider& cart, ReceiptPrinter* printer, Back
     controls->addSpacing(24);
 
     filterGroup_ = new QButtonGroup(this);
-    const QList<std::pair<QString, int>> filters{{QStringLiteral("&All"), -2}, {QStringLiteral("&Sent"), 1},
-                                                 {QStringLiteral("&Not Sent"), 0}};
+    const QList<std::pair<QString, int>> filters{
+        {QStringLiteral("&All"), -2}, {QStringLiteral("&Sent"), 1}, {QStringLiteral("&Not Sent"), 0}};
     for (const auto& [label, value] : filters) {
         auto* radio = new QRadioButton(label);
-        radio->setObjectName(QStringLiteral("filter") + QString(label).remove(QLatin1Char('&')).remove(QLatin1Char(' ')));
+        radio->setObjectName(QStringLiteral("filter") +
+                             QString(label).remove(QLatin1Char('&')).remove(QLatin1Char(' ')));
         radio->setMinimumHeight(40);
         filterGroup_->addButton(radio, value);
         controls->addWidget(radio);
@@ -110,7 +91,7 @@ SalesLogScreen::SalesLogScreen(CartProvider& cart, ReceiptPrinter* printer, Back
     table_->verticalHeader()->setDefaultSectionSize(44);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table_->horizontalHeader()->setSectionResizeMode(SalesLogModel::DateTime, QHeaderView::ResizeToContents);
-    table_->installEventFilter(new EnterFilter(table_, [this] { startAction(table_->currentIndex().row()); }));
+    table_->installEventFilter(new EnterKeyFilter(table_, [this] { startAction(table_->currentIndex().row()); }));
     connect(table_, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (index.column() == SalesLogModel::Action)
             startAction(index.row());
@@ -138,8 +119,7 @@ SalesLogScreen::SalesLogScreen(CartProvider& cart, ReceiptPrinter* printer, Back
         s->setContext(Qt::WidgetWithChildrenShortcut);
         connect(s, &QShortcut::activated, this, slot);
     };
-    shortcut(QKeySequence(Qt::Key_F4),
-             [this] { startGuarded(chooseRange(), QStringLiteral("sales log date range")); });
+    shortcut(QKeySequence(Qt::Key_F4), [this] { startGuarded(chooseRange(), QStringLiteral("sales log date range")); });
 
     connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this, &SalesLogScreen::showCurrentDetail);
     connect(model_, &QAbstractItemModel::modelReset, this, &SalesLogScreen::showCurrentDetail);
@@ -191,18 +171,15 @@ void SalesLogScreen::reload() {
 void SalesLogScreen::showCurrentDetail() {
     const InvoiceModel* inv = model_->at(table_->currentIndex().row());
     if (inv && inv->isSent == -1)
-        detail_->setText(QStringLiteral("%1: %2").arg(inv->transactionNumber,
-                                                      model_->index(table_->currentIndex().row(), 0)
-                                                          .data(Qt::ToolTipRole)
-                                                          .toString()));
+        detail_->setText(QStringLiteral("%1: %2").arg(
+            inv->transactionNumber, model_->index(table_->currentIndex().row(), 0).data(Qt::ToolTipRole).toString()));
     else
         detail_->clear();
 }
 
 QCoro::Task<void> SalesLogScreen::chooseRange() {
     QPointer<SalesLogScreen> self(this);
-    QPointer<DateRangeDialog> dialog =
-        new DateRangeDialog(start_.date(), end_.date(), QDate::currentDate(), this);
+    QPointer<DateRangeDialog> dialog = new DateRangeDialog(start_.date(), end_.date(), QDate::currentDate(), this);
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     if (!dialog || !self)
