@@ -1,6 +1,8 @@
 #include "common/AppPaths.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 QString appDataDir() {
@@ -11,3 +13,16 @@ QString appDataDir() {
 }
 
 QString programDir() { return QCoreApplication::applicationDirPath(); }
+
+QString assetsDirFor(const QString& programFolder) {
+    const QDir dir(programFolder);
+    const QString beside = dir.filePath(QStringLiteral("assets"));
+    if (QFileInfo(beside).isDir())
+        return beside;
+    const QString shared = QDir::cleanPath(dir.filePath(QStringLiteral("../share/quillmart/assets")));
+    if (QFileInfo(shared).isDir())
+        return shared;
+    return beside;
+}
+
+QString assetsDir() { return assetsDirFor(programDir()); }

@@ -81,7 +81,7 @@ OrderServer::~OrderServer() {
 }
 
 QString OrderServer::defaultStaticFolder() {
-    return QDir(programDir()).filePath(QStringLiteral("assets/Webserver"));
+    return QDir(assetsDir()).filePath(QStringLiteral("Webserver"));
 }
 
 bool OrderServer::startWebServer(const QHostAddress& address, quint16 port) {

@@ -21,7 +21,7 @@ public:
     explicit OrderServer(QString staticFolder, QObject* parent = nullptr);
     ~OrderServer() override;
 
-    // "assets/Webserver" beside the program.
+    // "Webserver" in the program's assets folder (assetsDir()).
     static QString defaultStaticFolder();
 
     // Binds address:port and serves. Throws std::runtime_error when the static folder does not exist. Returns

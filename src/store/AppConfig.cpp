@@ -73,7 +73,7 @@ QString readUrl(const QHash<QString, QString>& ini, const QString& key, bool htt
 } // namespace
 
 QString AppConfig::defaultCaFile() {
-    return programDir() + QStringLiteral("/assets/godaddy_ca.pem");
+    return assetsDir() + QStringLiteral("/godaddy_ca.pem");
 }
 
 QString AppConfig::locate(const QStringList& args) {

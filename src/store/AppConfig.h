@@ -11,7 +11,7 @@
 struct AppConfig {
     QString posUrl;          // [backoffice] posUrl: POS API and configuration API host; "" when not set
     QString authUrl;         // [backoffice] authUrl: authentication service host; "" when not set
-    QString caFile;          // [backoffice] caFile: default programDir()/assets/godaddy_ca.pem
+    QString caFile;          // [backoffice] caFile: default assetsDir()/godaddy_ca.pem
     QString updateSiteUrl;   // [update] siteUrl; "" when not set
     QString updateCaFile;    // [update] caFile: an extra trusted CA besides the system's; "" when not set
     QString offlinePassword; // [offline] password: four digits, "" when not set or not four digits
