@@ -35,6 +35,8 @@ const QHash<QString, QStringList>& screensByFile() {
         {QStringLiteral("TeamSummaryDialog"), {QStringLiteral("Team Summary")}},
         {QStringLiteral("SalesDrawer"), {QStringLiteral("Menu")}},
         {QStringLiteral("CartList"), {QStringLiteral("Cart lines")}},
+        // The product grid with its search field, shared by the sales screen and the refund page.
+        {QStringLiteral("ProductPanel"), {QStringLiteral("Sales screen"), QStringLiteral("Refund")}},
         {QStringLiteral("CustomerDialog"), {QStringLiteral("Customers (choose)")}},
         {QStringLiteral("ViewSavedOrdersDialog"), {QStringLiteral("Saved Orders"), QStringLiteral("Cart not empty")}},
         {QStringLiteral("YesNoDialog"), {QStringLiteral("Yes/No question")}},
