@@ -15,6 +15,7 @@
 #include "store/Preferences.h"
 #include "store/SecretStore.h"
 
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <cstdio>
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("Pennywell"));
     QCoreApplication::setApplicationName(QStringLiteral("Quillmart"));
     QCoreApplication::setApplicationVersion(applicationVersion());
+    // Ties the windows to the installed desktop entry (its name and icon in the desktop's task list).
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.pennywell.Quillmart"));
     try {
         return run(app);
     } catch (...) {
