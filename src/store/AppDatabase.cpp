@@ -145,6 +145,9 @@ void AppDatabase::openAt(const QString& path) {
                 // scans every product, and with the 2 MB default each keystroke read the file again.
                 if (!q.exec(QStringLiteral("PRAGMA cache_size=-32768")))
                     throw DatabaseError(q.lastError().text());
+                q.finish();
+                // Whether the catalogue reads may step this connection with the linked SQLite library.
+                SqliteStatement::checkDriver(db);
             } catch (...) {
                 db.close();
                 db = QSqlDatabase();

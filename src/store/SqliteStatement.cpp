@@ -1,19 +1,76 @@
 #include "store/SqliteStatement.h"
 
+#include "common/Log.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseError.h"
 
 #include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <sqlite3.h>
 #include <unordered_map>
 
 namespace {
 
-sqlite3* connectionHandle() {
-    const QVariant handle = AppDatabase::instance().db().driver()->handle();
+sqlite3* handleOf(const QSqlDatabase& db) {
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+sqlite3* connectionHandle() {
+    return handleOf(AppDatabase::instance().db());
+}
+
+// What checkDriver() found, what was last written to the log, and the test hook.
+enum class ReadMode { Unchecked, Direct, Plain };
+ReadMode checkedMode = ReadMode::Unchecked;
+ReadMode loggedMode = ReadMode::Unchecked;
+bool forcePlain = false;
+
+QStringList linkedCompileOptions() {
+    QStringList options;
+    for (int i = 0; const char* option = sqlite3_compileoption_get(i); ++i)
+        options << QString::fromUtf8(option);
+    return options;
+}
+
+// Empty when the connection's SQLite is the linked library; else why not.
+QString driverMismatch(const QSqlDatabase& db) {
+    sqlite3* handle = handleOf(db);
+    if (!handle)
+        return QStringLiteral("the connection is not SQLite");
+
+    // Asked through Qt's driver only: nothing of the linked library touches the handle before the builds agree.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT sqlite_source_id(), sqlite_version()")) || !q.next())
+        return QStringLiteral("the driver's SQLite version cannot be read: ") + q.lastError().text();
+    const QString driverSource = q.value(0).toString();
+    const QString driverVersion = q.value(1).toString();
+    const QString linkedSource = QString::fromUtf8(sqlite3_sourceid());
+    if (driverSource != linkedSource)
+        return QStringLiteral("Qt's driver runs SQLite %1 (%2), the program links SQLite %3 (%4)")
+            .arg(driverVersion, driverSource, QString::fromUtf8(sqlite3_libversion()), linkedSource);
+    QStringList driverOptions;
+    if (!q.exec(QStringLiteral("PRAGMA compile_options")))
+        return QStringLiteral("the driver's SQLite build options cannot be read: ") + q.lastError().text();
+    while (q.next())
+        driverOptions << q.value(0).toString();
+    q.finish();
+    if (driverOptions != linkedCompileOptions())
+        return QStringLiteral("Qt's driver runs SQLite %1 built with other options than the linked library")
+            .arg(driverVersion);
+
+    // Same release, same build: the structures agree, so the linked library may look at the connection. A copy of
+    // its own inside Qt still differs in its objects: the connection's file system layer must be the linked one.
+    sqlite3_vfs* used = nullptr;
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_VFS_POINTER, &used) != SQLITE_OK || !used)
+        return QStringLiteral("the connection's file system layer cannot be read");
+    if (sqlite3_vfs_find(used->zName) != used)
+        return QStringLiteral("Qt's driver carries its own copy of SQLite %1").arg(driverVersion);
+    return {};
 }
 
 // The kept statements of the open connection by SQL text; inUse marks one being read right now.
@@ -29,8 +86,37 @@ std::unordered_map<std::string, KeptStatement>& keptStatements() {
 
 } // namespace
 
+bool SqliteStatement::checkDriver(const QSqlDatabase& db) {
+    const QString mismatch = driverMismatch(db);
+    checkedMode = mismatch.isEmpty() ? ReadMode::Direct : ReadMode::Plain;
+    if (checkedMode != loggedMode) {
+        loggedMode = checkedMode;
+        if (mismatch.isEmpty())
+            diagnostic(QStringLiteral("SQLite %1: catalogue reads step the connection directly")
+                           .arg(QString::fromUtf8(sqlite3_libversion())));
+        else
+            diagnostic(QStringLiteral("SQLite: ") + mismatch +
+                       QStringLiteral("; catalogue reads go through Qt SQL (slower, same results)"));
+    }
+    return checkedMode == ReadMode::Direct;
+}
+
+bool SqliteStatement::directReads() {
+    return !forcePlain && checkedMode != ReadMode::Plain;
+}
+
+void SqliteStatement::forcePlainReadsForTesting(bool force) {
+    forcePlain = force;
+}
+
 SqliteStatement::SqliteStatement(const QString& sql, const QVariantList& args, const QString& what)
-    : db_(connectionHandle()), what_(what) {
+    : what_(what) {
+    if (!directReads()) {
+        preparePlain(sql);
+        bindAll(args);
+        return;
+    }
+    db_ = connectionHandle();
     if (!db_)
         throw DatabaseError(what_ + QStringLiteral(": the database connection is not SQLite"));
     prepare(sql.toUtf8());
@@ -43,7 +129,14 @@ SqliteStatement::SqliteStatement(const QString& sql, const QVariantList& args, c
 }
 
 SqliteStatement::SqliteStatement(Keep, const QString& sql, const QVariantList& args, const QString& what)
-    : db_(connectionHandle()), what_(what) {
+    : what_(what) {
+    if (!directReads()) {
+        // Qt prepares the statement anew; nothing is kept.
+        preparePlain(sql);
+        bindAll(args);
+        return;
+    }
+    db_ = connectionHandle();
     if (!db_)
         throw DatabaseError(what_ + QStringLiteral(": the database connection is not SQLite"));
     const QByteArray utf8 = sql.toUtf8();
@@ -97,6 +190,13 @@ void SqliteStatement::finalizeKept() {
     keptStatements().clear();
 }
 
+void SqliteStatement::preparePlain(const QString& sql) {
+    query_ = std::make_unique<QSqlQuery>(AppDatabase::instance().db());
+    query_->setForwardOnly(true);
+    if (!query_->prepare(sql))
+        fail(QStringLiteral("prepare"));
+}
+
 void SqliteStatement::prepare(const QByteArray& sql) {
     if (sqlite3_prepare_v3(db_, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) !=
         SQLITE_OK) {
@@ -106,6 +206,35 @@ void SqliteStatement::prepare(const QByteArray& sql) {
 }
 
 void SqliteStatement::bindAll(const QVariantList& args) {
+    if (query_) {
+        // The same storage classes as below: integers, reals, texts and NULL.
+        for (int i = 0; i < args.size(); ++i) {
+            const QVariant& arg = args.at(i);
+            QVariant bound;
+            switch (arg.isNull() ? QMetaType::UnknownType : arg.typeId()) {
+            case QMetaType::Double:
+            case QMetaType::Float:
+                bound = arg.toDouble();
+                break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Long:
+            case QMetaType::ULong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Bool:
+                bound = arg.toLongLong();
+                break;
+            default:
+                bound = arg.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(arg.toString());
+            }
+            query_->bindValue(i, bound);
+        }
+        executed_ = false;
+        return;
+    }
     for (int i = 0; i < args.size(); ++i) {
         const QVariant& arg = args.at(i);
         int rc = SQLITE_OK;
@@ -139,16 +268,38 @@ void SqliteStatement::bindAll(const QVariantList& args) {
 }
 
 void SqliteStatement::rebind(const QVariantList& args) {
+    if (query_) {
+        query_->finish();
+        bindAll(args);
+        return;
+    }
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
     bindAll(args);
 }
 
 qint64 SqliteStatement::lastInsertRowId() const {
+    if (query_)
+        return query_->lastInsertId().toLongLong();
     return sqlite3_last_insert_rowid(db_);
 }
 
 bool SqliteStatement::next() {
+    if (query_) {
+        utf8_.clear();
+        if (!executed_) {
+            executed_ = true;
+            if (!query_->exec())
+                fail(QStringLiteral("step"));
+        }
+        if (!query_->isSelect())
+            return false;
+        if (query_->next())
+            return true;
+        if (query_->lastError().isValid())
+            fail(QStringLiteral("step"));
+        return false;
+    }
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
         return true;
@@ -158,6 +309,8 @@ bool SqliteStatement::next() {
 }
 
 int SqliteStatement::columnCount() const {
+    if (query_)
+        return query_->record().count();
     return sqlite3_column_count(stmt_);
 }
 
@@ -165,17 +318,39 @@ QStringList SqliteStatement::columnNames() const {
     QStringList names;
     const int n = columnCount();
     names.reserve(n);
+    if (query_) {
+        const QSqlRecord record = query_->record();
+        for (int i = 0; i < n; ++i)
+            names << record.fieldName(i);
+        return names;
+    }
     for (int i = 0; i < n; ++i)
         names << QString::fromUtf8(sqlite3_column_name(stmt_, i));
     return names;
 }
 
 QByteArrayView SqliteStatement::bytes(int column) const {
+    if (query_) {
+        const QVariant v = query_->value(column);
+        if (v.isNull())
+            return {};
+        if (utf8_.size() <= size_t(column))
+            utf8_.resize(size_t(column) + 1);
+        QByteArray& utf8 = utf8_[size_t(column)];
+        utf8 = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+        // An empty text is an empty view, not a null one (as SQLite gives it).
+        static const char empty[] = "";
+        return utf8.isEmpty() ? QByteArrayView(empty, 0) : QByteArrayView(utf8);
+    }
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     return data ? QByteArrayView(data, sqlite3_column_bytes(stmt_, column)) : QByteArrayView();
 }
 
 bool SqliteStatement::isText(int column) const {
+    if (query_) {
+        const QVariant v = query_->value(column);
+        return !v.isNull() && v.typeId() == QMetaType::QString;
+    }
     return sqlite3_column_type(stmt_, column) == SQLITE_TEXT;
 }
 
@@ -185,14 +360,23 @@ QString SqliteStatement::text(int column) const {
 }
 
 double SqliteStatement::real(int column) const {
+    if (query_)
+        return query_->value(column).toDouble();
     return sqlite3_column_double(stmt_, column);
 }
 
 qint64 SqliteStatement::integer(int column) const {
+    if (query_) {
+        const QVariant v = query_->value(column);
+        // SQLite truncates a real towards zero; QVariant would round it.
+        return v.typeId() == QMetaType::Double ? qint64(v.toDouble()) : v.toLongLong();
+    }
     return sqlite3_column_int64(stmt_, column);
 }
 
 QVariant SqliteStatement::value(int column) const {
+    if (query_)
+        return query_->value(column);
     switch (sqlite3_column_type(stmt_, column)) {
     case SQLITE_INTEGER:
         return QVariant(qint64(sqlite3_column_int64(stmt_, column)));
@@ -209,5 +393,7 @@ QVariant SqliteStatement::value(int column) const {
 }
 
 void SqliteStatement::fail(const QString& step) const {
+    if (query_)
+        throw DatabaseError(QStringLiteral("%1: %2 failed: %3").arg(what_, step, query_->lastError().text()));
     throw DatabaseError(QStringLiteral("%1: %2 failed: %3").arg(what_, step, QString::fromUtf8(sqlite3_errmsg(db_))));
 }

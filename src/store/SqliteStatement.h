@@ -1,9 +1,16 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+
+#include <memory>
+#include <vector>
+
+class QSqlDatabase;
+class QSqlQuery;
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -12,6 +19,11 @@ struct sqlite3_stmt;
 // value. Used only where Qt SQL's per-value cost shows: the queries that read the whole catalogue for the product
 // grid, and the scanner's barcode look-up, which runs on every scan and keeps its statement prepared. Everything
 // else goes through QSqlQuery. Throws DatabaseError naming `what`.
+//
+// Stepping Qt's driver handle with the SQLite library this program links is sound only while Qt's driver uses that
+// same library (as on Debian, where both are the system's libsqlite3). A Qt built with its own copy of SQLite (the
+// usual Windows build) would hand over a connection of another library. checkDriver() finds out when the database
+// opens; where the libraries differ, every statement reads through QSqlQuery instead (slower, same results).
 class SqliteStatement {
 public:
     // Prepares sql for this use only; it is finalized when the object goes.
@@ -49,7 +61,18 @@ public:
     // Finalizes every kept statement (the database is closing).
     static void finalizeKept();
 
+    // Decides how statements read the open connection db: directly when Qt's driver runs on the linked SQLite
+    // library (same source id, same compile options, and the connection's file system layer is the linked
+    // library's own), else through QSqlQuery. Writes the outcome to the diagnostic log when it changes. Returns
+    // true for direct reads.
+    static bool checkDriver(const QSqlDatabase& db);
+    // True while statements step the handle directly.
+    static bool directReads();
+    // Test hook: true forces reads through QSqlQuery whatever checkDriver() found; false lets its finding hold.
+    static void forcePlainReadsForTesting(bool force);
+
 private:
+    void preparePlain(const QString& sql);
     void prepare(const QByteArray& sql);
     void bindAll(const QVariantList& args);
     void release();
@@ -59,4 +82,9 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
     bool kept_ = false;
     QString what_;
+    // The read through QSqlQuery (when direct reads are off): the query, whether it ran for the current bindings,
+    // and the current row's UTF-8 texts handed out by bytes().
+    std::unique_ptr<QSqlQuery> query_;
+    bool executed_ = false;
+    mutable std::vector<QByteArray> utf8_;
 };

@@ -75,7 +75,7 @@ for _ in $(seq 1 600); do
     sleep 0.1
 done
 grep -q "after runapp" "$log" 2>/dev/null || { cat "$work/app.out" "$log" 2>/dev/null; fail "no start-up lines in $log"; }
-for line in "before database init" "after database init" "after runapp"; do
+for line in "before database init" "catalogue reads step the connection directly" "after database init" "after runapp"; do
     grep -q "$line" "$log" || fail "the log lacks '$line'"
 done
 # The order display pages were found in the installed layout (the port may be taken by another till: that is

@@ -1,0 +1,195 @@
+#include "StoreFixture.h"
+#include "models/ProductTile.h"
+#include "store/DatabaseError.h"
+#include "store/ProductsRepository.h"
+#include "store/SqliteStatement.h"
+
+#include <QFile>
+#include <QSqlRecord>
+
+// The statement reader steps the connection directly when Qt's driver runs on the linked SQLite (here: Debian's one
+// libsqlite3) and reads through QSqlQuery otherwise. Both ways must give the same values, rows and errors.
+class SqliteStatementModes : public StoreTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        SqliteStatement::forcePlainReadsForTesting(plain());
+    }
+    void TearDown() override {
+        SqliteStatement::forcePlainReadsForTesting(false);
+        StoreTest::TearDown();
+    }
+    static bool plain() { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Reads, SqliteStatementModes, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "ThroughQtSql" : "Direct"; });
+
+TEST_P(SqliteStatementModes, ValuesOfEveryStorageClassReadAlike) {
+    EXPECT_EQ(SqliteStatement::directReads(), !plain());
+    execSql("CREATE TABLE T (i INTEGER, r REAL, t TEXT, b BLOB, n TEXT)");
+
+    // Written through the statement itself: one prepared insert, rebound per row.
+    {
+        SqliteStatement insert("INSERT INTO T (i, r, t, b, n) VALUES (?, ?, ?, ?, ?)", {}, "insert");
+        const QVariantList rows[] = {
+            {qint64(9007199254740993LL), 2.675, QStringLiteral("Crème brûlée €"), QStringLiteral("x"), QVariant()},
+            {-1, -0.5, QStringLiteral(""), QStringLiteral("y"), QStringLiteral("")},
+            {true, 3, QStringLiteral("12"), QStringLiteral("z"), QVariant(QMetaType::fromType<QString>())},
+        };
+        qint64 expectedId = 1;
+        for (const QVariantList& row : rows) {
+            insert.rebind(row);
+            EXPECT_FALSE(insert.next());
+            EXPECT_EQ(insert.lastInsertRowId(), expectedId++);
+        }
+    }
+
+    SqliteStatement rows("SELECT i, r, t, n FROM T WHERE i <> ? ORDER BY rowid", {42}, "read");
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.columnCount(), 4);
+    EXPECT_EQ(rows.columnNames(), (QStringList{"i", "r", "t", "n"}));
+    EXPECT_EQ(rows.integer(0), 9007199254740993LL);
+    EXPECT_EQ(rows.value(0), QVariant(qint64(9007199254740993LL)));
+    EXPECT_EQ(rows.real(1), 2.675);
+    EXPECT_EQ(rows.value(1).typeId(), QMetaType::Double);
+    EXPECT_TRUE(rows.isText(2));
+    EXPECT_EQ(rows.text(2), QStringLiteral("Crème brûlée €"));
+    EXPECT_EQ(QString::fromUtf8(rows.bytes(2)), QStringLiteral("Crème brûlée €"));
+    // NULL: not a text, a null QString as value, a null view.
+    EXPECT_FALSE(rows.isText(3));
+    EXPECT_TRUE(rows.value(3).isNull());
+    EXPECT_EQ(rows.value(3).typeId(), QMetaType::QString);
+    EXPECT_TRUE(rows.bytes(3).isNull());
+    EXPECT_TRUE(rows.text(3).isNull());
+
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.integer(0), -1);
+    EXPECT_EQ(rows.real(1), -0.5);
+    // An empty text is a text: empty, not null.
+    EXPECT_TRUE(rows.isText(2));
+    EXPECT_FALSE(rows.bytes(2).isNull());
+    EXPECT_TRUE(rows.bytes(2).isEmpty());
+    EXPECT_FALSE(rows.text(2).isNull());
+
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.integer(0), 1); // a bool is stored as an integer
+    EXPECT_EQ(rows.value(1).toDouble(), 3.0);
+    EXPECT_EQ(rows.integer(2), 12); // a number in a text column
+    EXPECT_TRUE(rows.value(3).isNull());
+    EXPECT_FALSE(rows.next());
+}
+
+TEST_P(SqliteStatementModes, KeptStatementRebindsAndNestsWithoutMixingRows) {
+    execSql("CREATE TABLE K (k TEXT, v INTEGER)");
+    execSql("INSERT INTO K VALUES ('a', 1), ('b', 2), ('c', 3)");
+    const QString sql = "SELECT v FROM K WHERE k = ?";
+    for (const auto& [key, value] : {std::pair{"a", 1}, {"c", 3}, {"b", 2}}) {
+        SqliteStatement outer(SqliteStatement::Keep{}, sql, {QString::fromLatin1(key)}, "outer");
+        ASSERT_TRUE(outer.next());
+        // The same text while the first is being read: a statement of its own.
+        SqliteStatement inner(SqliteStatement::Keep{}, sql, {QStringLiteral("a")}, "inner");
+        ASSERT_TRUE(inner.next());
+        EXPECT_EQ(inner.integer(0), 1);
+        EXPECT_EQ(outer.integer(0), value) << key;
+        EXPECT_FALSE(outer.next());
+    }
+}
+
+TEST_P(SqliteStatementModes, ErrorsNameWhatWasBeingDone) {
+    try {
+        SqliteStatement rows("SELECT x FROM NoSuchTable", {}, "reading the void");
+        rows.next();
+        FAIL() << "no error";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.text().startsWith("reading the void: prepare failed")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("NoSuchTable")) << e.text().toStdString();
+    }
+    execSql("CREATE TABLE U (k TEXT UNIQUE)");
+    SqliteStatement insert("INSERT INTO U (k) VALUES (?)", {QStringLiteral("once")}, "adding a key");
+    EXPECT_FALSE(insert.next());
+    insert.rebind({QStringLiteral("once")});
+    try {
+        insert.next();
+        FAIL() << "no error";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.text().startsWith("adding a key: step failed")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("UNIQUE")) << e.text().toStdString();
+    }
+}
+
+// The catalogue reads built on the statement: the same products, tiles and look-ups either way.
+TEST_P(SqliteStatementModes, CatalogueReadsAgreeWithQtSql) {
+    ProductsRepository repo;
+    QList<ProductModel> batch;
+    for (int i = 0; i < 30; ++i) {
+        ProductModel p;
+        p.p_code = QStringLiteral("P%1").arg(i);
+        p.p_barcode = QStringLiteral("400%1").arg(i);
+        p.p_name = i % 3 ? QStringLiteral("Tea %1").arg(i) : QStringLiteral("Scone %1").arg(i);
+        p.p_Category = i % 2 ? QStringLiteral("Drinks") : QStringLiteral("Bakery");
+        p.p_price = 0.1 * i + 0.05;
+        p.p_Quantity = i;
+        p.p_salesoptionName = i % 5 ? QString() : QStringLiteral("Size");
+        batch << p;
+    }
+    repo.addBatch(batch);
+    execSql("INSERT INTO ProductSales VALUES ('P7', 4), ('P3', 9.5)");
+
+    // What Qt SQL reads from the file, independent of the statement reader.
+    QList<QVariantMap> expected;
+    {
+        QSqlQuery q(AppDatabase::instance().db());
+        ASSERT_TRUE(q.exec("SELECT p.*, COALESCE(s.total_quantity_sold, 0) AS total_quantity_sold FROM Products p "
+                           "LEFT JOIN ProductSales s ON s.product_code = p.p_code"));
+        while (q.next()) {
+            QVariantMap row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row.insert(q.record().fieldName(i), q.value(i));
+            expected << row;
+        }
+    }
+    ASSERT_EQ(expected.size(), 30);
+
+    const QList<QVariantMap> all = repo.getAllProducts();
+    ASSERT_EQ(all.size(), 30);
+    EXPECT_EQ(all.at(0).value("p_code").toString(), QStringLiteral("P3")); // best seller first
+    EXPECT_EQ(all.at(1).value("p_code").toString(), QStringLiteral("P7"));
+    for (const QVariantMap& row : all) {
+        const auto match = std::find_if(expected.begin(), expected.end(), [&](const QVariantMap& e) {
+            return e.value("p_code") == row.value("p_code");
+        });
+        ASSERT_NE(match, expected.end());
+        for (const QString& column : {QString("p_code"), QString("p_barcode"), QString("p_name"),
+                                      QString("p_price"), QString("p_Quantity"), QString("p_salesoptionName")})
+            EXPECT_EQ(row.value(column), match->value(column)) << column.toStdString();
+    }
+
+    const QList<ProductModel> models = repo.getAllProductModels();
+    ASSERT_EQ(models.size(), 30);
+    const QList<ProductTile> tiles = repo.getAllProductTiles();
+    ASSERT_EQ(tiles.size(), 30);
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_EQ(models.at(i).p_code, all.at(i).value("p_code").toString());
+        EXPECT_EQ(tiles.at(i).p_code, models.at(i).p_code);
+        EXPECT_EQ(tiles.at(i).p_price, models.at(i).p_price);
+        EXPECT_EQ(tiles.at(i).hasOptions, !models.at(i).p_salesoptionName.isEmpty());
+    }
+    EXPECT_EQ(repo.findTilesWithFilters("Scone", "", "Bakery").size(), 5);
+    const QList<ProductModel> scanned = repo.findModelsByBarCode("40012");
+    ASSERT_EQ(scanned.size(), 1);
+    EXPECT_EQ(scanned.first().p_code, QStringLiteral("P12"));
+    EXPECT_DOUBLE_EQ(scanned.first().p_price, 0.1 * 12 + 0.05);
+    EXPECT_TRUE(repo.findModelsByBarCode("nothing").isEmpty());
+}
+
+// On this system Qt's driver and the program share the one SQLite library: the direct reads are allowed, and the
+// log says so once.
+TEST_F(StoreTest, DriverCheckAllowsDirectReadsOnTheSystemLibrary) {
+    EXPECT_TRUE(SqliteStatement::checkDriver(AppDatabase::instance().db()));
+    EXPECT_TRUE(SqliteStatement::directReads());
+    SqliteStatement::forcePlainReadsForTesting(true);
+    EXPECT_FALSE(SqliteStatement::directReads());
+    SqliteStatement::forcePlainReadsForTesting(false);
+    EXPECT_TRUE(SqliteStatement::directReads());
+}
