@@ -20,8 +20,21 @@ if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
 endif()
 
 if(WIN32)
-    install(TARGETS quillmart RUNTIME DESTINATION .)
+    # The program with the DLLs it links from outside Qt (QCoro, libsodium, libzip, SQLite, ...), found in the
+    # compiler's folder (MSYS2) or QUILLMART_WINDOWS_DLL_DIRS; Windows' own DLLs stay out.
+    get_filename_component(quillmart_compiler_bin ${CMAKE_CXX_COMPILER} DIRECTORY)
+    set(QUILLMART_WINDOWS_DLL_DIRS ${quillmart_compiler_bin} CACHE STRING
+        "Folders holding the DLLs the program links (besides Qt's, which windeployqt adds)")
+    install(TARGETS quillmart RUNTIME DESTINATION .
+            RUNTIME_DEPENDENCIES
+                PRE_EXCLUDE_REGEXES "api-ms-.*" "ext-ms-.*" "^Qt6.*"
+                POST_EXCLUDE_REGEXES ".*[Ss]ystem32/.*\\.dll"
+                DIRECTORIES ${QUILLMART_WINDOWS_DLL_DIRS})
     install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/ DESTINATION assets)
+    # Qt's DLLs and plugins (platform, SQLite driver, TLS, image formats) through windeployqt.
+    qt_generate_deploy_app_script(TARGET quillmart OUTPUT_SCRIPT quillmart_deploy_script
+                                  NO_UNSUPPORTED_PLATFORM_ERROR)
+    install(SCRIPT ${quillmart_deploy_script})
 else()
     install(TARGETS quillmart RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/quillmart/assets)
@@ -51,7 +64,8 @@ if(WIN32)
     set(CPACK_NSIS_DISPLAY_NAME Quillmart)
     set(CPACK_NSIS_PACKAGE_NAME Quillmart)
     set(CPACK_NSIS_INSTALLED_ICON_NAME quillmart.exe)
-    set(CPACK_NSIS_MENU_LINKS quillmart.exe Quillmart)
+    set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+    set(CPACK_PACKAGE_EXECUTABLES quillmart Quillmart)
     set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 else()
     set(CPACK_GENERATOR DEB)
