@@ -183,11 +183,43 @@ TEST_P(SqliteStatementModes, CatalogueReadsAgreeWithQtSql) {
     EXPECT_TRUE(repo.findModelsByBarCode("nothing").isEmpty());
 }
 
-// On this system Qt's driver and the program share the one SQLite library: the direct reads are allowed, and the
-// log says so once.
-TEST_F(StoreTest, DriverCheckAllowsDirectReadsOnTheSystemLibrary) {
+namespace {
+
+QStringList* capturedLines = nullptr;
+void captureLine(QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (capturedLines)
+        capturedLines->append(message);
+}
+
+} // namespace
+
+// On this system Qt's driver and the program share the one SQLite library: direct reads. A connection the check
+// cannot confirm (here one that is not SQLite at all) turns them off, and the log says so and why.
+TEST_F(StoreTest, DriverCheckDecidesTheReadsAndSaysSoInTheLog) {
+    QStringList lines;
+    capturedLines = &lines;
+    const QtMessageHandler previous = qInstallMessageHandler(captureLine);
+
+    EXPECT_FALSE(SqliteStatement::checkDriver(QSqlDatabase()));
+    EXPECT_FALSE(SqliteStatement::directReads());
+    {
+        // The catalogue still reads, through Qt SQL.
+        SqliteStatement rows("SELECT COUNT(*) FROM Products", {}, "counting");
+        ASSERT_TRUE(rows.next());
+        EXPECT_EQ(rows.integer(0), 0);
+    }
     EXPECT_TRUE(SqliteStatement::checkDriver(AppDatabase::instance().db()));
     EXPECT_TRUE(SqliteStatement::directReads());
+    EXPECT_TRUE(SqliteStatement::checkDriver(AppDatabase::instance().db())); // unchanged: not logged again
+
+    qInstallMessageHandler(previous);
+    capturedLines = nullptr;
+    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.at(0), QStringLiteral("SQLite: the connection is not SQLite; catalogue reads go through Qt SQL "
+                                          "(slower, same results)"));
+    EXPECT_TRUE(lines.at(1).endsWith(QStringLiteral(": catalogue reads step the connection directly")))
+        << lines.at(1).toStdString();
+
     SqliteStatement::forcePlainReadsForTesting(true);
     EXPECT_FALSE(SqliteStatement::directReads());
     SqliteStatement::forcePlainReadsForTesting(false);
