@@ -126,12 +126,29 @@ QCoro::Task<void> BackgroundTaskService::uploadDocuments(QString apiKey) {
     // One client for the tick: its connection is reused from one document to the next.
     DocumentUploader uploader(endpoints::posApi(context_.config.posUrl),
                               CustomHttpClient::createCustomHttpClient(context_.config.caFile));
+    // The outcomes are written a batch at a time (see PendingMarks), and whatever is left when the posting ends.
+    PendingMarks marks(markBatch_);
     for (const PendingDocument& document : pending) {
-        const Verdict verdict = co_await uploader.upload(document, apiKey);
-        if (verdict.outcome == Outcome::Waiting)
+        const Verdict verdict = co_await uploader.send(document, apiKey);
+        if (verdict.outcome == Outcome::Waiting) {
             noteCause(verdict.message);
-        else
+        } else {
             lastCause_.clear();
+            marks.add(document, verdict);
+        }
+        if (marks.due())
+            writeMarks(marks);
+    }
+    writeMarks(marks);
+}
+
+void BackgroundTaskService::writeMarks(PendingMarks& marks) {
+    const qsizetype count = marks.size();
+    try {
+        marks.write();
+    } catch (const std::exception& e) {
+        // Those rows keep their state and are offered again; the back office recognises a repeat by its file name.
+        noteCause(QStringLiteral("the upload of %1 rows could not be recorded: %2").arg(count).arg(errorText(e)));
     }
 }
 

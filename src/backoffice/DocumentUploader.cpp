@@ -6,6 +6,9 @@
 #include "store/InvoiceRepository.h"
 #include "store/OpenCloseLogRepository.h"
 
+#include <algorithm>
+#include <utility>
+
 using nlohmann::ordered_json;
 using uploadrules::Outcome;
 using uploadrules::Verdict;
@@ -71,17 +74,48 @@ QCoro::Task<Verdict> DocumentUploader::send(PendingDocument document, QString ap
 }
 
 void DocumentUploader::record(const PendingDocument& document, const Verdict& verdict) {
+    PendingMarks marks;
+    marks.add(document, verdict);
+    marks.write();
+}
+
+PendingMarks::PendingMarks(qsizetype limit, std::chrono::milliseconds maxAge)
+    : limit_(std::max<qsizetype>(1, limit)), maxAge_(maxAge) {}
+
+void PendingMarks::add(const PendingDocument& document, const Verdict& verdict) {
     if (verdict.outcome == Outcome::Waiting)
         return;
-    const bool sent = verdict.outcome == Outcome::Sent;
-    if (document.kind == PendingDocument::Kind::Invoice) {
-        InvoiceRepository invoices;
-        sent ? invoices.markInvoiceAsSent(document.rowid)
-             : invoices.markInvoiceAsFailed(document.rowid, verdict.message);
-    } else {
+    if (marks_.isEmpty())
+        oldest_.start();
+    marks_.append({document.kind, document.rowid, verdict.outcome == Outcome::Sent,
+                   verdict.outcome == Outcome::Sent ? QString() : verdict.message});
+}
+
+bool PendingMarks::due() const {
+    return !marks_.isEmpty() && (marks_.size() >= limit_ || oldest_.elapsed() >= maxAge_.count());
+}
+
+void PendingMarks::write() {
+    if (marks_.isEmpty())
+        return;
+    const QList<Mark> marks = std::exchange(marks_, {});
+    InvoiceRepository invoices;
+    invoices.transaction([&] {
+        QList<qint64> sentInvoices;
+        sentInvoices.reserve(marks.size());
         OpenCloseLogRepository logs;
-        sent ? logs.markLogAsSentById(document.rowid) : logs.markLogAsFailedById(document.rowid, verdict.message);
-    }
+        for (const Mark& mark : marks) {
+            if (mark.kind == PendingDocument::Kind::Invoice) {
+                if (mark.sent)
+                    sentInvoices.append(mark.rowid);
+                else
+                    invoices.markInvoiceAsFailed(mark.rowid, mark.message);
+            } else {
+                mark.sent ? logs.markLogAsSentById(mark.rowid) : logs.markLogAsFailedById(mark.rowid, mark.message);
+            }
+        }
+        invoices.markInvoicesAsSent(sentInvoices);
+    });
 }
 
 QCoro::Task<Verdict> DocumentUploader::upload(PendingDocument document, QString apiKey) {

@@ -2,6 +2,9 @@
 
 #include "models/MapValue.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 namespace {
 QList<InvoiceModel> toInvoices(const QList<QVariantMap>& rows) {
     QList<InvoiceModel> out;
@@ -54,6 +57,24 @@ int InvoiceRepository::markInvoiceAsSent(qint64 id) {
                    {QStringLiteral("errorMessage"), QVariant()},
                    {QStringLiteral("errorAt"), QVariant()}},
                   QStringLiteral("id = ?"), {id});
+}
+
+void InvoiceRepository::markInvoicesAsSent(const QList<qint64>& ids) {
+    if (ids.isEmpty())
+        return;
+    const QString sentAt = mapvalue::isoText(QDateTime::currentDateTime());
+    transaction([&] {
+        QSqlQuery q(database());
+        if (!q.prepare(QStringLiteral(
+                "UPDATE Invoices SET isSent = 1, sentAt = ?, errorMessage = NULL, errorAt = NULL WHERE id = ?")))
+            throw DatabaseError(q.lastError().text());
+        for (const qint64 id : ids) {
+            q.bindValue(0, sentAt);
+            q.bindValue(1, id);
+            if (!q.exec())
+                throw DatabaseError(q.lastError().text());
+        }
+    });
 }
 
 int InvoiceRepository::markInvoiceAsFailed(qint64 id, const QString& message) {
