@@ -19,6 +19,7 @@ FaultConfig FaultConfig::fromJson(const ordered_json& json) {
     c.contentType = json.value("contentType", std::string());
     c.everyNth = json.value("everyNth", 0);
     c.limit = json.value("limit", 0);
+    c.after = json.value("after", 0);
     if (json.contains("commands")) {
         for (const auto& name : json.at("commands"))
             c.commands << QString::fromStdString(name.get<std::string>());
@@ -32,7 +33,8 @@ ordered_json FaultConfig::toJson() const {
         names.push_back(name.toStdString());
     return {{"delayMs", delayMs},   {"status", status},  {"nonJson", nonJson}, {"refuse", refuse},
             {"instatus", instatus}, {"close", close},    {"reset", reset},     {"everyNth", everyNth},
-            {"limit", limit},       {"commands", names}, {"body", body},       {"contentType", contentType}};
+            {"limit", limit},       {"after", after},    {"commands", names},  {"body", body},
+            {"contentType", contentType}};
 }
 
 void SimFaults::set(const FaultConfig& config) {
@@ -49,6 +51,8 @@ FaultConfig SimFaults::next(const QString& command) {
     if (config_.limit > 0 && faultedSinceSet_ >= config_.limit)
         return {};
     ++eligible_;
+    if (eligible_ <= config_.after)
+        return {};
     if (config_.everyNth > 1 && eligible_ % config_.everyNth != 0)
         return {};
     ++faulted_;

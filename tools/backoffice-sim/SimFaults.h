@@ -19,6 +19,7 @@ struct FaultConfig {
     std::string contentType; // the Content-Type of a `body` answer (default "application/json; charset=utf-8")
     int everyNth = 0;        // fault only every Nth eligible request (0 or 1: every one)
     int limit = 0;           // stop faulting after this many faulted requests (0: no limit)
+    int after = 0;           // let this many eligible requests pass unfaulted first (a server that fails mid-way)
     QStringList commands;    // eligible commands; empty: every request except the control endpoint
 
     bool any() const {

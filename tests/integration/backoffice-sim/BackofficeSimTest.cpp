@@ -446,7 +446,7 @@ TEST_F(BackofficeSimTest, EachFaultKindIsObservableAndScopedToItsCommands) {
     }
 }
 
-TEST_F(BackofficeSimTest, DelayEveryNthAndLimitShapeWhenFaultsHappen) {
+TEST_F(BackofficeSimTest, DelayEveryNthLimitAndAfterShapeWhenFaultsHappen) {
     sim->setFaults({{"delayMs", 300}});
     QElapsedTimer timer;
     timer.start();
@@ -465,6 +465,12 @@ TEST_F(BackofficeSimTest, DelayEveryNthAndLimitShapeWhenFaultsHappen) {
     for (int i = 0; i < 3; ++i)
         statuses.push_back(pos(command("locationlist")).status);
     EXPECT_EQ(statuses, (std::vector<int>{500, 500, 200}));
+
+    sim->setFaults({{"status", 500}, {"after", 2}});
+    statuses.clear();
+    for (int i = 0; i < 4; ++i)
+        statuses.push_back(pos(command("locationlist")).status);
+    EXPECT_EQ(statuses, (std::vector<int>{200, 200, 500, 500}));
 
     sim->clearFaults();
     EXPECT_EQ(pos(command("locationlist")).status, 200);

@@ -246,6 +246,96 @@ INSTANTIATE_TEST_SUITE_P(
                       OncePerTickCase{"notJson", {{"nonJson", true}}, -1, "Unknown error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A tick writes the outcomes of its posts a few rows at a time (here four). Whatever happens in the middle of it,
+// every sale the back office accepted is marked sent when the tick ends, a refused one is marked failed, one without
+// an answer waits, and no sale is posted twice in one tick; the next tick posts only the waiting ones, once.
+struct MidTickCase {
+    const char* name;
+    ordered_json faults; // on the sales' posts
+    std::vector<int> isSent;
+};
+
+class MidTickFailureTest : public UploadTest, public ::testing::WithParamInterface<MidTickCase> {};
+
+TEST_P(MidTickFailureTest, AcceptedSalesAreMarkedAndTheOthersWait) {
+    const MidTickCase& c = GetParam();
+    service_->setMarkBatch(4);
+    QStringList names;
+    std::vector<qint64> ids;
+    for (int i = 1; i <= 7; ++i) {
+        names << QStringLiteral("2025030712000%1").arg(i);
+        ids.push_back(addInvoice(names.back()));
+    }
+    sim().setFaults(c.faults);
+    tick();
+
+    for (size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(names[qsizetype(i)].toStdString());
+        EXPECT_EQ(sim().postCount(names[qsizetype(i)]), 1);
+        EXPECT_EQ(isSent(ids[i]), c.isSent[i]);
+        EXPECT_EQ(column("Invoices", "sentAt", ids[i]).toString().isEmpty(), c.isSent[i] != 1);
+        EXPECT_EQ(column("Invoices", "errorMessage", ids[i]).toString().isEmpty(), c.isSent[i] != -1);
+    }
+
+    sim().clearFaults();
+    tick();
+    size_t stored = 0;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(names[qsizetype(i)].toStdString());
+        const bool waited = c.isSent[i] == 0;
+        EXPECT_EQ(isSent(ids[i]), waited ? 1 : c.isSent[i]);
+        EXPECT_EQ(sim().postCount(names[qsizetype(i)]), waited ? 2 : 1);
+        stored += c.isSent[i] == -1 ? 0 : 1;
+    }
+    EXPECT_EQ(sim().received()["invoices"].size(), stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ThirdPost, MidTickFailureTest,
+    ::testing::Values(
+        MidTickCase{"closedWithoutReply",
+                    {{"close", true}, {"everyNth", 3}, {"limit", 1}, {"commands", {"makeinvoice"}}},
+                    {1, 1, 0, 1, 1, 1, 1}},
+        MidTickCase{"resetWithoutReply",
+                    {{"reset", true}, {"everyNth", 3}, {"limit", 1}, {"commands", {"makeinvoice"}}},
+                    {1, 1, 0, 1, 1, 1, 1}},
+        MidTickCase{"refused",
+                    {{"refuse", true}, {"everyNth", 3}, {"limit", 1}, {"commands", {"makeinvoice"}}},
+                    {1, 1, -1, 1, 1, 1, 1}},
+        MidTickCase{"backOfficeGoneFromThere", {{"close", true}, {"after", 2}, {"commands", {"makeinvoice"}}},
+                    {1, 1, 0, 0, 0, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Outcomes that cannot be written leave their whole batch waiting, not half of it: those sales are posted once more
+// on the next tick, and the back office still keeps each of them once.
+TEST_F(UploadTest, ABatchOfMarksThatCannotBeWrittenLeavesItsSalesWaiting) {
+    service_->setMarkBatch(4);
+    QStringList names;
+    std::vector<qint64> ids;
+    for (int i = 1; i <= 7; ++i) {
+        names << QStringLiteral("2025030713000%1").arg(i);
+        ids.push_back(addInvoice(names.back()));
+    }
+    InvoiceRepository invoices;
+    invoices.runRawQuery(QStringLiteral("CREATE TRIGGER refuse_mark BEFORE UPDATE OF isSent ON Invoices "
+                                        "WHEN NEW.id = %1 BEGIN SELECT RAISE(ABORT, 'disk refused'); END")
+                             .arg(ids[2]));
+    CapturedDiagnostics diagnostics;
+    tick();
+    for (size_t i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(isSent(ids[i]), i < 4 ? 0 : 1) << names[qsizetype(i)].toStdString();
+    EXPECT_TRUE(diagnostics.lines.filter(QStringLiteral("could not be recorded")).size() == 1)
+        << diagnostics.lines.join(QLatin1Char('\n')).toStdString();
+
+    invoices.runRawQuery(QStringLiteral("DROP TRIGGER refuse_mark"));
+    tick();
+    for (size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(isSent(ids[i]), 1) << names[qsizetype(i)].toStdString();
+        EXPECT_EQ(sim().postCount(names[qsizetype(i)]), i < 4 ? 2 : 1) << names[qsizetype(i)].toStdString();
+    }
+    EXPECT_EQ(sim().received()["invoices"].size(), ids.size());
+}
+
 TEST_F(UploadTest, ACustomerAnsweredTooLateIsMarkedFailedNotPostedAgain) {
     service_->setCustomerLimit(500ms);
     sim().setFaults({{"delayMs", 2500}, {"commands", {"addcustomer"}}});

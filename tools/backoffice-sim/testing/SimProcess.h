@@ -34,6 +34,7 @@
 //             of any shape, e.g. {"status": 201, "body": "{\"data\":{\"status\":\"SUCCESS\"}}"}
 //   contentType  the Content-Type of a body answer (default "application/json; charset=utf-8")
 //   everyNth  fault only every Nth eligible request;  limit  fault at most this many requests
+//   after     let this many eligible requests pass before the faults begin
 //   commands  list of command names the faults apply to ("makeinvoice", "authenticate", "release.json",
 //             "installer", "probe" for GET /); empty: all
 //
