@@ -6,7 +6,7 @@
 // - upload drain of 2,000 waiting sales through one BackgroundTaskService tick (post, judge, mark each row), beside a
 //   bare sequential POST loop of the same documents.
 //
-// Times are wall-clock (the work waits on the network). The till's download also reports "peak_MB": the highest
+// Times are wall-clock (the work waits on the network); the runs of the till and of its baseline are interleaved. The till's download also reports "peak_MB": the highest
 // resident memory of this process during that download (VmHWM, reset before each run where the kernel allows).
 #include "backoffice-sim/testing/SimProcess.h"
 #include "backoffice/BackgroundTaskService.h"
@@ -26,12 +26,15 @@
 #include <QNetworkReply>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 using nlohmann::ordered_json;
 
@@ -365,12 +368,22 @@ BENCHMARK(BM_CatalogueDownload_Baseline)
     ->Repetitions(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UploadDrain_Till)->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UploadDrain_Baseline)->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UploadDrain_Till)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UploadDrain_Baseline)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // The till's runs and the baseline's take turns in random order, so that a change of load on the machine
+    // during the program (other work on the same cores) falls on both and not on one of them.
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(), [](const char* arg) {
+            return std::string_view(arg).starts_with("--benchmark_enable_random_interleaving");
+        }))
+        args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

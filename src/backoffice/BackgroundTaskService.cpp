@@ -107,9 +107,8 @@ QCoro::Task<void> BackgroundTaskService::executeTask() {
 QCoro::Task<void> BackgroundTaskService::uploadDocuments(QString apiKey) {
     QList<PendingDocument> pending;
     try {
-        for (const InvoiceModel& invoice : InvoiceRepository().getUnsentInvoices())
-            if (invoice.id)
-                pending.append({PendingDocument::Kind::Invoice, *invoice.id, invoice.invoiceData});
+        for (const InvoiceRepository::WaitingDocument& invoice : InvoiceRepository().getUnsentDocuments())
+            pending.append({PendingDocument::Kind::Invoice, invoice.id, invoice.invoiceData});
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Failed to fetch unsent invoices or other error: ") + errorText(e));
     }

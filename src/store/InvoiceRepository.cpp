@@ -25,6 +25,16 @@ QList<InvoiceModel> InvoiceRepository::getUnsentInvoices() {
     return toInvoices(query(QStringLiteral("isSent = ?"), {0}));
 }
 
+QList<InvoiceRepository::WaitingDocument> InvoiceRepository::getUnsentDocuments() {
+    const QList<QVariantList> rows =
+        rawRows(QStringLiteral("SELECT id, invoiceData FROM Invoices WHERE isSent = 0 ORDER BY id"), {}, nullptr);
+    QList<WaitingDocument> documents;
+    documents.reserve(rows.size());
+    for (const QVariantList& row : rows)
+        documents.append({row[0].toLongLong(), row[1].toString()});
+    return documents;
+}
+
 std::optional<InvoiceModel> InvoiceRepository::getInvoiceById(qint64 id) {
     const QList<QVariantMap> rows = query(QStringLiteral("id = ?"), {id});
     if (rows.isEmpty())
