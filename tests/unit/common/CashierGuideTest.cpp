@@ -165,10 +165,14 @@ int lineAt(const QString& text, qsizetype offset) {
 // The names the guide uses for the keys: the words on the keycaps.
 QString keyName(const QString& qtName) {
     static const QHash<QString, QString> names{
-        {QStringLiteral("Return"), QStringLiteral("Enter")},   {QStringLiteral("Escape"), QStringLiteral("Esc")},
-        {QStringLiteral("PageUp"), QStringLiteral("Page Up")}, {QStringLiteral("PageDown"), QStringLiteral("Page Down")},
-        {QStringLiteral("CTRL"), QStringLiteral("Ctrl")},      {QStringLiteral("ALT"), QStringLiteral("Alt")},
-        {QStringLiteral("SHIFT"), QStringLiteral("Shift")},    {QStringLiteral("META"), QStringLiteral("Meta")},
+        {QStringLiteral("Return"), QStringLiteral("Enter")},
+        {QStringLiteral("Escape"), QStringLiteral("Esc")},
+        {QStringLiteral("PageUp"), QStringLiteral("Page Up")},
+        {QStringLiteral("PageDown"), QStringLiteral("Page Down")},
+        {QStringLiteral("CTRL"), QStringLiteral("Ctrl")},
+        {QStringLiteral("ALT"), QStringLiteral("Alt")},
+        {QStringLiteral("SHIFT"), QStringLiteral("Shift")},
+        {QStringLiteral("META"), QStringLiteral("Meta")},
         {QStringLiteral("Control"), QStringLiteral("Ctrl")},
     };
     return names.value(qtName, qtName);
@@ -354,9 +358,9 @@ QString readGuide() {
 // ---------------------------------------------------------------- the comparison
 
 struct Comparison {
-    QStringList missing;   // in the code, not in the table
-    QStringList extra;     // in the table, in no code
-    QStringList unknown;   // table rows naming a screen this test does not know
+    QStringList missing; // in the code, not in the table
+    QStringList extra;   // in the table, in no code
+    QStringList unknown; // table rows naming a screen this test does not know
 };
 
 Comparison compare(const CodeScan& code, const GuideTable& table) {
@@ -367,10 +371,11 @@ Comparison compare(const CodeScan& code, const GuideTable& table) {
             inTable.insert({row.screen, key});
     QSet<QString> reported;
     for (const CodeShortcut& s : code.shortcuts) {
-        const bool listed = std::any_of(s.screens.begin(), s.screens.end(),
-                                        [&](const QString& screen) { return inTable.contains({screen, s.key}); });
-        const QString text = QStringLiteral("%1 on \"%2\" (%3)").arg(s.key, s.screens.join(QStringLiteral("\" or \"")),
-                                                                    s.where);
+        const bool listed = std::any_of(s.screens.begin(), s.screens.end(), [&](const QString& screen) {
+            return inTable.contains({screen, s.key});
+        });
+        const QString text =
+            QStringLiteral("%1 on \"%2\" (%3)").arg(s.key, s.screens.join(QStringLiteral("\" or \"")), s.where);
         if (!listed && !reported.contains(s.screens.join(QLatin1Char('/')) + QLatin1Char(' ') + s.key)) {
             reported.insert(s.screens.join(QLatin1Char('/')) + QLatin1Char(' ') + s.key);
             result.missing << text;
@@ -452,9 +457,11 @@ TEST(CashierGuideShortcuts, ReadsTheTableAndNamesWhatDiffers) {
     EXPECT_TRUE(result.missing.first().startsWith(QStringLiteral("Enter on \"Menu\" (a.cpp:2)")))
         << result.missing.first().toStdString();
     ASSERT_EQ(result.extra.size(), 1);
-    EXPECT_TRUE(result.extra.first().startsWith(QStringLiteral("F11 on \"Menu\""))) << result.extra.first().toStdString();
+    EXPECT_TRUE(result.extra.first().startsWith(QStringLiteral("F11 on \"Menu\"")))
+        << result.extra.first().toStdString();
     ASSERT_EQ(result.unknown.size(), 1);
-    EXPECT_TRUE(result.unknown.first().startsWith(QStringLiteral("\"Kitchen\""))) << result.unknown.first().toStdString();
+    EXPECT_TRUE(result.unknown.first().startsWith(QStringLiteral("\"Kitchen\"")))
+        << result.unknown.first().toStdString();
 }
 
 // ---------------------------------------------------------------- the guide against the code
@@ -469,14 +476,13 @@ TEST(CashierGuideShortcuts, TheTableHoldsEveryShortcutOfTheCodeAndNoOther) {
     ASSERT_FALSE(code.shortcuts.isEmpty()) << "no shortcut found under " << sourceDir.toStdString();
 
     const Comparison result = compare(code, table);
-    EXPECT_TRUE(result.missing.isEmpty())
-        << "Shortcuts the code defines that the table of " << guidePath.toStdString() << " lacks:\n  "
-        << result.missing.join(QStringLiteral("\n  ")).toStdString();
+    EXPECT_TRUE(result.missing.isEmpty()) << "Shortcuts the code defines that the table of " << guidePath.toStdString()
+                                          << " lacks:\n  " << result.missing.join(QStringLiteral("\n  ")).toStdString();
     EXPECT_TRUE(result.extra.isEmpty()) << "Shortcuts in the table of " << guidePath.toStdString()
                                         << " that no code defines:\n  "
                                         << result.extra.join(QStringLiteral("\n  ")).toStdString();
-    EXPECT_TRUE(result.unknown.isEmpty()) << "Table rows naming an unknown screen:\n  "
-                                          << result.unknown.join(QStringLiteral("\n  ")).toStdString();
+    EXPECT_TRUE(result.unknown.isEmpty())
+        << "Table rows naming an unknown screen:\n  " << result.unknown.join(QStringLiteral("\n  ")).toStdString();
 }
 
 TEST(CashierGuideShortcuts, EveryPictureTheGuideShowsExists) {
