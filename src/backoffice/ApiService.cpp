@@ -64,6 +64,13 @@ ordered_json ApiService::decodeReply(const QByteArray& body, const QByteArray& c
                 charset = charset.mid(1, charset.size() - 2);
         }
     }
+    if (charset.isEmpty() || charset.compare("utf-8", Qt::CaseInsensitive) == 0) {
+        // Most replies are plain UTF-8: parsed as they are, without a round trip through QString. The parser accepts
+        // only well-formed UTF-8, so whatever it takes reads the same as below; anything else goes the long way.
+        ordered_json direct = ordered_json::parse(body.begin(), body.end(), nullptr, false);
+        if (!direct.is_discarded())
+            return direct;
+    }
     QString text;
     QStringDecoder named(charset.isEmpty() ? QByteArray() : charset);
     if (!charset.isEmpty() && named.isValid()) {
