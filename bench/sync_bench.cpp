@@ -28,6 +28,7 @@
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <exception>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <optional>
@@ -91,8 +92,10 @@ double peakMegabytes() {
     return 0;
 }
 
-// Lets VmHWM start again from the current resident size (Linux 4.0 and later).
+// Lets VmHWM start again from the current resident size (Linux 4.0 and later). Free heap kept by earlier runs (the
+// baseline's parsed pages, an earlier drain) is given back first, so that it does not count as the download's.
 void resetPeak() {
+    malloc_trim(0);
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     if (refs.open(QIODevice::WriteOnly))
         refs.write("5");
