@@ -6,8 +6,9 @@
 // - upload drain of 2,000 waiting sales through one BackgroundTaskService tick (post, judge, mark each row), beside a
 //   bare sequential POST loop of the same documents.
 //
-// Times are wall-clock (the work waits on the network); the runs of the till and of its baseline are interleaved. The till's download also reports "peak_MB": the highest
-// resident memory of this process during that download (VmHWM, reset before each run where the kernel allows).
+// Times are wall-clock (the work waits on the network); the runs of the till and of its baseline are interleaved. The
+// till's download also reports "peak_MB": the highest resident memory of this process during that download (VmHWM,
+// reset before each run where the kernel allows).
 #include "backoffice-sim/testing/SimProcess.h"
 #include "backoffice/BackgroundTaskService.h"
 #include "backoffice/BackofficeContext.h"
@@ -25,8 +26,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <exception>
 #include <malloc.h>
 #include <map>

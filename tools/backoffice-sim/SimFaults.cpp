@@ -31,9 +31,18 @@ ordered_json FaultConfig::toJson() const {
     ordered_json names = ordered_json::array();
     for (const auto& name : commands)
         names.push_back(name.toStdString());
-    return {{"delayMs", delayMs},   {"status", status},  {"nonJson", nonJson}, {"refuse", refuse},
-            {"instatus", instatus}, {"close", close},    {"reset", reset},     {"everyNth", everyNth},
-            {"limit", limit},       {"after", after},    {"commands", names},  {"body", body},
+    return {{"delayMs", delayMs},
+            {"status", status},
+            {"nonJson", nonJson},
+            {"refuse", refuse},
+            {"instatus", instatus},
+            {"close", close},
+            {"reset", reset},
+            {"everyNth", everyNth},
+            {"limit", limit},
+            {"after", after},
+            {"commands", names},
+            {"body", body},
             {"contentType", contentType}};
 }
 

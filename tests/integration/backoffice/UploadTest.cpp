@@ -292,18 +292,18 @@ TEST_P(MidTickFailureTest, AcceptedSalesAreMarkedAndTheOthersWait) {
 
 INSTANTIATE_TEST_SUITE_P(
     ThirdPost, MidTickFailureTest,
-    ::testing::Values(
-        MidTickCase{"closedWithoutReply",
-                    {{"close", true}, {"everyNth", 3}, {"limit", 1}, {"commands", {"makeinvoice"}}},
-                    {1, 1, 0, 1, 1, 1, 1}},
-        MidTickCase{"resetWithoutReply",
-                    {{"reset", true}, {"everyNth", 3}, {"limit", 1}, {"commands", {"makeinvoice"}}},
-                    {1, 1, 0, 1, 1, 1, 1}},
-        MidTickCase{"refused",
-                    {{"refuse", true}, {"everyNth", 3}, {"limit", 1}, {"commands", {"makeinvoice"}}},
-                    {1, 1, -1, 1, 1, 1, 1}},
-        MidTickCase{"backOfficeGoneFromThere", {{"close", true}, {"after", 2}, {"commands", {"makeinvoice"}}},
-                    {1, 1, 0, 0, 0, 0, 0}}),
+    ::testing::Values(MidTickCase{"closedWithoutReply",
+                                  {{"close", true}, {"everyNth", 3}, {"limit", 1}, {"commands", {"makeinvoice"}}},
+                                  {1, 1, 0, 1, 1, 1, 1}},
+                      MidTickCase{"resetWithoutReply",
+                                  {{"reset", true}, {"everyNth", 3}, {"limit", 1}, {"commands", {"makeinvoice"}}},
+                                  {1, 1, 0, 1, 1, 1, 1}},
+                      MidTickCase{"refused",
+                                  {{"refuse", true}, {"everyNth", 3}, {"limit", 1}, {"commands", {"makeinvoice"}}},
+                                  {1, 1, -1, 1, 1, 1, 1}},
+                      MidTickCase{"backOfficeGoneFromThere",
+                                  {{"close", true}, {"after", 2}, {"commands", {"makeinvoice"}}},
+                                  {1, 1, 0, 0, 0, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Outcomes that cannot be written leave their whole batch waiting, not half of it: those sales are posted once more
