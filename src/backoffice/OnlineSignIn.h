@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backoffice/BackofficeContext.h"
+#include "backoffice/SignInReply.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -51,19 +52,4 @@ WaitingUploads countWaitingUploads();
 // The message that refuses an account change while uploads wait, with their counts.
 QString accountChangeRefusal(const WaitingUploads& waiting);
 
-// The account fields of an approved reply, checked before anything is stored.
-struct Account {
-    QString api;
-    QString username;
-    QString useremail;
-    QString companyemail;
-    std::optional<QString> expensemodule;
-    std::optional<QString> expensecreditlimit;
-};
-// Throws std::runtime_error naming the member when api, username, useremail or companyemail is not a text.
-Account readAccount(const nlohmann::ordered_json& reply);
-// "approved" + "success" (any case).
-bool isApproved(const nlohmann::ordered_json& reply);
-// status "error" (any case).
-bool isRefused(const nlohmann::ordered_json& reply);
 } // namespace signin
