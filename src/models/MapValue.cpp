@@ -3,6 +3,8 @@
 #include "models/MappingError.h"
 #include "models/Row.h"
 
+#include <cmath>
+
 namespace mapvalue {
 
 namespace {
@@ -29,10 +31,15 @@ bool isEmptyValue(const QVariant& v) {
     return !v.isValid() || v.isNull();
 }
 
+// "nan", "inf" and overflowing texts read as numbers but are no amount, quantity or rate: they count as unreadable.
+double finiteOrZero(double d) {
+    return std::isfinite(d) ? d : 0.0;
+}
+
 double textToNumber(const QString& text) {
     bool ok = false;
     const double d = text.trimmed().toDouble(&ok);
-    return ok ? d : 0.0;
+    return ok ? finiteOrZero(d) : 0.0;
 }
 
 qint64 textToInt(const QString& text) {
@@ -47,7 +54,7 @@ double parseNumber(const QVariant& value) {
     if (isEmptyValue(value))
         return 0;
     if (isNumeric(value))
-        return value.toDouble();
+        return finiteOrZero(value.toDouble());
     if (value.typeId() == QMetaType::QString)
         return textToNumber(value.toString());
     return 0;
@@ -57,7 +64,7 @@ double parseNumber(const Json* value) {
     if (!value)
         return 0;
     if (value->is_number())
-        return value->get<double>();
+        return finiteOrZero(value->get<double>());
     if (value->is_string())
         return textToNumber(QString::fromStdString(value->get<std::string>()));
     return 0;

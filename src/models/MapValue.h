@@ -12,7 +12,7 @@ namespace mapvalue {
 
 using Json = nlohmann::ordered_json;
 
-// The value turned into text and read as a decimal number; absent or unreadable gives 0.
+// The value turned into text and read as a decimal number; absent, unreadable or not finite ("nan", "inf") gives 0.
 double parseNumber(const QVariant& value);
 double parseNumber(const Json* value);
 // The same with an integer result.

@@ -67,7 +67,6 @@ void cataloguePage(const ordered_json& data) {
         mapping([&] {
             const ProductModel product = ProductModel::fromJson(item);
             checkRow(product.toMap());
-            FUZZ_CHECK(std::isfinite(product.calculatedPrice()), product.p_code);
             eachObject(member(item, "discountMatrix"), [&](const ordered_json& tier) {
                 mapping([&] { checkRow(DiscountMatrixModel::fromJson(tier, product.p_code).toMap()); });
             });

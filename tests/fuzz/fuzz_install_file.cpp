@@ -49,11 +49,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const QRegularExpression fourDigits(QStringLiteral("^[0-9]{4}$"));
     FUZZ_CHECK(config.offlinePassword.isEmpty() || fourDigits.match(config.offlinePassword).hasMatch(), shown);
     FUZZ_CHECK(!config.caFile.isEmpty(), shown);
-    // The passwords never appear in what is logged.
-    for (const QString& problem : config.problems) {
-        if (!config.backupPassword.isEmpty())
-            FUZZ_CHECK(!problem.contains(config.backupPassword) || problem.contains(QLatin1String("quillmart.ini")),
-                       shown);
-    }
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "models/UserModel.h"
 
 #include <QSignalSpy>
+#include <limits>
 #include <gtest/gtest.h>
 
 using json = nlohmann::ordered_json;
@@ -54,6 +55,30 @@ TEST(ProductModel, NumbersAreParsedLenientlyFromRows) {
         QVariantMap row{{QStringLiteral("p_code"), QStringLiteral("A")}, {QStringLiteral("p_price"), c.stored}};
         EXPECT_DOUBLE_EQ(ProductModel::fromMap(row).p_price, c.price) << c.stored.toString().toStdString();
     }
+}
+
+// Texts that Qt reads as numbers without being one: a price "nan" would make every total on the till "nan".
+TEST(ProductModel, NumbersThatAreNotFiniteReadAsZero) {
+    for (const char* text : {"nan", "NaN", "inf", "-inf", "+Infinity", " inf ", "1e999"}) {
+        json item = serverProduct();
+        item["productPrice"] = text;
+        item["productTaxRate"] = text;
+        item["productQuantity"] = text;
+        const ProductModel fromServer = ProductModel::fromJson(item);
+        EXPECT_EQ(fromServer.p_price, 0) << text;
+        EXPECT_EQ(fromServer.p_Taxamount, 0) << text;
+        EXPECT_EQ(fromServer.p_Quantity, 0) << text;
+        const QVariantMap row{{QStringLiteral("p_code"), QStringLiteral("A")},
+                              {QStringLiteral("p_price"), QString::fromLatin1(text)}};
+        EXPECT_EQ(ProductModel::fromMap(row).p_price, 0) << text;
+    }
+    const QVariantMap storedInfinity{{QStringLiteral("p_code"), QStringLiteral("A")},
+                                     {QStringLiteral("p_price"), std::numeric_limits<double>::infinity()}};
+    EXPECT_EQ(ProductModel::fromMap(storedInfinity).p_price, 0);
+    json tier = json::parse(R"({"discountcategory": "qty", "quantitybreak": "nan", "discountrate": "inf"})");
+    const DiscountMatrixModel m = DiscountMatrixModel::fromJson(tier, QStringLiteral("P1"));
+    EXPECT_EQ(m.quantityBreak, 0);
+    EXPECT_EQ(m.discountRate, 0);
 }
 
 TEST(ProductModel, ServerJsonMapsEveryFieldAndKeepsNullWordForMissingSalesCategory) {

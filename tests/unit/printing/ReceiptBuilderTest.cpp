@@ -271,3 +271,19 @@ TEST(ReceiptBuilder, ServiceChargeEntersTheGrandTotal) {
         EXPECT_EQ(texts.mid(tax, int(c.expected.size())), c.expected) << c.invoiceAmount;
     }
 }
+
+// Found by fuzzing: a line whose amount is beyond any till's range made the grand total a huge negative number
+// (and the service charge overflowed working it out). Such amounts are held at the largest amount the till
+// computes with, on the sale and the refund receipt alike.
+TEST(ReceiptBuilder, AmountsBeyondRangePrintHeldAtTheLimit) {
+    auto d = sampleSale();
+    d.lines = {{"Gold", 1, 1e300, 0.0, {}, {}}};
+    d.invoiceAmount = 0.67;
+    d.cashTendered = 1e300;
+    const QStringList sale = escposreader::read(buildReceipt(d)).texts();
+    EXPECT_GE(indexOf(sale, "Grand Total: 9999999999999.99"), 0) << sale.join('\n').toStdString();
+    EXPECT_GE(indexOf(sale, "Change: 9999999999999.32"), 0) << sale.join('\n').toStdString();
+    d.lines = {{"Gold", -1, 1e300, 0.0, {}, {}}};
+    const QStringList refund = escposreader::read(buildRefundReceipt(d)).texts();
+    EXPECT_GE(indexOf(refund, "Grand Total: -9999999999999.99"), 0) << refund.join('\n').toStdString();
+}
