@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <cmath>
 
 using escpos::EscPosGenerator;
 using escpos::PosColumn;
@@ -124,6 +125,12 @@ QString formatQuantity(double quantity) {
 }
 
 QString fixed(double value, int decimals) {
+    // Amounts beyond the till's range print held at its limit, as the totals in cents are: never "inf" or "nan".
+    const double limit = money::fromCents(money::maxCents);
+    if (std::isnan(value))
+        value = 0;
+    else if (!(std::abs(value) <= limit))
+        value = value < 0 ? -limit : limit;
     QString text = QString::number(value, 'f', decimals);
     if (text.startsWith(QLatin1Char('-')) && text.count(QLatin1Char('0')) == text.size() - 2)
         text.remove(0, 1);

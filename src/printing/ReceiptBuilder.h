@@ -24,7 +24,8 @@ double lineAmount(const ReceiptLine& line);
 // Quantities as the shortest decimal that reads back the same, always with a fraction ("1.0", "2.5").
 QString formatQuantity(double quantity);
 
-// Fixed decimals without a negative zero ("-0.00" never prints).
+// Fixed decimals without a negative zero ("-0.00" never prints); beyond the till's range (money::maxCents) held at
+// its limit, not a number as 0.
 QString fixed(double value, int decimals);
 
 // Logos wider than 372 dots are scaled down to that width on every paper.

@@ -18,7 +18,10 @@ template <class App = QCoreApplication> inline void startQt() {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
 }
 
-[[noreturn]] inline void fail(const char* what, const QString& detail) {
+[[noreturn]] inline void fail(const char* what, QString detail) {
+    for (QChar& c : detail)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('.');
     std::fprintf(stderr, "fuzz check failed: %s [%s]\n", what, detail.toUtf8().constData());
     std::abort();
 }

@@ -14,7 +14,8 @@ namespace {
 
 QString text(FuzzedDataProvider& in, size_t max) {
     const std::string bytes = in.ConsumeRandomLengthString(max);
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    // Without ": ", so that no text of the snapshot reads like one of the amount lines checked below.
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).replace(QLatin1Char(':'), QLatin1Char(';'));
 }
 
 // Amounts as a till holds them: mostly whole cents, sometimes any double the catalogue or a sum can produce.
@@ -71,8 +72,10 @@ void checkPrinted(const QByteArray& out, const QString& what) {
     static const QRegularExpression negativeZero(QStringLiteral("-0\\.0+(?![0-9])"));
     static const QRegularExpression notANumber(QStringLiteral("(Total|Saved|Tax|Charge|Tendered|Change): [^0-9-]"));
     const QString printed = QString::fromLatin1(out);
-    FUZZ_CHECK(!negativeZero.match(printed).hasMatch(), what);
-    FUZZ_CHECK(!notANumber.match(printed).hasMatch(), what);
+    const auto zero = negativeZero.match(printed);
+    FUZZ_CHECK(!zero.hasMatch(), what + QLatin1Char(' ') + printed.mid(zero.capturedStart() - 30, 60));
+    const auto nan = notANumber.match(printed);
+    FUZZ_CHECK(!nan.hasMatch(), what + QLatin1Char(' ') + printed.mid(nan.capturedStart() - 30, 60));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "SampleReceipt.h"
 
 #include <QImage>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace ReceiptBuilder;
@@ -283,7 +284,10 @@ TEST(ReceiptBuilder, AmountsBeyondRangePrintHeldAtTheLimit) {
     const QStringList sale = escposreader::read(buildReceipt(d)).texts();
     EXPECT_GE(indexOf(sale, "Grand Total: 9999999999999.99"), 0) << sale.join('\n').toStdString();
     EXPECT_GE(indexOf(sale, "Change: 9999999999999.32"), 0) << sale.join('\n').toStdString();
-    d.lines = {{"Gold", -1, 1e300, 0.0, {}, {}}};
+    d.lines = {{"Gold", -1, 1e300, 1e300, {}, {}}}; // the tax alone is beyond any double
     const QStringList refund = escposreader::read(buildRefundReceipt(d)).texts();
-    EXPECT_GE(indexOf(refund, "Grand Total: -9999999999999.99"), 0) << refund.join('\n').toStdString();
+    for (const char* line : {"Total Amount: -9999999999999.99", "Tax: -9999999999999.99", "Grand Total: -9999999999999.99"})
+        EXPECT_GE(indexOf(refund, line), 0) << line << "\n" << refund.join('\n').toStdString();
+    EXPECT_EQ(fixed(std::numeric_limits<double>::quiet_NaN(), 2), "0.00");
+    EXPECT_EQ(fixed(-std::numeric_limits<double>::infinity(), 3), "-9999999999999.990");
 }
