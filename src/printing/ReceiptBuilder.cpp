@@ -162,8 +162,8 @@ QByteArray buildReceipt(const ReceiptData& data) {
     const qint64 goodsCents = money::toCents(totals.subtotal + totals.tax);
     const qint64 serviceCents = std::max<qint64>(0, money::toCents(data.invoiceAmount) - goodsCents);
     if (serviceCents > 0)
-        out += gen.text(QStringLiteral("Service Charge: ") + fixed(money::fromCents(serviceCents), 2),
-                        PosStyles::right());
+        out +=
+            gen.text(QStringLiteral("Service Charge: ") + fixed(money::fromCents(serviceCents), 2), PosStyles::right());
     out += gen.text(QStringLiteral("Grand Total: ") + fixed(money::fromCents(goodsCents + serviceCents), 2),
                     PosStyles::rightBold());
     if (data.type == QLatin1String("CASH")) {

@@ -15,7 +15,8 @@ namespace {
 QString text(FuzzedDataProvider& in, size_t max) {
     const std::string bytes = in.ConsumeRandomLengthString(max);
     // Without ": ", so that no text of the snapshot reads like one of the amount lines checked below.
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).replace(QLatin1Char(':'), QLatin1Char(';'));
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))
+        .replace(QLatin1Char(':'), QLatin1Char(';'));
 }
 
 // Amounts as a till holds them: mostly whole cents, sometimes any double the catalogue or a sum can produce.

@@ -34,9 +34,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::startQt();
     static QTemporaryDir dir;
     AppDatabase::instance().openAt(dir.filePath(QStringLiteral("app_database.db")));
-    ProductsRepository().addBatch({product("CHEESE", "40213"), product("HAM", "00000"), product("SOAP", "2140213007501"),
-                                   product("LABEL", "2099999007501"), product("RED", "777"), product("BLUE", "777"),
-                                   product("UPC", "12345"), product("TWIN-A", "54321"), product("TWIN-B", "54321")});
+    ProductsRepository().addBatch({product("CHEESE", "40213"), product("HAM", "00000"),
+                                   product("SOAP", "2140213007501"), product("LABEL", "2099999007501"),
+                                   product("RED", "777"), product("BLUE", "777"), product("UPC", "12345"),
+                                   product("TWIN-A", "54321"), product("TWIN-B", "54321")});
     return 0;
 }
 

@@ -13,8 +13,8 @@
 #include "models/UserModel.h"
 
 #include <QSignalSpy>
-#include <limits>
 #include <gtest/gtest.h>
+#include <limits>
 
 using json = nlohmann::ordered_json;
 

@@ -3,8 +3,8 @@
 #include "SampleReceipt.h"
 
 #include <QImage>
-#include <limits>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace ReceiptBuilder;
 using escpos::PaperProfile;
@@ -286,7 +286,8 @@ TEST(ReceiptBuilder, AmountsBeyondRangePrintHeldAtTheLimit) {
     EXPECT_GE(indexOf(sale, "Change: 9999999999999.32"), 0) << sale.join('\n').toStdString();
     d.lines = {{"Gold", -1, 1e300, 1e300, {}, {}}}; // the tax alone is beyond any double
     const QStringList refund = escposreader::read(buildRefundReceipt(d)).texts();
-    for (const char* line : {"Total Amount: -9999999999999.99", "Tax: -9999999999999.99", "Grand Total: -9999999999999.99"})
+    for (const char* line :
+         {"Total Amount: -9999999999999.99", "Tax: -9999999999999.99", "Grand Total: -9999999999999.99"})
         EXPECT_GE(indexOf(refund, line), 0) << line << "\n" << refund.join('\n').toStdString();
     EXPECT_EQ(fixed(std::numeric_limits<double>::quiet_NaN(), 2), "0.00");
     EXPECT_EQ(fixed(-std::numeric_limits<double>::infinity(), 3), "-9999999999999.990");
