@@ -21,7 +21,9 @@ QToolButton* barButton(const QString& objectName, const QString& glyph, const QS
 }
 } // namespace
 
-ScreenAppBar::ScreenAppBar(const QString& title, QWidget* parent) : QWidget(parent) {
+ScreenAppBar::ScreenAppBar(const QString& title, QWidget* parent) : ScreenAppBar(title, Leading::Back, parent) {}
+
+ScreenAppBar::ScreenAppBar(const QString& title, Leading leading, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("appBar"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#appBar { background: #1565c0; } #appBar QLabel { color: white; }"));
@@ -30,8 +32,13 @@ ScreenAppBar::ScreenAppBar(const QString& title, QWidget* parent) : QWidget(pare
     layout_->setContentsMargins(8, 0, 16, 0);
     layout_->setSpacing(12);
 
-    back_ = barButton(QStringLiteral("backButton"), QStringLiteral("\u2190"), tr("Back (Esc)"));
-    connect(back_, &QToolButton::clicked, this, &ScreenAppBar::backRequested);
+    if (leading == Leading::Menu) {
+        back_ = barButton(QStringLiteral("menuButton"), QStringLiteral("\u2630"), tr("Menu (F9)"));
+        connect(back_, &QToolButton::clicked, this, &ScreenAppBar::menuRequested);
+    } else {
+        back_ = barButton(QStringLiteral("backButton"), QStringLiteral("\u2190"), tr("Back (Esc)"));
+        connect(back_, &QToolButton::clicked, this, &ScreenAppBar::backRequested);
+    }
     layout_->addWidget(back_);
 
     title_ = new QLabel(title);
@@ -45,6 +52,22 @@ QToolButton* ScreenAppBar::addAction(const QString& objectName, const QString& g
     QToolButton* button = barButton(objectName, glyph, toolTip);
     layout_->addWidget(button);
     return button;
+}
+
+void ScreenAppBar::addWidget(QWidget* widget) {
+    layout_->addWidget(widget);
+}
+
+QLabel* ScreenAppBar::addScanArea(const QString& toolTip) {
+    auto* area = new QLabel(QStringLiteral("SCAN BARCODE"));
+    area->setObjectName(QStringLiteral("scanArea"));
+    area->setMinimumWidth(220);
+    area->setAlignment(Qt::AlignCenter);
+    area->setToolTip(toolTip);
+    area->setStyleSheet(QStringLiteral("background: #0d47a1; border: 2px dashed #90caf9; border-radius: 6px;"
+                                       " font-size: 17px; font-weight: bold; padding: 6px 12px;"));
+    layout_->addWidget(area);
+    return area;
 }
 
 bool ScreenAppBar::goBack(QWidget* screen) {

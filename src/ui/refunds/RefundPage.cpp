@@ -6,23 +6,17 @@
 #include "app/GuardedTask.h"
 #include "common/FormatAmount.h"
 #include "common/Log.h"
-#include "selling/BarcodeLookup.h"
 #include "selling/CartProvider.h"
 #include "selling/PaymentProcess.h"
-#include "store/ProductsRepository.h"
+#include "ui/common/AmountButton.h"
 #include "ui/common/Feedback.h"
-#include "ui/common/ProcessingDialog.h"
 #include "ui/common/ScanReceiver.h"
 #include "ui/common/ScreenAppBar.h"
 #include "ui/sales/CartList.h"
 #include "ui/sales/CustomerDialog.h"
-#include "ui/sales/ProductGridModel.h"
-#include "ui/sales/ProductGridView.h"
-#include "ui/sales/ProductOptionsDialog.h"
+#include "ui/sales/ProductPanel.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,26 +24,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
 QString exceptionText(const std::exception& e) {
     return QString::fromUtf8(e.what());
-}
-
-QToolButton* toolButton(const QString& objectName, const QString& glyph, const QString& toolTip) {
-    auto* button = new QToolButton;
-    button->setObjectName(objectName);
-    button->setText(glyph);
-    button->setToolTip(toolTip);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setMinimumSize(48, 48);
-    button->setStyleSheet(QStringLiteral("QToolButton { font-size: 22px; border-radius: 6px; }"
-                                         "QToolButton:hover { background: #2c3e50; }"));
-    return button;
 }
 
 } // namespace
@@ -78,20 +58,17 @@ RefundPage::RefundPage(AppContext& ctx, CartProvider& cart, ReceiptPrinter* prin
     layout->setSpacing(0);
     auto* bar = new ScreenAppBar(QStringLiteral("Refund"));
     connect(bar, &ScreenAppBar::backRequested, this, [this] { ScreenAppBar::goBack(this); });
-    scanArea_ = new QLabel(QStringLiteral("SCAN BARCODE"));
-    scanArea_->setObjectName(QStringLiteral("scanArea"));
-    scanArea_->setMinimumWidth(220);
-    scanArea_->setAlignment(Qt::AlignCenter);
-    scanArea_->setToolTip(tr("Scan a returned item anywhere on this screen"));
-    scanArea_->setStyleSheet(QStringLiteral("background: #0d47a1; border: 2px dashed #90caf9; border-radius: 6px;"
-                                            " font-size: 17px; font-weight: bold; padding: 6px 12px;"));
-    bar->layout()->addWidget(scanArea_);
+    scanArea_ = bar->addScanArea(tr("Scan a returned item anywhere on this screen"));
     layout->addWidget(bar);
+
+    products_ = new ProductPanel(cart_, {tr("Search products (F2); Escape leaves the field")});
+    // Enter in the search field adds the only product found, so a returned item can be found and picked by keys.
+    connect(products_->searchField(), &QLineEdit::returnPressed, products_, &ProductPanel::pickOnlyProduct);
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(12, 12, 12, 12);
     body->setSpacing(14);
-    body->addWidget(buildProductPanel(), 2);
+    body->addWidget(products_, 2);
     body->addWidget(buildRefundPanel(), 1);
     layout->addLayout(body, 1);
 
@@ -99,9 +76,20 @@ RefundPage::RefundPage(AppContext& ctx, CartProvider& cart, ReceiptPrinter* prin
     // Scans reach this page by the program's one scan rule: only while it is shown and no dialog is open.
     new ScanReceiver(this, [this](const QString& code) { onCodeScanned(code); });
     connect(&cart_, &CartProvider::changed, this, &RefundPage::onCartChanged);
-    connect(&filter_, &FilterData::changed, this, [this] { loadProducts(filter_.searchTerm()); });
     onCartChanged();
     loadAllProducts();
+}
+
+ProductGridView* RefundPage::grid() const {
+    return products_->grid();
+}
+
+bool RefundPage::isLoading() const {
+    return products_->isLoading();
+}
+
+void RefundPage::loadAllProducts() {
+    products_->loadAllProducts();
 }
 
 QString RefundPage::customerLabel() const {
@@ -110,49 +98,6 @@ QString RefundPage::customerLabel() const {
 
 // ---------------------------------------------------------------- layout
 
-QWidget* RefundPage::buildProductPanel() {
-    auto* panel = new QWidget;
-    panel->setObjectName(QStringLiteral("productPanel"));
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-
-    auto* controls = new QHBoxLayout;
-    auto* refresh = toolButton(QStringLiteral("refreshButton"), QStringLiteral("\u21BB"), tr("Show all products (F5)"));
-    connect(refresh, &QToolButton::clicked, this, &RefundPage::loadAllProducts);
-    controls->addWidget(refresh);
-    search_ = new QLineEdit;
-    search_->setObjectName(QStringLiteral("searchField"));
-    search_->setPlaceholderText(QStringLiteral("Search..."));
-    search_->setToolTip(tr("Search products (F2); Escape leaves the field"));
-    search_->setClearButtonEnabled(true);
-    search_->setMinimumHeight(48);
-    search_->setStyleSheet(QStringLiteral("QLineEdit { font-size: 18px; padding: 4px 12px; }"));
-    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { filter_.updateSearchTerm(text); });
-    // Enter in the search field adds the only product found, so a returned item can be found and picked by keys.
-    connect(search_, &QLineEdit::returnPressed, this, [this] {
-        if (grid_->gridModel()->productCount() == 1)
-            grid_->tapProduct(0);
-    });
-    controls->addWidget(search_, 1);
-    layout->addLayout(controls);
-
-    gridStack_ = new QStackedWidget;
-    grid_ = new ProductGridView;
-    connect(grid_, &ProductGridView::productTapped, this, &RefundPage::onProductTapped);
-    gridStack_->addWidget(grid_);
-    auto* spinnerPage = new QWidget;
-    spinnerPage->setObjectName(QStringLiteral("loadingIndicator"));
-    auto* spinnerLayout = new QVBoxLayout(spinnerPage);
-    spinnerLayout->addStretch();
-    spinnerLayout->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
-    spinnerLayout->addStretch();
-    gridStack_->addWidget(spinnerPage);
-    layout->addWidget(gridStack_, 1);
-    grid_->gridModel()->setCartQuantityLookup([this](const QString& code) { return cart_.quantityInCart(code); });
-    return panel;
-}
-
 QWidget* RefundPage::buildRefundPanel() {
     auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("refundPanel"));
@@ -160,28 +105,10 @@ QWidget* RefundPage::buildRefundPanel() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
 
-    refundButton_ = new QPushButton;
-    refundButton_->setObjectName(QStringLiteral("refundButton"));
+    refundButton_ = new AmountButton({QStringLiteral("refundButton"), QStringLiteral("refundAmount"),
+                                      QStringLiteral("Process Refund"), QStringLiteral("refundLabel"),
+                                      QColor(0xc6, 0x28, 0x28), QColor(0xd3, 0x2f, 0x2f), 1});
     refundButton_->setToolTip(tr("Process Refund (F12)"));
-    refundButton_->setFocusPolicy(Qt::NoFocus);
-    refundButton_->setStyleSheet(
-        QStringLiteral("QPushButton { background: #c62828; border-radius: 10px; min-height: 116px; padding: 4px; }"
-                       "QPushButton:hover { background: #d32f2f; }"
-                       "QPushButton:disabled { background: #455a64; }"));
-    auto* buttonLayout = new QVBoxLayout(refundButton_);
-    buttonLayout->setSpacing(0);
-    refundAmount_ = new QLabel;
-    refundAmount_->setObjectName(QStringLiteral("refundAmount"));
-    refundAmount_->setAlignment(Qt::AlignCenter);
-    refundAmount_->setStyleSheet(QStringLiteral("color: white; font-size: 38px; font-weight: bold;"));
-    refundAmount_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* caption = new QLabel(QStringLiteral("Process Refund"));
-    caption->setObjectName(QStringLiteral("refundLabel"));
-    caption->setAlignment(Qt::AlignCenter);
-    caption->setStyleSheet(QStringLiteral("color: white; font-size: 18px; font-weight: bold; letter-spacing: 1px;"));
-    caption->setAttribute(Qt::WA_TransparentForMouseEvents);
-    buttonLayout->addWidget(refundAmount_);
-    buttonLayout->addWidget(caption);
     connect(refundButton_, &QPushButton::clicked, this,
             [this] { startGuarded(processRefund(), QStringLiteral("refund")); });
     layout->addWidget(refundButton_);
@@ -223,16 +150,12 @@ QWidget* RefundPage::buildRefundPanel() {
 }
 
 void RefundPage::installShortcuts() {
+    products_->installKeys(this, Qt::WidgetWithChildrenShortcut);
     auto add = [this](QKeySequence key, auto slot) {
         auto* shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, slot);
     };
-    add(QKeySequence(Qt::Key_F2), [this] {
-        search_->setFocus();
-        search_->selectAll();
-    });
-    add(QKeySequence(Qt::Key_F5), [this] { loadAllProducts(); });
     add(QKeySequence(Qt::Key_F6), [this] {
         cart_.SetselectedPaymentType(paymentType_->currentIndex() == 0 ? QStringLiteral("CARD")
                                                                        : QStringLiteral("CASH"));
@@ -247,7 +170,7 @@ void RefundPage::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Escape:
         // First out of the search field, then back to the sales screen.
-        if (search_->hasFocus())
+        if (products_->searchField()->hasFocus())
             setFocus();
         else
             ScreenAppBar::goBack(this);
@@ -266,101 +189,19 @@ void RefundPage::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-// ---------------------------------------------------------------- products
-
-void RefundPage::setLoading(bool loading) {
-    loading_ = loading;
-    gridStack_->setCurrentIndex(loading ? 1 : 0);
-}
-
-void RefundPage::loadAllProducts() {
-    loadProducts(QString());
-}
-
-void RefundPage::loadProducts(const QString& search) {
-    setLoading(true);
-    try {
-        grid_->setProducts(search.isEmpty() ? ProductsRepository().getAllProductTiles()
-                                            : ProductsRepository().findTilesWithFilters(search, {}, {}));
-    } catch (const std::exception& e) {
-        showCustomSnackBar(this, QStringLiteral("Error fetching products: ") + exceptionText(e));
-    }
-    setLoading(false);
-}
-
-void RefundPage::onProductTapped(const ProductTile& tile) {
-    ProductModel product;
-    try {
-        const QList<QVariantMap> rows = ProductsRepository().findbyProductCode(tile.p_code);
-        if (rows.isEmpty()) {
-            showCustomSnackBar(this, QStringLiteral("%1 is no longer in the catalogue").arg(tile.p_name));
-            return;
-        }
-        product = ProductModel::fromMap(rows.first());
-    } catch (const std::exception& e) {
-        showCustomSnackBar(this, QStringLiteral("Error fetching products: ") + exceptionText(e));
-        return;
-    }
-    if (!product.p_salesoptionName.isEmpty())
-        startGuarded(openOptions(product), QStringLiteral("product options"));
-    else
-        addToCart(product, 0);
-}
-
-void RefundPage::addToCart(const ProductModel& product, double quantity) {
-    try {
-        cart_.addToCart(product, quantity);
-    } catch (const std::exception& e) {
-        logError(QStringLiteral("addToCart ") + product.p_code + QStringLiteral(": ") + exceptionText(e),
-                 currentStackTrace());
-        showCustomSnackBar(this, QStringLiteral("Could not add %1: %2").arg(product.p_name, exceptionText(e)));
-    }
-}
-
-QCoro::Task<void> RefundPage::openOptions(ProductModel product) {
-    QPointer<ProductOptionsDialog> dialog = new ProductOptionsDialog(product, cart_, this);
-    dialog->open();
-    co_await qCoro(dialog.data(), &QDialog::finished);
-    if (dialog)
-        dialog->deleteLater();
-}
+// ---------------------------------------------------------------- scanner
 
 void RefundPage::onCodeScanned(const QString& code) {
     if (code.isEmpty())
         return;
     scanArea_->setText(code);
-    cl(QStringLiteral("Scanned Barcode: ") + code);
-    ScanOutcome outcome;
-    try {
-        outcome = handleScannedCode(code);
-    } catch (const std::exception& e) {
-        logError(QStringLiteral("scan ") + code + QStringLiteral(": ") + exceptionText(e), currentStackTrace());
-        showCustomSnackBar(this, QStringLiteral("Error fetching products: ") + exceptionText(e));
-        return;
-    }
-    switch (outcome.action) {
-    case ScanOutcome::Action::AddToCart:
-        addToCart(outcome.product, outcome.quantity);
-        break;
-    case ScanOutcome::Action::ChooseProduct: {
-        QList<ProductTile> tiles;
-        for (const ProductModel& p : outcome.products)
-            tiles << ProductGridModel::tileOf(p);
-        grid_->setProducts(std::move(tiles));
-        break;
-    }
-    case ScanOutcome::Action::NotFound:
-        showCustomSnackBar(this, outcome.message);
-        break;
-    case ScanOutcome::Action::Ignore:
-        break;
-    }
+    products_->takeScannedCode(code);
 }
 
 // ---------------------------------------------------------------- cart side
 
 void RefundPage::onCartChanged() {
-    refundAmount_->setText(formatMoney(cart_.cartTotalAmount()));
+    refundButton_->setAmount(formatMoney(cart_.cartTotalAmount()));
     const int reason = reason_->findText(cart_.selectedRefundReason());
     reason_->setCurrentIndex(reason >= 0 ? reason : 0);
     const int type = paymentType_->findText(cart_.selectedPaymentType());
@@ -368,18 +209,11 @@ void RefundPage::onCartChanged() {
         paymentType_->setCurrentIndex(type);
     customerButton_->setText(cart_.selectedCustomer ? cart_.selectedCustomer->Cust_name
                                                     : QStringLiteral("Select Customer"));
-    grid_->gridModel()->refreshCartQuantities();
 }
 
 QCoro::Task<void> RefundPage::chooseCustomer() {
     QPointer<RefundPage> self(this);
-    QPointer<CustomerDialog> dialog = new CustomerDialog(cart_, this);
-    dialog->open();
-    co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!dialog)
-        co_return;
-    const std::optional<CustomerModel> chosen = dialog->chosen();
-    dialog->deleteLater();
+    const std::optional<CustomerModel> chosen = co_await pickCustomer(cart_, this);
     // The picker has made it the cart's customer (the sales screen shows it too when the cashier goes back).
     if (self && chosen)
         customerButton_->setText(chosen->Cust_name);

@@ -1,9 +1,6 @@
 #pragma once
 
 #include "models/CustomerModel.h"
-#include "models/FilterData.h"
-#include "models/ProductModel.h"
-#include "models/ProductTile.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -11,20 +8,21 @@
 #include <qcoro/qcorotask.h>
 
 class AppContext;
+class AmountButton;
 class CartList;
 class CartProvider;
 class ProductGridView;
+class ProductPanel;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class ReceiptPrinter;
 
 // The refund page ("Refund"): a small sales screen on which the cashier picks the returned goods from the
-// catalogue (grid, search or scanner) into the shared cart, chooses the reason, the customer and cash or card,
-// and presses the refund button. After the PIN the refund is stored for upload and its receipt printed; the page
-// stays open for the next refund. Lines picked and not refunded are still in the sales screen's cart afterwards.
+// catalogue (the sales screen's product panel, or the scanner) into the shared cart, chooses the reason, the customer
+// and cash or card, and presses the refund button. After the PIN the refund is stored for upload and its receipt
+// printed; the page stays open for the next refund. Lines picked and not refunded are still in the sales screen's
+// cart afterwards.
 // Keys: F2 search, F5 all products, F6 cash/card, F7 customer, F8 reason, F12 or Enter refund, Escape back.
 class RefundPage : public QWidget {
     Q_OBJECT
@@ -35,14 +33,14 @@ public:
     // printer may be null (nothing is printed).
     RefundPage(AppContext& ctx, CartProvider& cart, ReceiptPrinter* printer, QWidget* parent = nullptr);
 
-    ProductGridView* grid() const { return grid_; }
+    ProductPanel* productPanel() const { return products_; }
+    ProductGridView* grid() const;
     CartList* cartList() const { return cartList_; }
-    bool isLoading() const { return loading_; }
+    bool isLoading() const;
     QString customerLabel() const;
 
     // ---- actions (the buttons and keys call these; tests may too)
     void loadAllProducts();
-    void loadProducts(const QString& search);
     QCoro::Task<void> processRefund();
     QCoro::Task<void> chooseCustomer();
     void onCodeScanned(const QString& code);
@@ -55,28 +53,18 @@ signals:
     void refundFinished();
 
 private:
-    QWidget* buildProductPanel();
     QWidget* buildRefundPanel();
     void installShortcuts();
-    void setLoading(bool loading);
     void onCartChanged();
-    void onProductTapped(const ProductTile& tile);
-    void addToCart(const ProductModel& product, double quantity);
-    QCoro::Task<void> openOptions(ProductModel product);
 
     AppContext& ctx_;
     CartProvider& cart_;
     ReceiptPrinter* printer_;
-    FilterData filter_;
-    bool loading_ = false;
     bool refundRunning_ = false;
     QString paymentTypeCopy_ = QStringLiteral("CASH");
 
-    QLineEdit* search_ = nullptr;
-    QStackedWidget* gridStack_ = nullptr;
-    ProductGridView* grid_ = nullptr;
-    QPushButton* refundButton_ = nullptr;
-    QLabel* refundAmount_ = nullptr;
+    ProductPanel* products_ = nullptr;
+    AmountButton* refundButton_ = nullptr;
     QComboBox* reason_ = nullptr;
     QPushButton* customerButton_ = nullptr;
     QComboBox* paymentType_ = nullptr;

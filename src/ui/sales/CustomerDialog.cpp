@@ -4,12 +4,14 @@
 #include "selling/CartProvider.h"
 #include "store/CustomerRepository.h"
 
+#include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -177,4 +179,18 @@ void CustomerDialog::choose(int row) {
     chosen_ = model_->customers().at(row);
     cart_.setSelectedCustomer(chosen_);
     accept();
+}
+
+QCoro::Task<std::optional<CustomerModel>> pickCustomer(CartProvider& cart, QWidget* parent) {
+    QPointer<QWidget> owner(parent);
+    QPointer<CustomerDialog> dialog = new CustomerDialog(cart, parent);
+    dialog->open();
+    co_await qCoro(dialog.data(), &QDialog::finished);
+    if (!dialog)
+        co_return std::nullopt;
+    const std::optional<CustomerModel> chosen = dialog->chosen();
+    dialog->deleteLater();
+    if (!owner)
+        co_return std::nullopt;
+    co_return chosen;
 }

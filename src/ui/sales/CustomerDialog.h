@@ -5,6 +5,7 @@
 #include <QAbstractListModel>
 #include <QDialog>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class CartProvider;
 class QLabel;
@@ -54,3 +55,7 @@ private:
     QListView* list_;
     QLabel* empty_;
 };
+
+// Opens the picker over parent and waits for it: the customer chosen (already the cart's customer), or nothing when
+// the picker was closed or parent went away meanwhile.
+QCoro::Task<std::optional<CustomerModel>> pickCustomer(CartProvider& cart, QWidget* parent);

@@ -2,8 +2,6 @@
 
 #include "models/CustomerModel.h"
 #include "models/FilterData.h"
-#include "models/ProductModel.h"
-#include "models/ProductTile.h"
 
 #include <QMap>
 #include <QWidget>
@@ -13,22 +11,19 @@
 
 class AppContext;
 class CartList;
+class CartPanel;
 class CartProvider;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QStackedWidget;
-class QToolButton;
 class ProductGridView;
+class ProductPanel;
 class ReceiptPrinter;
+class SalesAppBar;
 class SalesDrawer;
 class SavedOrderActions;
+struct BackofficeSyncSteps;
 
-// The sales screen: the product grid with search, filter and refresh on the left; the amount due with CHECKOUT,
-// the payment type, the customer and the cart list on the right; an app bar with the unsent-sales indicator and
-// the barcode scan area; a drawer leading to the other screens. On start it makes sure a catalogue exists, the
-// till is open and the sale has a default customer.
+// The sales screen: the app bar over the product panel (left) and the cart panel (right), and the drawer leading to
+// the other screens. On start it makes sure a catalogue exists (the first start brings everything down from the back
+// office), the till is open and the sale has a default customer. Scans reach it through the program's scan rule.
 class HomePage : public QWidget {
     Q_OBJECT
 public:
@@ -43,15 +38,17 @@ public:
     // Refund, Diagnostics, Check for Updates). Entries without an action stay hidden.
     void setDrawerAction(const QString& entry, std::function<void()> action);
 
-    ProductGridView* grid() const { return grid_; }
-    CartList* cartList() const { return cartList_; }
-    FilterData& filter() { return filter_; }
-    bool isLoading() const { return loading_; }
+    ProductPanel* productPanel() const { return products_; }
+    CartPanel* cartPanel() const { return cartPanel_; }
+    ProductGridView* grid() const;
+    CartList* cartList() const;
+    FilterData& filter();
+    bool isLoading() const;
     bool isStarted() const { return started_; }
     const std::optional<CustomerModel>& currentCustomer() const;
-    QString customerLabel() const { return customerLabel_; }
+    QString customerLabel() const;
     const std::optional<QString>& lastScannedCode() const { return lastScannedCode_; }
-    const QString& currentPaymentType() const { return currentPaymentType_; }
+    const QString& currentPaymentType() const;
 
     // ---- actions (the buttons call these; tests may too)
     void loadAllProducts();
@@ -73,24 +70,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QWidget* buildAppBar();
-    QWidget* buildProductPanel();
-    QWidget* buildCartPanel();
     void installShortcuts();
 
     QCoro::Task<void> start();
-    QCoro::Task<void> firstStartCheck();
+    QCoro::Task<bool> firstStartCheck();
     QCoro::Task<void> tillCheck();
-    void selectDefaultCustomer();
+    // The back-office sync with this screen's wait dialog; a failure is shown in the message bar.
+    QCoro::Task<bool> syncFromBackoffice(BackofficeSyncSteps steps);
     void copyCompanySettings();
-    void setProducts(QList<ProductTile> products);
-    void setLoading(bool loading);
-    void setCurrentCustomer(std::optional<CustomerModel> customer, const QString& label);
-    void onCartChanged();
-    void onCustomerChanged();
-    void onProductTapped(const ProductTile& tile);
-    QCoro::Task<void> openOptions(ProductModel product);
-    void addToCart(const ProductModel& product, double quantity);
 
     // drawer entries
     void onDrawerEntry(const QString& entry);
@@ -101,29 +88,13 @@ private:
 
     AppContext& ctx_;
     CartProvider& cart_;
-    ReceiptPrinter* printer_;
-    FilterData filter_;
-
-    bool loading_ = false;
     bool started_ = false;
-    bool checkoutRunning_ = false;
-    QString currentPaymentType_ = QStringLiteral("CASH");
-    QString customerLabel_ = QStringLiteral("Select Customer");
-    bool settingCustomer_ = false;
     std::optional<QString> lastScannedCode_;
     QMap<QString, std::function<void()>> drawerActions_;
 
-    ProductGridView* grid_ = nullptr;
-    QStackedWidget* gridStack_ = nullptr;
-    QLineEdit* search_ = nullptr;
-    QPushButton* checkoutButton_ = nullptr;
-    QLabel* checkoutAmount_ = nullptr;
-    QLabel* changeDue_ = nullptr;
-    QComboBox* paymentType_ = nullptr;
-    QPushButton* customerButton_ = nullptr;
-    CartList* cartList_ = nullptr;
-    QPushButton* unsent_ = nullptr;
-    QLabel* scanArea_ = nullptr;
-    SalesDrawer* drawer_ = nullptr;
     SavedOrderActions* savedOrders_ = nullptr;
+    SalesAppBar* appBar_ = nullptr;
+    ProductPanel* products_ = nullptr;
+    CartPanel* cartPanel_ = nullptr;
+    SalesDrawer* drawer_ = nullptr;
 };

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QColor>
+#include <QPushButton>
+
+class QLabel;
+
+// The large button of a selling screen that shows the amount in big figures over its caption (CHECKOUT on the sales
+// screen, "Process Refund" on the refund page). It never takes the focus: its screen gives it a function key.
+class AmountButton : public QPushButton {
+    Q_OBJECT
+public:
+    struct Look {
+        QString objectName;
+        QString amountObjectName;
+        QString caption;
+        QString captionObjectName;
+        QColor background;
+        QColor hover;
+        int captionLetterSpacing = 1;
+    };
+
+    explicit AmountButton(const Look& look, QWidget* parent = nullptr);
+
+    void setAmount(const QString& text);
+    QString amount() const;
+
+private:
+    QLabel* amount_;
+};

@@ -1,0 +1,223 @@
+#include "ui/sales/CartPanel.h"
+
+#include "app/AppContext.h"
+#include "app/CashierPrompts.h"
+#include "app/GuardedTask.h"
+#include "common/FormatAmount.h"
+#include "common/Money.h"
+#include "selling/CartProvider.h"
+#include "selling/PaymentProcess.h"
+#include "store/CustomerRepository.h"
+#include "ui/checkout/Checkout.h"
+#include "ui/common/AmountButton.h"
+#include "ui/common/ElidedPushButton.h"
+#include "ui/common/Feedback.h"
+#include "ui/sales/CartList.h"
+#include "ui/sales/CustomerDialog.h"
+#include "ui/sales/ManualPriceChangeDialog.h"
+
+#include <QComboBox>
+#include <QCoroSignal>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+CartPanel::CartPanel(AppContext& ctx, CartProvider& cart, ReceiptPrinter* printer, QPushButton* saveOrderButton,
+                     QWidget* parent)
+    : QWidget(parent), ctx_(ctx), cart_(cart), printer_(printer) {
+    setObjectName(QStringLiteral("cartPanel"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    checkoutButton_ = new AmountButton({QStringLiteral("checkoutButton"), QStringLiteral("checkoutAmount"),
+                                        QStringLiteral("CHECKOUT"), QStringLiteral("checkoutLabel"),
+                                        QColor(0x2e, 0x7d, 0x32), QColor(0x38, 0x8e, 0x3c), 2});
+    checkoutButton_->setToolTip(tr("Checkout (F12)"));
+    connect(checkoutButton_, &QPushButton::clicked, this,
+            [this] { startGuarded(checkout(), QStringLiteral("checkout")); });
+    layout->addWidget(checkoutButton_);
+
+    // The change to hand back after a cash sale, big enough to read across the counter; it goes once the next
+    // item is added.
+    changeDue_ = new QLabel;
+    changeDue_->setObjectName(QStringLiteral("changeDue"));
+    changeDue_->setAlignment(Qt::AlignCenter);
+    changeDue_->setStyleSheet(QStringLiteral("background: #fff176; color: #1b1b1b; font-size: 30px; font-weight: bold;"
+                                             " border-radius: 8px; padding: 6px;"));
+    changeDue_->hide();
+    layout->addWidget(changeDue_);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    paymentType_ = new QComboBox;
+    paymentType_->setObjectName(QStringLiteral("paymentTypeCombo"));
+    paymentType_->setToolTip(tr("Payment type (F6 switches)"));
+    paymentType_->setFocusPolicy(Qt::NoFocus);
+    paymentType_->setMinimumHeight(48);
+    paymentType_->addItem(QStringLiteral("CASH"), QStringLiteral("CASH"));
+    paymentType_->addItem(QStringLiteral("CARD"), QStringLiteral("CARD"));
+    paymentType_->addItem(QStringLiteral("Pay Later"), QStringLiteral("PayLater"));
+    connect(paymentType_, &QComboBox::activated, this,
+            [this](int index) { cart_.SetselectedPaymentType(paymentType_->itemData(index).toString()); });
+    row->addWidget(paymentType_, 1);
+    if (saveOrderButton)
+        row->addWidget(saveOrderButton, 1);
+    layout->addLayout(row);
+
+    // The customer has a row of its own: a long name shortens with an ellipsis, never squeezes the others.
+    customerButton_ = new ElidedPushButton(customerLabel_);
+    customerButton_->setObjectName(QStringLiteral("customerButton"));
+    customerButton_->setToolTip(tr("Choose the customer (F7)"));
+    customerButton_->setFocusPolicy(Qt::NoFocus);
+    customerButton_->setMinimumHeight(48);
+    connect(customerButton_, &QPushButton::clicked, this,
+            [this] { startGuarded(chooseCustomer(), QStringLiteral("customer picker")); });
+    layout->addWidget(customerButton_);
+
+    cartList_ = new CartList(cart_, [this](QWidget* context) { return ctx_.prompts().authenticate(context); });
+    cartList_->setToolTip(tr("Cart lines (F10)"));
+    connect(cartList_, &CartList::lineTapped, this,
+            [this](int position) { startGuarded(openPriceChange(position), QStringLiteral("price change")); });
+    layout->addWidget(cartList_, 1);
+
+    connect(&cart_, &CartProvider::changed, this, &CartPanel::onCartChanged);
+    connect(&cart_, &CartProvider::customerChanged, this, &CartPanel::onCustomerChanged);
+    onCartChanged();
+}
+
+void CartPanel::installKeys(QWidget* screen, Qt::ShortcutContext context) {
+    auto add = [&](Qt::Key key, auto slot) {
+        auto* shortcut = new QShortcut(QKeySequence(key), screen);
+        shortcut->setContext(context);
+        connect(shortcut, &QShortcut::activated, this, slot);
+    };
+    add(Qt::Key_F6, [this] { nextPaymentType(); });
+    add(Qt::Key_F7, [this] { startGuarded(chooseCustomer(), QStringLiteral("customer picker")); });
+    // The cart lines by keyboard: Up/Down move, Enter changes the line, Delete removes it (PIN), Escape leaves.
+    add(Qt::Key_F10, [this] { cartList_->focusLine(0); });
+    add(Qt::Key_F12, [this] { startGuarded(checkout(), QStringLiteral("checkout")); });
+}
+
+void CartPanel::nextPaymentType() {
+    const int next = (paymentType_->currentIndex() + 1) % paymentType_->count();
+    cart_.SetselectedPaymentType(paymentType_->itemData(next).toString());
+}
+
+void CartPanel::onCartChanged() {
+    checkoutButton_->setAmount(formatMoney(cart_.cartTotalAmount()));
+    const std::optional<qint64> change = cart_.lastChangeCents();
+    changeDue_->setVisible(change.has_value());
+    if (change)
+        changeDue_->setText(QStringLiteral("Change ") + formatMoney(money::fromCents(*change)));
+    const int index = paymentType_->findData(cart_.selectedPaymentType());
+    if (index >= 0)
+        paymentType_->setCurrentIndex(index);
+}
+
+// ---------------------------------------------------------------- customer
+
+void CartPanel::setCustomer(std::optional<CustomerModel> customer, const QString& label) {
+    // The cart holds the sale's customer; the button shows the label chosen here.
+    settingCustomer_ = true;
+    cart_.setSelectedCustomer(std::move(customer));
+    settingCustomer_ = false;
+    customerLabel_ = label;
+    customerButton_->setText(label);
+}
+
+void CartPanel::onCustomerChanged() {
+    // Another screen sharing the cart chose the customer: the button follows, so screen and sale agree.
+    if (settingCustomer_)
+        return;
+    customerLabel_ = cart_.selectedCustomer ? cart_.selectedCustomer->Cust_name : QStringLiteral("Select Customer");
+    customerButton_->setText(customerLabel_);
+}
+
+void CartPanel::selectDefaultCustomer() {
+    // Only the four fields the sale needs are taken over.
+    auto fromRow = [](const QVariantMap& row) {
+        const CustomerModel full = CustomerModel::fromTableMap(row);
+        CustomerModel customer;
+        customer.Cust_name = full.Cust_name;
+        customer.Cust_code = full.Cust_code;
+        customer.isTaxExempt = full.isTaxExempt;
+        customer.isSynced = full.isSynced;
+        return customer;
+    };
+    CustomerRepository customers;
+    const QList<QVariantMap> cash = customers.getCashCustomer();
+    if (!cash.isEmpty()) {
+        const CustomerModel customer = fromRow(cash.first());
+        setCustomer(customer, customer.Cust_name);
+        return;
+    }
+    const QList<QVariantMap> all = customers.getAllCustomers();
+    if (!all.isEmpty())
+        setCustomer(fromRow(all.first()), customerLabel_);
+}
+
+QCoro::Task<void> CartPanel::chooseCustomer() {
+    QPointer<CartPanel> self(this);
+    const std::optional<CustomerModel> chosen = co_await pickCustomer(cart_, this);
+    if (self && chosen)
+        setCustomer(*chosen, chosen->Cust_name);
+}
+
+// ---------------------------------------------------------------- checkout
+
+QCoro::Task<void> CartPanel::checkout() {
+    if (checkoutRunning_)
+        co_return; // one checkout at a time: no second dialog, no double sale
+    if (cart_.orderLines().isEmpty()) {
+        showCustomSnackBar(this, QStringLiteral("The cart is empty"));
+        co_return;
+    }
+    if (!cart_.selectedCustomer) {
+        showCustomSnackBar(this, QStringLiteral("Please select customer"));
+        co_return;
+    }
+    currentPaymentType_ = cart_.selectedPaymentType();
+    QPointer<CartPanel> self(this);
+    checkoutRunning_ = true;
+    checkoutButton_->setEnabled(false);
+    auto done = [&] {
+        if (self) {
+            checkoutRunning_ = false;
+            checkoutButton_->setEnabled(true);
+        }
+    };
+    try {
+        if (currentPaymentType_ == QStringLiteral("CASH")) {
+            co_await runCashCheckout(this, cart_, printer_);
+        } else if (currentPaymentType_ == QStringLiteral("PayLater")) {
+            try {
+                co_await ProcessPayment(cart_, printer_);
+            } catch (const std::exception& e) {
+                if (self)
+                    showCustomSnackBar(this, QString::fromUtf8(e.what()));
+                throw;
+            }
+        } else if (currentPaymentType_ == QStringLiteral("CARD")) {
+            co_await runCardCheckout(this, cart_, printer_);
+        }
+    } catch (...) {
+        done();
+        throw;
+    }
+    done();
+}
+
+QCoro::Task<void> CartPanel::openPriceChange(int position) {
+    if (position < 0 || position >= cart_.orderLines().size())
+        co_return;
+    QPointer<ManualPriceChangeDialog> dialog = new ManualPriceChangeDialog(
+        position, cart_.orderLines().at(position), cart_,
+        [this](QWidget* context) { return ctx_.prompts().authenticate(context); }, this);
+    dialog->open();
+    co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
+}

@@ -1,0 +1,233 @@
+#include "ui/sales/ProductPanel.h"
+
+#include "app/ErrorHandlers.h"
+#include "app/GuardedTask.h"
+#include "common/Log.h"
+#include "selling/BarcodeLookup.h"
+#include "selling/CartProvider.h"
+#include "store/ProductsRepository.h"
+#include "ui/common/Feedback.h"
+#include "ui/common/ProcessingDialog.h"
+#include "ui/sales/FilterCategoryDialog.h"
+#include "ui/sales/ProductGridModel.h"
+#include "ui/sales/ProductGridView.h"
+#include "ui/sales/ProductOptionsDialog.h"
+
+#include <QCoroSignal>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString exceptionText(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
+
+QString fetchError(const std::exception& e) {
+    return QStringLiteral("Error fetching products: ") + exceptionText(e);
+}
+
+} // namespace
+
+QToolButton* ProductPanel::toolButton(const QString& objectName, const QString& glyph, const QString& toolTip) {
+    auto* button = new QToolButton;
+    button->setObjectName(objectName);
+    button->setText(glyph);
+    button->setToolTip(toolTip);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setMinimumSize(48, 48);
+    button->setStyleSheet(QStringLiteral("QToolButton { font-size: 22px; border-radius: 6px; }"
+                                         "QToolButton:hover { background: #2c3e50; }"));
+    return button;
+}
+
+ProductPanel::ProductPanel(CartProvider& cart, Options options, QWidget* parent)
+    : QWidget(parent), cart_(cart), options_(std::move(options)) {
+    setObjectName(QStringLiteral("productPanel"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    auto* controls = new QHBoxLayout;
+    controls->setSpacing(8);
+    if (options_.leadingButton)
+        controls->addWidget(options_.leadingButton);
+    if (options_.filters) {
+        auto* tune =
+            toolButton(QStringLiteral("filterButton"), QStringLiteral("\u2699"), tr("Filters and categories (F3)"));
+        connect(tune, &QToolButton::clicked, this,
+                [this] { startGuarded(openFilterDialog(), QStringLiteral("filters")); });
+        controls->addWidget(tune);
+    }
+    auto* refresh = toolButton(QStringLiteral("refreshButton"), QStringLiteral("\u21BB"), tr("Show all products (F5)"));
+    connect(refresh, &QToolButton::clicked, this, &ProductPanel::loadAllProducts);
+    controls->addWidget(refresh);
+
+    search_ = new QLineEdit;
+    search_->setObjectName(QStringLiteral("searchField"));
+    search_->setPlaceholderText(QStringLiteral("Search..."));
+    search_->setToolTip(options_.searchToolTip);
+    search_->setClearButtonEnabled(true);
+    search_->setMinimumHeight(48);
+    search_->setStyleSheet(QStringLiteral("QLineEdit { font-size: 18px; padding: 4px 12px; }"));
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { filter_.updateSearchTerm(text); });
+    controls->addWidget(search_, 1);
+    layout->addLayout(controls);
+
+    gridStack_ = new QStackedWidget;
+    grid_ = new ProductGridView;
+    connect(grid_, &ProductGridView::productTapped, this, &ProductPanel::onProductTapped);
+    gridStack_->addWidget(grid_);
+    auto* spinnerPage = new QWidget;
+    spinnerPage->setObjectName(QStringLiteral("loadingIndicator"));
+    auto* spinnerLayout = new QVBoxLayout(spinnerPage);
+    spinnerLayout->addStretch();
+    spinnerLayout->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
+    spinnerLayout->addStretch();
+    gridStack_->addWidget(spinnerPage);
+    layout->addWidget(gridStack_, 1);
+
+    grid_->gridModel()->setCartQuantityLookup([this](const QString& code) { return cart_.quantityInCart(code); });
+    connect(&cart_, &CartProvider::changed, this, [this] { grid_->gridModel()->refreshCartQuantities(); });
+    connect(&filter_, &FilterData::changed, this, &ProductPanel::loadFilteredProducts);
+}
+
+void ProductPanel::installKeys(QWidget* screen, Qt::ShortcutContext context) {
+    auto add = [&](Qt::Key key, auto slot) {
+        auto* shortcut = new QShortcut(QKeySequence(key), screen);
+        shortcut->setContext(context);
+        connect(shortcut, &QShortcut::activated, this, slot);
+    };
+    add(Qt::Key_F2, [this] {
+        search_->setFocus();
+        search_->selectAll();
+    });
+    if (options_.filters)
+        add(Qt::Key_F3, [this] { startGuarded(openFilterDialog(), QStringLiteral("filters")); });
+    add(Qt::Key_F5, [this] { loadAllProducts(); });
+}
+
+// ---------------------------------------------------------------- products
+
+void ProductPanel::setLoading(bool loading) {
+    loading_ = loading;
+    gridStack_->setCurrentIndex(loading ? 1 : 0);
+}
+
+void ProductPanel::loadAllProducts() {
+    const bool wasLoading = loading_;
+    setLoading(true);
+    try {
+        grid_->showPages(ProductTilePager::allProducts());
+    } catch (const std::exception& e) {
+        showCustomSnackBar(this, fetchError(e));
+    }
+    setLoading(wasLoading);
+}
+
+void ProductPanel::loadFilteredProducts() {
+    const bool wasLoading = loading_;
+    setLoading(true);
+    try {
+        grid_->showPages(ProductTilePager::filtered(filter_.searchTerm(), filter_.salesCategory(), filter_.category()));
+    } catch (const std::exception& e) {
+        showCustomSnackBar(this, fetchError(e));
+    }
+    setLoading(wasLoading);
+}
+
+void ProductPanel::showProducts(QList<ProductTile> tiles) {
+    grid_->setProducts(std::move(tiles));
+}
+
+bool ProductPanel::pickOnlyProduct() {
+    if (grid_->gridModel()->productCount() != 1)
+        return false;
+    grid_->tapProduct(0);
+    return true;
+}
+
+void ProductPanel::onProductTapped(const ProductTile& tile) {
+    // The grid holds only what its tiles show; the cart gets the full catalogue record.
+    ProductModel product;
+    try {
+        const QList<QVariantMap> rows = ProductsRepository().findbyProductCode(tile.p_code);
+        if (rows.isEmpty()) {
+            showCustomSnackBar(this, QStringLiteral("%1 is no longer in the catalogue").arg(tile.p_name));
+            return;
+        }
+        product = ProductModel::fromMap(rows.first());
+    } catch (const std::exception& e) {
+        showCustomSnackBar(this, fetchError(e));
+        return;
+    }
+    if (!product.p_salesoptionName.isEmpty())
+        startGuarded(openOptions(product), QStringLiteral("product options"));
+    else
+        addToCart(product, 0);
+}
+
+void ProductPanel::addToCart(const ProductModel& product, double quantity) {
+    try {
+        cart_.addToCart(product, quantity);
+    } catch (const std::exception& e) {
+        // The cart is unchanged; the cashier can tap or scan again.
+        logError(QStringLiteral("addToCart ") + product.p_code + QStringLiteral(": ") + exceptionText(e),
+                 currentStackTrace());
+        showCustomSnackBar(this, QStringLiteral("Could not add %1: %2").arg(product.p_name, exceptionText(e)));
+    }
+}
+
+QCoro::Task<void> ProductPanel::openOptions(ProductModel product) {
+    QPointer<ProductOptionsDialog> dialog = new ProductOptionsDialog(product, cart_, this);
+    dialog->open();
+    co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
+}
+
+QCoro::Task<void> ProductPanel::openFilterDialog() {
+    QPointer<FilterCategoryDialog> dialog = new FilterCategoryDialog(
+        filter_.salesCategory(), [this](const QString& name) { filter_.updateSalesCategory(name); },
+        [this](const QString& code) { filter_.updateCategory(code); }, this);
+    dialog->open();
+    co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
+}
+
+// ---------------------------------------------------------------- scanner
+
+void ProductPanel::takeScannedCode(const QString& code) {
+    cl(QStringLiteral("Scanned Barcode: ") + code);
+    ScanOutcome outcome;
+    try {
+        outcome = handleScannedCode(code);
+    } catch (const std::exception& e) {
+        logError(QStringLiteral("scan ") + code + QStringLiteral(": ") + exceptionText(e), currentStackTrace());
+        showCustomSnackBar(this, fetchError(e));
+        return;
+    }
+    switch (outcome.action) {
+    case ScanOutcome::Action::AddToCart:
+        addToCart(outcome.product, outcome.quantity);
+        break;
+    case ScanOutcome::Action::ChooseProduct: {
+        QList<ProductTile> tiles;
+        for (const ProductModel& p : outcome.products)
+            tiles << ProductGridModel::tileOf(p);
+        showProducts(std::move(tiles));
+        break;
+    }
+    case ScanOutcome::Action::NotFound:
+        showCustomSnackBar(this, outcome.message);
+        break;
+    case ScanOutcome::Action::Ignore:
+        break;
+    }
+}

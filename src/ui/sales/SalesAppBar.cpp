@@ -1,0 +1,44 @@
+#include "ui/sales/SalesAppBar.h"
+
+#include "common/Log.h"
+#include "selling/CartProvider.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+SalesAppBar::SalesAppBar(CartProvider& cart, QWidget* parent)
+    : ScreenAppBar(tr("Sales"), Leading::Menu, parent), cart_(cart) {
+    unsent_ = new QPushButton;
+    unsent_->setObjectName(QStringLiteral("unsentIndicator"));
+    unsent_->setFocusPolicy(Qt::NoFocus);
+    unsent_->setToolTip(tr("Count the sales still waiting for upload"));
+    unsent_->setStyleSheet(QStringLiteral("QPushButton { background: #0d47a1; color: white; font-size: 15px;"
+                                          " padding: 8px 14px; border-radius: 6px; }"
+                                          "QPushButton:hover { background: #1976d2; }"));
+    connect(unsent_, &QPushButton::clicked, this, [this] {
+        try {
+            cart_.updateUnsentInvoiceCount();
+        } catch (const std::exception& e) {
+            diagnostic(QStringLiteral("Error counting unsent transactions: ") + QString::fromUtf8(e.what()));
+        }
+    });
+    addWidget(unsent_);
+
+    QToolButton* help = addAction(QStringLiteral("helpButton"), QStringLiteral("?"), tr("Help"));
+    help->setStyleSheet(help->styleSheet() + QStringLiteral("QToolButton { font-weight: bold; }"));
+
+    scanArea_ = addScanArea(tr("Scan a barcode anywhere on this screen"));
+
+    // The cart tells of every count (a tap above, or the background upload after each tick).
+    connect(&cart_, &CartProvider::changed, this, &SalesAppBar::showUnsentCount);
+    showUnsentCount();
+}
+
+void SalesAppBar::showScannedCode(const QString& code) {
+    scanArea_->setText(code);
+}
+
+void SalesAppBar::showUnsentCount() {
+    unsent_->setText(QStringLiteral("Tap to Check Transactions in queue  ") + QString::number(cart_.unsentInvoiceCount()));
+}
