@@ -17,8 +17,11 @@ QCoro::Task<BackofficeSyncResult> syncWithBackoffice(AppContext& ctx, DownloadPr
         co_await downloadCatalogue(backoffice, progress);
         if (!stillWanted())
             co_return result;
-        if (steps.catalogueStored)
+        if (steps.catalogueStored) {
             steps.catalogueStored();
+            if (!stillWanted())
+                co_return result;
+        }
         co_await fetchAllCustomers(backoffice, progress);
         if (!stillWanted())
             co_return result;

@@ -5,6 +5,7 @@
 
 AmountButton::AmountButton(const Look& look, QWidget* parent) : QPushButton(parent) {
     setObjectName(look.objectName);
+    setToolTip(look.toolTip);
     setFocusPolicy(Qt::NoFocus);
     setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 10px; min-height: 116px; padding: 4px; }"
                                  "QPushButton:hover { background: %2; }"

@@ -18,6 +18,7 @@ public:
         QColor background;
         QColor hover;
         int captionLetterSpacing = 1;
+        QString toolTip;
     };
 
     explicit AmountButton(const Look& look, QWidget* parent = nullptr);

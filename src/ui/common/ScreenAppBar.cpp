@@ -1,6 +1,7 @@
 #include "ui/common/ScreenAppBar.h"
 
 #include "ui/common/Navigator.h"
+#include "ui/common/TouchControls.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,13 +9,8 @@
 
 namespace {
 QToolButton* barButton(const QString& objectName, const QString& glyph, const QString& toolTip) {
-    auto* button = new QToolButton;
-    button->setObjectName(objectName);
-    button->setText(glyph);
-    button->setToolTip(toolTip);
     // Keys reach the bar's actions through the screen's own shortcuts; the bar never takes the focus.
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setMinimumSize(48, 48);
+    QToolButton* button = touchToolButton(objectName, glyph, toolTip);
     button->setStyleSheet(QStringLiteral("QToolButton { color: white; font-size: 24px; border-radius: 6px; }"
                                          "QToolButton:hover { background: #1976d2; }"));
     return button;

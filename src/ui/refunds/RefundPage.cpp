@@ -12,6 +12,7 @@
 #include "ui/common/Feedback.h"
 #include "ui/common/ScanReceiver.h"
 #include "ui/common/ScreenAppBar.h"
+#include "ui/common/TouchControls.h"
 #include "ui/sales/CartList.h"
 #include "ui/sales/CustomerDialog.h"
 #include "ui/sales/ProductPanel.h"
@@ -101,44 +102,29 @@ QString RefundPage::customerLabel() const {
 QWidget* RefundPage::buildRefundPanel() {
     auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("refundPanel"));
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-
+    QVBoxLayout* layout = panelColumn(panel);
     refundButton_ = new AmountButton({QStringLiteral("refundButton"), QStringLiteral("refundAmount"),
                                       QStringLiteral("Process Refund"), QStringLiteral("refundLabel"),
-                                      QColor(0xc6, 0x28, 0x28), QColor(0xd3, 0x2f, 0x2f), 1});
-    refundButton_->setToolTip(tr("Process Refund (F12)"));
+                                      QColor(0xc6, 0x28, 0x28), QColor(0xd3, 0x2f, 0x2f), 1,
+                                      tr("Process Refund (F12)")});
+    layout->addWidget(refundButton_);
     connect(refundButton_, &QPushButton::clicked, this,
             [this] { startGuarded(processRefund(), QStringLiteral("refund")); });
-    layout->addWidget(refundButton_);
 
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    reason_ = new QComboBox;
-    reason_->setObjectName(QStringLiteral("refundReasonCombo"));
-    reason_->setToolTip(tr("Refund reason (F8)"));
-    reason_->setFocusPolicy(Qt::NoFocus);
-    reason_->setMinimumHeight(48);
+    reason_ = touchComboBox(QStringLiteral("refundReasonCombo"), tr("Refund reason (F8)"));
     reason_->addItems(refundReasons());
     connect(reason_, &QComboBox::activated, this,
             [this](int index) { cart_.SetselectedRefundReason(reason_->itemText(index)); });
     row->addWidget(reason_, 1);
-    customerButton_ = new QPushButton(QStringLiteral("Select Customer"));
-    customerButton_->setObjectName(QStringLiteral("customerButton"));
-    customerButton_->setToolTip(tr("Choose the customer (F7)"));
-    customerButton_->setFocusPolicy(Qt::NoFocus);
-    customerButton_->setMinimumHeight(48);
+    customerButton_ = CustomerDialog::newPickerButton(QStringLiteral("Select Customer"));
     connect(customerButton_, &QPushButton::clicked, this,
             [this] { startGuarded(chooseCustomer(), QStringLiteral("customer picker")); });
     row->addWidget(customerButton_, 1);
     layout->addLayout(row);
 
-    paymentType_ = new QComboBox;
-    paymentType_->setObjectName(QStringLiteral("paymentTypeCombo"));
-    paymentType_->setToolTip(tr("Paid back in cash or by card (F6 switches)"));
-    paymentType_->setFocusPolicy(Qt::NoFocus);
-    paymentType_->setMinimumHeight(48);
+    paymentType_ = touchComboBox(QStringLiteral("paymentTypeCombo"), tr("Paid back in cash or by card (F6 switches)"));
     paymentType_->addItems({QStringLiteral("CASH"), QStringLiteral("CARD")});
     connect(paymentType_, &QComboBox::activated, this,
             [this](int index) { cart_.SetselectedPaymentType(paymentType_->itemText(index)); });

@@ -8,8 +8,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -66,6 +68,22 @@ QLabel* makeLabel(const QString& objectName, const QString& text, bool struck = 
     }
     return label;
 }
+
+// One line of text that, when the room is too small, ends in an ellipsis instead of being cut off; text() keeps the
+// whole text and the tool tip shows it while it is shortened.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect room = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
+        setToolTip(shown == text() ? QString() : text());
+        style()->drawItemText(&painter, room, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
+    }
+};
 
 bool sameOptions(const QList<CartLineText::Option>& a, const QList<CartLineText::Option>& b) {
     if (a.size() != b.size())
@@ -286,7 +304,8 @@ QFrame* CartList::makeLine(int position, const CartLineText& text) {
         row->setObjectName(QStringLiteral("optionRow_%1").arg(i));
         auto* optionLayout = new QHBoxLayout(row);
         optionLayout->setContentsMargins(16, 0, 0, 0);
-        auto* optionName = makeLabel(QStringLiteral("optionName"), QStringLiteral("+ ") + option.name);
+        auto* optionName = new ElidedLabel(QStringLiteral("+ ") + option.name);
+        optionName->setObjectName(QStringLiteral("optionName"));
         optionName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // the price stays in view
         optionLayout->addWidget(optionName, 1);
         optionLayout->addWidget(makeLabel(QStringLiteral("optionQty"), option.quantity));

@@ -10,8 +10,8 @@
 #include "store/CustomerRepository.h"
 #include "ui/checkout/Checkout.h"
 #include "ui/common/AmountButton.h"
-#include "ui/common/ElidedPushButton.h"
 #include "ui/common/Feedback.h"
+#include "ui/common/TouchControls.h"
 #include "ui/sales/CartList.h"
 #include "ui/sales/CustomerDialog.h"
 #include "ui/sales/ManualPriceChangeDialog.h"
@@ -28,17 +28,13 @@ CartPanel::CartPanel(AppContext& ctx, CartProvider& cart, ReceiptPrinter* printe
                      QWidget* parent)
     : QWidget(parent), ctx_(ctx), cart_(cart), printer_(printer) {
     setObjectName(QStringLiteral("cartPanel"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-
+    QVBoxLayout* layout = panelColumn(this);
     checkoutButton_ = new AmountButton({QStringLiteral("checkoutButton"), QStringLiteral("checkoutAmount"),
                                         QStringLiteral("CHECKOUT"), QStringLiteral("checkoutLabel"),
-                                        QColor(0x2e, 0x7d, 0x32), QColor(0x38, 0x8e, 0x3c), 2});
-    checkoutButton_->setToolTip(tr("Checkout (F12)"));
+                                        QColor(0x2e, 0x7d, 0x32), QColor(0x38, 0x8e, 0x3c), 2, tr("Checkout (F12)")});
+    layout->addWidget(checkoutButton_);
     connect(checkoutButton_, &QPushButton::clicked, this,
             [this] { startGuarded(checkout(), QStringLiteral("checkout")); });
-    layout->addWidget(checkoutButton_);
 
     // The change to hand back after a cash sale, big enough to read across the counter; it goes once the next
     // item is added.
@@ -52,11 +48,7 @@ CartPanel::CartPanel(AppContext& ctx, CartProvider& cart, ReceiptPrinter* printe
 
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    paymentType_ = new QComboBox;
-    paymentType_->setObjectName(QStringLiteral("paymentTypeCombo"));
-    paymentType_->setToolTip(tr("Payment type (F6 switches)"));
-    paymentType_->setFocusPolicy(Qt::NoFocus);
-    paymentType_->setMinimumHeight(48);
+    paymentType_ = touchComboBox(QStringLiteral("paymentTypeCombo"), tr("Payment type (F6 switches)"));
     paymentType_->addItem(QStringLiteral("CASH"), QStringLiteral("CASH"));
     paymentType_->addItem(QStringLiteral("CARD"), QStringLiteral("CARD"));
     paymentType_->addItem(QStringLiteral("Pay Later"), QStringLiteral("PayLater"));
@@ -68,11 +60,7 @@ CartPanel::CartPanel(AppContext& ctx, CartProvider& cart, ReceiptPrinter* printe
     layout->addLayout(row);
 
     // The customer has a row of its own: a long name shortens with an ellipsis, never squeezes the others.
-    customerButton_ = new ElidedPushButton(customerLabel_);
-    customerButton_->setObjectName(QStringLiteral("customerButton"));
-    customerButton_->setToolTip(tr("Choose the customer (F7)"));
-    customerButton_->setFocusPolicy(Qt::NoFocus);
-    customerButton_->setMinimumHeight(48);
+    customerButton_ = CustomerDialog::newPickerButton(customerLabel_);
     connect(customerButton_, &QPushButton::clicked, this,
             [this] { startGuarded(chooseCustomer(), QStringLiteral("customer picker")); });
     layout->addWidget(customerButton_);

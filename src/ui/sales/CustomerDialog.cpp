@@ -3,6 +3,7 @@
 #include "common/Log.h"
 #include "selling/CartProvider.h"
 #include "store/CustomerRepository.h"
+#include "ui/common/ElidedPushButton.h"
 
 #include <QCoroSignal>
 #include <QHBoxLayout>
@@ -179,6 +180,15 @@ void CustomerDialog::choose(int row) {
     chosen_ = model_->customers().at(row);
     cart_.setSelectedCustomer(chosen_);
     accept();
+}
+
+QPushButton* CustomerDialog::newPickerButton(const QString& label) {
+    auto* button = new ElidedPushButton(label);
+    button->setObjectName(QStringLiteral("customerButton"));
+    button->setToolTip(tr("Choose the customer (F7)"));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setMinimumHeight(48);
+    return button;
 }
 
 QCoro::Task<std::optional<CustomerModel>> pickCustomer(CartProvider& cart, QWidget* parent) {

@@ -11,6 +11,7 @@ class CartProvider;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QPushButton;
 
 // The customers the picker shows: name, "Phone: ..." and "Email: ..." per row.
 class CustomerListModel : public QAbstractListModel {
@@ -36,6 +37,10 @@ class CustomerDialog : public QDialog {
     Q_OBJECT
 public:
     CustomerDialog(CartProvider& cart, QWidget* parent = nullptr);
+
+    // The button of a selling screen that opens the picker (F7 on the screen): it shows label, shortened with an
+    // ellipsis when too long, and never takes the focus.
+    static QPushButton* newPickerButton(const QString& label);
 
     // The customer chosen, or nothing when the picker was closed.
     const std::optional<CustomerModel>& chosen() const { return chosen_; }

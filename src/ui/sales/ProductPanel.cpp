@@ -8,6 +8,7 @@
 #include "store/ProductsRepository.h"
 #include "ui/common/Feedback.h"
 #include "ui/common/ProcessingDialog.h"
+#include "ui/common/TouchControls.h"
 #include "ui/sales/FilterCategoryDialog.h"
 #include "ui/sales/ProductGridModel.h"
 #include "ui/sales/ProductGridView.h"
@@ -35,12 +36,7 @@ QString fetchError(const std::exception& e) {
 } // namespace
 
 QToolButton* ProductPanel::toolButton(const QString& objectName, const QString& glyph, const QString& toolTip) {
-    auto* button = new QToolButton;
-    button->setObjectName(objectName);
-    button->setText(glyph);
-    button->setToolTip(toolTip);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setMinimumSize(48, 48);
+    QToolButton* button = touchToolButton(objectName, glyph, toolTip);
     button->setStyleSheet(QStringLiteral("QToolButton { font-size: 22px; border-radius: 6px; }"
                                          "QToolButton:hover { background: #2c3e50; }"));
     return button;
@@ -49,9 +45,7 @@ QToolButton* ProductPanel::toolButton(const QString& objectName, const QString& 
 ProductPanel::ProductPanel(CartProvider& cart, Options options, QWidget* parent)
     : QWidget(parent), cart_(cart), options_(std::move(options)) {
     setObjectName(QStringLiteral("productPanel"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    QVBoxLayout* layout = panelColumn(this);
 
     auto* controls = new QHBoxLayout;
     controls->setSpacing(8);

@@ -1,14 +1,18 @@
 #include "SalesFixture.h"
 
+#include "app/BackofficeSync.h"
 #include "backoffice-sim/testing/SimProcess.h"
+#include "backoffice/DownloadProgress.h"
 #include "store/BaseRepository.h"
 #include "ui/common/SnackBarHost.h"
 #include "ui/sales/HomePage.h"
 #include "ui/sales/ProductGridModel.h"
 #include "ui/sales/ProductGridView.h"
+#include "ui/sales/SalesDrawer.h"
 
 #include <QCoroTask>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -89,4 +93,113 @@ TEST_F(FirstStartTest, FailedDownloadStopsBeforeTheTillCheck) {
     EXPECT_EQ(visibleTopLevel(QStringLiteral("TillAmountDialog")), nullptr);
     EXPECT_FALSE(SnackBarHost::of(page).currentMessage().isEmpty()); // the cashier is told
     EXPECT_EQ(visibleTopLevel(QStringLiteral("downloadProgressDialog")), nullptr);
+}
+
+// ---------------------------------------------------------------- the one back-office sync
+
+namespace {
+
+// Records what the sync showed, step by step.
+struct RecordedProgress : DownloadProgress {
+    int opened = 0;
+    int closed = 0;
+    void open(const QString&) override { ++opened; }
+    void setText(const QString&) override {}
+    void close() override { ++closed; }
+};
+
+using BackofficeSyncTest = FirstStartTest;
+
+} // namespace
+
+TEST_F(BackofficeSyncTest, LocationsOnlyWhenAskedAndTheCatalogueIsStoredBeforeTheCustomers) {
+    for (const bool locations : {false, true}) {
+        SCOPED_TRACE(locations ? "with locations" : "without locations");
+        RecordedProgress progress;
+        BackofficeSyncSteps steps;
+        steps.locations = locations;
+        int productsWhenStored = -1;
+        int customersWhenStored = -1;
+        steps.catalogueStored = [&] {
+            productsWhenStored = rows("Products");
+            customersWhenStored = rows("Customers");
+        };
+        const BackofficeSyncResult result = QCoro::waitFor(syncWithBackoffice(*env->ctx, progress, steps));
+        EXPECT_TRUE(result.complete);
+        EXPECT_FALSE(result.failed()) << result.error.toStdString();
+        EXPECT_EQ(productsWhenStored, 42);
+        EXPECT_EQ(customersWhenStored, 0);
+        EXPECT_EQ(rows("Customers"), 5);
+        EXPECT_EQ(rows("CustomersContacts"), 3);
+        EXPECT_EQ(rows("Locations"), locations ? 2 : 0);
+        EXPECT_EQ(progress.opened, locations ? 4 : 3);
+        EXPECT_EQ(progress.closed, progress.opened);
+        for (const char* table : {"Customers", "CustomersContacts", "Locations"})
+            BaseRepository(QString::fromLatin1(table)).deleteAll();
+    }
+}
+
+TEST_F(BackofficeSyncTest, AFailedStepSkipsTheRestAndSaysWhy) {
+    sim_->setFaults({{"status", 500}, {"commands", {"getDebtorsListbyMobile"}}});
+    RecordedProgress progress;
+    BackofficeSyncSteps steps;
+    steps.locations = true;
+    const BackofficeSyncResult result = QCoro::waitFor(syncWithBackoffice(*env->ctx, progress, steps));
+    sim_->clearFaults();
+    EXPECT_FALSE(result.complete);
+    EXPECT_TRUE(result.failed());
+    EXPECT_EQ(rows("Products"), 42);         // the catalogue before it stays
+    EXPECT_EQ(rows("CustomersContacts"), 0); // the steps after it were skipped
+    EXPECT_EQ(rows("Locations"), 0);
+    EXPECT_EQ(progress.closed, progress.opened);
+}
+
+TEST_F(BackofficeSyncTest, StopsQuietlyOnceItsOwnerIsGone) {
+    RecordedProgress progress;
+    BackofficeSyncSteps steps;
+    auto* owner = new QObject;
+    steps.catalogueStored = [&] { delete owner; };
+    const BackofficeSyncResult result =
+        QCoro::waitFor(syncWithBackoffice(*env->ctx, progress, steps, QPointer<QObject>(owner)));
+    EXPECT_FALSE(result.complete);
+    EXPECT_FALSE(result.failed());
+    EXPECT_EQ(rows("Products"), 42);
+    EXPECT_EQ(rows("Customers"), 0);
+}
+
+// The first start and "Sync data" run the same sync and tell the cashier of a failure in the same words.
+TEST_F(BackofficeSyncTest, FirstStartAndSyncDataReportAFailureAlike) {
+    sim_->setFaults({{"status", 500}, {"commands", {"getDebtorsListbyMobile"}}});
+    page = new HomePage(*env->ctx, *env->cart);
+    page->resize(1500, 820);
+    page->show();
+    QStringList snacks;
+    QObject::connect(&SnackBarHost::of(page), &SnackBarHost::barShown, [&](const QString& m) { snacks << m; });
+    ASSERT_TRUE(waitUntil([&] { return page->isStarted(); }, std::chrono::seconds(20)));
+    ASSERT_EQ(snacks.size(), 1);
+    EXPECT_EQ(rows("Products"), 42);
+    EXPECT_EQ(visibleTopLevel(QStringLiteral("TillAmountDialog")), nullptr);
+
+    page->openDrawer();
+    page->findChild<SalesDrawer*>(QStringLiteral("drawer"))->button(QStringLiteral("Sync data"))->click();
+    QWidget* confirm = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (confirm = visibleTopLevel(QStringLiteral("yesNoDialog"))); }));
+    confirm->findChild<QPushButton*>(QStringLiteral("yesButton"))->click();
+    ASSERT_TRUE(waitUntil([&] { return snacks.size() == 2; }, std::chrono::seconds(20)));
+    sim_->clearFaults();
+    EXPECT_EQ(snacks.at(1), snacks.at(0));
+    EXPECT_FALSE(snacks.at(0).isEmpty());
+    EXPECT_EQ(visibleTopLevel(QStringLiteral("downloadProgressDialog")), nullptr);
+
+    // Once the back office answers again, "Sync data" brings the customers down and the grid shows the catalogue.
+    page->openDrawer();
+    page->findChild<SalesDrawer*>(QStringLiteral("drawer"))->button(QStringLiteral("Sync data"))->click();
+    ASSERT_TRUE(waitUntil([&] { return (confirm = visibleTopLevel(QStringLiteral("yesNoDialog"))); }));
+    confirm->findChild<QPushButton*>(QStringLiteral("yesButton"))->click();
+    ASSERT_TRUE(waitUntil([&] { return rows("CustomersContacts") == 3; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(waitUntil([&] { return visibleTopLevel(QStringLiteral("downloadProgressDialog")) == nullptr; }));
+    EXPECT_EQ(rows("Customers"), 5);
+    EXPECT_EQ(rows("Locations"), 0); // the locations come once, at the first start
+    EXPECT_EQ(page->grid()->gridModel()->productCount(), 42);
+    EXPECT_EQ(snacks.size(), 2);
 }

@@ -339,12 +339,7 @@ TEST(HomePageAppBar, UnsentIndicatorCountsOnTap) {
     Screen s(env);
     auto* unsent = s.child<QPushButton>(QStringLiteral("unsentIndicator"));
     EXPECT_EQ(unsent->text(), QStringLiteral("Tap to Check Transactions in queue  0"));
-    InvoiceModel invoice;
-    invoice.transactionNumber = QStringLiteral("20250307090503");
-    invoice.transactionDateTime = QStringLiteral("2025-03-07T09:05:03.000");
-    invoice.invoiceData = QStringLiteral("{}");
-    invoice.type = QStringLiteral("CASH");
-    InvoiceRepository().addInvoice(invoice);
+    addUnsentSale();
     unsent->click();
     EXPECT_EQ(unsent->text(), QStringLiteral("Tap to Check Transactions in queue  1"));
 }

@@ -5,10 +5,12 @@
 #include "app/AppContext.h"
 #include "app/CashierPrompts.h"
 #include "models/CustomerModel.h"
+#include "models/InvoiceModel.h"
 #include "models/ProductModel.h"
 #include "selling/CartProvider.h"
 #include "store/AppDatabase.h"
 #include "store/CustomerRepository.h"
+#include "store/InvoiceRepository.h"
 #include "store/Preferences.h"
 #include "store/ProductsRepository.h"
 #include "store/SecretStore.h"
@@ -83,6 +85,16 @@ inline QList<ProductTile> tiles(const QList<ProductModel>& products) {
     for (const ProductModel& p : products)
         out << ProductGridModel::tileOf(p);
     return out;
+}
+
+// A stored cash sale still waiting for its upload.
+inline void addUnsentSale() {
+    InvoiceModel invoice;
+    invoice.transactionNumber = QStringLiteral("20250307090503");
+    invoice.transactionDateTime = QStringLiteral("2025-03-07T09:05:03.000");
+    invoice.invoiceData = QStringLiteral("{}");
+    invoice.type = QStringLiteral("CASH");
+    InvoiceRepository().addInvoice(invoice);
 }
 
 inline void addProducts(const QList<ProductModel>& products) {

@@ -29,7 +29,8 @@ QString sizeName(QSize s) {
 
 // A till with a long-named product and one with options in the cart.
 void fillCart(SalesEnv& env) {
-    ProductModel syrup = product(QStringLiteral("O1"), QStringLiteral("Hazelnut Syrup"), 0.45, 15);
+    ProductModel syrup =
+        product(QStringLiteral("O1"), QStringLiteral("Hazelnut Syrup with Caramel Drizzle and Extra Cream"), 0.45, 15);
     addProducts({syrup, product(QStringLiteral("P7"), QStringLiteral("Organic Free Range Medium Eggs Box of Twelve"),
                                 4.75, 0)});
     env.cart->addToCart(
@@ -82,6 +83,15 @@ TEST(SmallScreens, TheSalesScreenKeepsEveryControlOnTheScreen) {
             const QRect r(price->mapTo(&s.nav, QPoint(0, 0)), price->size());
             EXPECT_TRUE(screen.contains(r)) << price->text().toStdString();
             EXPECT_GE(price->width(), price->sizeHint().width()) << price->text().toStdString();
+        }
+        // A long option name ends in an ellipsis (its price stays in view) and shows whole as the tool tip.
+        s.page->grab();
+        for (auto* option : s.page->cartList()->findChildren<QLabel*>(QStringLiteral("optionName"))) {
+            const bool shortened = option->contentsRect().width() < option->fontMetrics().horizontalAdvance(option->text());
+            if (size.width() < 1366) {
+                EXPECT_TRUE(shortened) << option->text().toStdString();
+            }
+            EXPECT_EQ(option->toolTip(), shortened ? option->text() : QString());
         }
         // The grid shows fewer columns when the screen is narrow.
         const int columns = s.page->grid()->gridModel()->columnCount();
