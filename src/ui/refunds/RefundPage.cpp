@@ -36,11 +36,11 @@ QString exceptionText(const std::exception& e) {
 } // namespace
 
 const QStringList& RefundPage::refundReasons() {
-    static const QStringList reasons{
-        QStringLiteral("Select Reason"),     QStringLiteral("Company Scrap"),     QStringLiteral("Customer Cancel"),
-        QStringLiteral("Customer exchange"), QStringLiteral("Damage / Broken"),   QStringLiteral("Dead on Arrival"),
-        QStringLiteral("Expired"),           QStringLiteral("Faulty / Defective"), QStringLiteral("Other Scrap"),
-        QStringLiteral("Wrong Order")};
+    static const QStringList reasons{QStringLiteral("Select Reason"),   QStringLiteral("Company Scrap"),
+                                     QStringLiteral("Customer Cancel"), QStringLiteral("Customer exchange"),
+                                     QStringLiteral("Damage / Broken"), QStringLiteral("Dead on Arrival"),
+                                     QStringLiteral("Expired"),         QStringLiteral("Faulty / Defective"),
+                                     QStringLiteral("Other Scrap"),     QStringLiteral("Wrong Order")};
     return reasons;
 }
 
@@ -103,10 +103,10 @@ QWidget* RefundPage::buildRefundPanel() {
     auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("refundPanel"));
     QVBoxLayout* layout = panelColumn(panel);
-    refundButton_ = new AmountButton({QStringLiteral("refundButton"), QStringLiteral("refundAmount"),
-                                      QStringLiteral("Process Refund"), QStringLiteral("refundLabel"),
-                                      QColor(0xc6, 0x28, 0x28), QColor(0xd3, 0x2f, 0x2f), 1,
-                                      tr("Process Refund (F12)")});
+    refundButton_ =
+        new AmountButton({QStringLiteral("refundButton"), QStringLiteral("refundAmount"),
+                          QStringLiteral("Process Refund"), QStringLiteral("refundLabel"), QColor(0xc6, 0x28, 0x28),
+                          QColor(0xd3, 0x2f, 0x2f), 1, tr("Process Refund (F12)")});
     layout->addWidget(refundButton_);
     connect(refundButton_, &QPushButton::clicked, this,
             [this] { startGuarded(processRefund(), QStringLiteral("refund")); });

@@ -250,7 +250,7 @@ QCoro::Task<bool> HomePage::syncFromBackoffice(BackofficeSyncSteps steps) {
         products_->setLoading(false);
         showCustomSnackBar(this, result.error);
     }
-    co_return self && result.complete;
+    co_return self&& result.complete;
 }
 
 void HomePage::copyCompanySettings() {

@@ -40,5 +40,6 @@ void SalesAppBar::showScannedCode(const QString& code) {
 }
 
 void SalesAppBar::showUnsentCount() {
-    unsent_->setText(QStringLiteral("Tap to Check Transactions in queue  ") + QString::number(cart_.unsentInvoiceCount()));
+    unsent_->setText(QStringLiteral("Tap to Check Transactions in queue  ") +
+                     QString::number(cart_.unsentInvoiceCount()));
 }

@@ -52,6 +52,5 @@ TEST_P(Logout, ClearsTheAccountAndKeepsTheStoredSales) {
     EXPECT_EQ(InvoiceRepository().countUnsentInvoices(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(KeyStore, Logout,
-                         ::testing::Values(LogoutCase{"Works", false}, LogoutCase{"Fails", true}),
+INSTANTIATE_TEST_SUITE_P(KeyStore, Logout, ::testing::Values(LogoutCase{"Works", false}, LogoutCase{"Fails", true}),
                          [](const auto& info) { return std::string(info.param.name); });

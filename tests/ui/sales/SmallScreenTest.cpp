@@ -87,7 +87,8 @@ TEST(SmallScreens, TheSalesScreenKeepsEveryControlOnTheScreen) {
         // A long option name ends in an ellipsis (its price stays in view) and shows whole as the tool tip.
         s.page->grab();
         for (auto* option : s.page->cartList()->findChildren<QLabel*>(QStringLiteral("optionName"))) {
-            const bool shortened = option->contentsRect().width() < option->fontMetrics().horizontalAdvance(option->text());
+            const bool shortened =
+                option->contentsRect().width() < option->fontMetrics().horizontalAdvance(option->text());
             if (size.width() < 1366) {
                 EXPECT_TRUE(shortened) << option->text().toStdString();
             }
