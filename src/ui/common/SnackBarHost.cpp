@@ -58,6 +58,8 @@ void SnackBarHost::showNext() {
                                           "font-size: 14pt; padding: 14px 24px; }"));
     }
     bar_ = bar;
+    // Size it with its style sheet's font and padding, not the plain label's, or the text is cut to a strip.
+    bar->ensurePolished();
     place();
     bar->show();
     bar->raise();

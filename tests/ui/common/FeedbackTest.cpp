@@ -52,6 +52,29 @@ TEST(CustomSnackBar, BarsQueueOneAfterTheOtherNearTheTop) {
     EXPECT_EQ(shown, (QStringList{QStringLiteral("Printer not found"), QStringLiteral("Sale stored")}));
 }
 
+// A bar is as tall as its styled text needs: its large font and padding count when it is sized, so a red alert
+// such as "Receipt not printed: ..." is never cut to a thin strip.
+TEST(CustomSnackBar, EachBarIsTallEnoughForItsStyledText) {
+    const QString longText = QStringLiteral("Receipt not printed: Connection refused by the printer at 192.168.1.50 "
+                                            "port 9100; the sale is stored, use Reprint from the sales log");
+    for (const bool alert : {true, false}) {
+        for (const QString& text : {QStringLiteral("Receipt not printed: Connection refused"), longText}) {
+            SCOPED_TRACE((alert ? "alert: " : "message: ") + text.toStdString());
+            Window w;
+            if (alert)
+                showCustomSnackBar(w.navigator->top(), text);
+            else
+                SnackBarHost::of(w.navigator->top()).show(text, SnackBarHost::Style::Standard);
+            QLabel* bar = SnackBarHost::of(w.navigator->top()).currentBar();
+            ASSERT_NE(bar, nullptr);
+            EXPECT_GE(bar->height(), bar->heightForWidth(bar->width()));
+            EXPECT_GE(bar->height(), bar->fontMetrics().height() + 24);
+            EXPECT_GE(bar->geometry().top(), 0);
+            EXPECT_LE(bar->geometry().bottom(), w.window.height());
+        }
+    }
+}
+
 TEST(CustomSnackBar, DefaultsToFourSecondsAndOneHostPerWindow) {
     Window w;
     auto* other = new QWidget;
