@@ -1,10 +1,12 @@
 #include "ui/sales/SalesDrawer.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -30,15 +32,34 @@ SalesDrawer::SalesDrawer(const QStringList& entries, QWidget* parent) : QWidget(
     header->setStyleSheet(
         QStringLiteral("background: #1565c0; color: white; font-size: 24px; font-weight: bold; padding: 28px 20px;"));
     layout->addWidget(header);
+    // On a short till screen the entries scroll under the header instead of being squeezed; a focused entry is
+    // scrolled into view.
+    auto* scroll = new QScrollArea(panel_);
+    scroll->setObjectName(QStringLiteral("drawerEntries"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea#drawerEntries, #drawerList { background: transparent; }"));
+    auto* list = new QWidget(scroll);
+    list->setObjectName(QStringLiteral("drawerList"));
+    auto* listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
     for (const QString& entry : entries) {
-        auto* button = new QPushButton(entry, panel_);
+        auto* button = new QPushButton(entry, list);
         button->setObjectName(buttonName(entry));
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QPushButton::clicked, this, [this, entry] { emit entryChosen(entry); });
-        layout->addWidget(button);
+        listLayout->addWidget(button);
         buttons_.insert(entry, button);
     }
-    layout->addStretch();
+    listLayout->addStretch();
+    scroll->setWidget(list);
+    layout->addWidget(scroll, 1);
+    connect(qApp, &QApplication::focusChanged, this, [scroll, list](QWidget*, QWidget* now) {
+        if (now && list->isAncestorOf(now))
+            scroll->ensureWidgetVisible(now, 0, 0);
+    });
     hide();
 }
 

@@ -11,6 +11,7 @@
 #include "ui/sales/ProductGridModel.h"
 #include "ui/sales/ProductGridView.h"
 #include "ui/sales/ProductOptionsDialog.h"
+#include "ui/sales/SalesDrawer.h"
 
 #include <QDir>
 #include <QLabel>
@@ -98,6 +99,40 @@ TEST(SmallScreens, TheSalesScreenKeepsEveryControlOnTheScreen) {
         const int columns = s.page->grid()->gridModel()->columnCount();
         EXPECT_EQ(columns, size.width() >= 1366 ? 4 : 3);
         saveShot(&s.nav, QStringLiteral("sales-%1.png").arg(sizeName(size)));
+    }
+}
+
+// The menu keeps its header whole and every entry at its full height; entries below the screen's edge scroll into
+// view as the keyboard reaches them.
+TEST(SmallScreens, TheMenuKeepsEveryEntryWholeAndReachable) {
+    applyDarkTheme(*qApp);
+    for (const QSize size : tillScreens) {
+        SCOPED_TRACE(sizeName(size).toStdString());
+        SalesEnv env;
+        stockedEnv(env);
+        Screen s(env);
+        s.nav.resize(size);
+        QCoreApplication::processEvents();
+        auto* drawer = s.child<SalesDrawer>(QStringLiteral("drawer"));
+        for (const QString& entry : HomePage::drawerEntries()) // as in the program, every screen wired
+            drawer->setEntryVisible(entry, true);
+        drawer->open();
+        QCoreApplication::processEvents();
+        const QRect screen(QPoint(0, 0), size);
+        auto* header = drawer->findChild<QLabel*>(QStringLiteral("drawerHeader"));
+        ASSERT_NE(header, nullptr);
+        EXPECT_GE(header->height(), header->sizeHint().height());
+        for (const QString& entry : HomePage::drawerEntries()) {
+            QPushButton* button = drawer->button(entry);
+            ASSERT_NE(button, nullptr);
+            button->setFocus();
+            QCoreApplication::processEvents();
+            EXPECT_GE(button->height(), button->sizeHint().height()) << entry.toStdString();
+            const QRect r(button->mapTo(&s.nav, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(screen.contains(r)) << entry.toStdString() << " at " << r.y();
+            EXPECT_FALSE(button->visibleRegion().isEmpty()) << entry.toStdString();
+        }
+        saveShot(&s.nav, QStringLiteral("menu-%1.png").arg(sizeName(size)));
     }
 }
 
