@@ -47,12 +47,12 @@ Json CartProvider::paymentEntry(const QString& refno, double amount) const {
     return payment;
 }
 
-Json CartProvider::generateInvoiceJson() {
+Json CartProvider::generateInvoiceJson(const std::optional<QString>& reference) {
     if (!selectedCustomer)
         throw std::logic_error("Please select customer");
     const std::optional<QString> user = username();
     const QDateTime t = now();
-    const QString stamp = formatDateTime(t);
+    const QString stamp = reference.value_or(formatDateTime(t));
 
     Json orderlines = Json::array();
     for (const ProductModel& line : orderLines_)

@@ -132,7 +132,9 @@ public:
 
     // ---- documents (key order and number forms are part of the stored data and the wire format)
     // The sale document; requires selectedCustomer (throws std::logic_error otherwise). "api" is null.
-    nlohmann::ordered_json generateInvoiceJson();
+    // reference, when given, is the sale's 14-digit reference ("filename" and the payment's refno) in place of the
+    // clock's second.
+    nlohmann::ordered_json generateInvoiceJson(const std::optional<QString>& reference = std::nullopt);
     // The refund document for source; "api" is null.
     nlohmann::ordered_json generateRefundJson(const DeliveryModel& source) const;
 

@@ -83,6 +83,20 @@ private:
     CartProvider& cart_;
 };
 
+// The reference (the document's file name) of a new sale or refund at t: its second, unless a stored one of the
+// same kind already has it, then the first free second after it. The back office keeps one document per file name,
+// so two sales in one second, a clock set back or the hour repeated when summer time ends would otherwise make it
+// drop a sale as already received.
+QString freeReference(InvoiceRepository& invoices, const QDateTime& t, int isRefund) {
+    QDateTime at = t;
+    QString stamp = CartProvider::formatDateTime(at);
+    while (invoices.hasReference(stamp, isRefund)) {
+        at = at.addSecs(1);
+        stamp = CartProvider::formatDateTime(at);
+    }
+    return stamp;
+}
+
 QString errorText(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
@@ -108,7 +122,8 @@ StoredSale storeSale(CartProvider& cart) {
         cart.cardTendered = 0;
     }
 
-    Json doc = cart.generateInvoiceJson();
+    InvoiceRepository invoices;
+    Json doc = cart.generateInvoiceJson(freeReference(invoices, cart.now(), 0));
     QString paymentType;
     double amount = 0;
     readPayment(doc, paymentType, amount);
@@ -126,7 +141,6 @@ StoredSale storeSale(CartProvider& cart) {
     invoice.isRefund = 0;
 
     const QList<ProductSalesModel> tally = tallyOf(doc);
-    InvoiceRepository invoices;
     // The row goes in first: the sale is what must never be lost; the tally only counts it.
     invoice.id = invoices.transaction([&] {
         const qint64 id = invoices.addInvoice(invoice);
@@ -201,7 +215,8 @@ StoredSale storeRefund(CartProvider& cart) {
     const QString type = cart.selectedPaymentType();
     const double amount = cart.cartTotalAmount();
     const QDateTime t = cart.now();
-    const QString stamp = CartProvider::formatDateTime(t);
+    InvoiceRepository invoices;
+    const QString stamp = freeReference(invoices, t, 1);
 
     const bool cash = type == QLatin1String("CASH");
     const bool card = type == QLatin1String("CARD");
@@ -235,7 +250,7 @@ StoredSale storeRefund(CartProvider& cart) {
     invoice.username = cart.username().value_or(QString());
     invoice.isRefund = 1;
 
-    invoice.id = InvoiceRepository().addInvoice(invoice);
+    invoice.id = invoices.addInvoice(invoice);
     refreshUnsentCount(cart);
     cart.clearCart();
     cart.startNextSale();

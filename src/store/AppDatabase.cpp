@@ -73,6 +73,7 @@ const char* const kIndexStatements[] = {
     "CREATE INDEX IF NOT EXISTS idx_products_barcode ON Products (p_barcode)",
     "CREATE INDEX IF NOT EXISTS idx_invoices_sent ON Invoices (isSent)",
     "CREATE INDEX IF NOT EXISTS idx_invoices_time ON Invoices (transactionDateTime)",
+    "CREATE INDEX IF NOT EXISTS idx_invoices_number ON Invoices (transactionNumber)",
     "CREATE INDEX IF NOT EXISTS idx_openclose_user_date ON OpenClose (username, dates_1)",
     "CREATE INDEX IF NOT EXISTS idx_opencloselog_date ON OpenCloselog (log_date)",
     "CREATE INDEX IF NOT EXISTS idx_discountmatrix_code ON DiscountMatrix (p_code)",

@@ -42,6 +42,12 @@ std::optional<InvoiceModel> InvoiceRepository::getInvoiceById(qint64 id) {
     return InvoiceModel::fromMap(rows.first());
 }
 
+bool InvoiceRepository::hasReference(const QString& transactionNumber, int isRefund) {
+    return !rawQuery(QStringLiteral("SELECT 1 FROM Invoices WHERE transactionNumber = ? AND isRefund = ? LIMIT 1"),
+                     {transactionNumber, isRefund})
+                .isEmpty();
+}
+
 int InvoiceRepository::countUnsentInvoices() {
     const auto rows = runRawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM Invoices WHERE isSent = 0"));
     return rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("n")).toInt();

@@ -22,6 +22,8 @@ public:
     QList<WaitingDocument> getUnsentDocuments();
     // The row with this id, nothing when there is none.
     std::optional<InvoiceModel> getInvoiceById(qint64 id);
+    // Whether a sale (isRefund 0) or a refund (isRefund 1) with this transactionNumber is stored.
+    bool hasReference(const QString& transactionNumber, int isRefund);
     // How many rows wait for upload (isSent 0).
     int countUnsentInvoices();
     // transactionDateTime between from and to (ISO-8601 text comparison; to is written with milliseconds so that
