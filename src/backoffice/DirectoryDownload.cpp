@@ -11,6 +11,8 @@
 #include "store/CustomerRepository.h"
 #include "store/LocationRepository.h"
 
+#include <QSet>
+
 #include <QDateTime>
 
 using nlohmann::ordered_json;
@@ -66,6 +68,12 @@ void requireTexts(const ordered_json& item, std::initializer_list<const char*> k
     }
 }
 
+// Name, e-mail and phone: what the back office compares to recognise a customer posted again.
+QString sameCustomerKey(const CustomerModel& c) {
+    return c.Cust_name + QLatin1Char('\x1f') + c.Cust_email.value_or(QString()) + QLatin1Char('\x1f') +
+           c.Cust_phone.value_or(QString());
+}
+
 bool isEmptyValue(const ordered_json& value) {
     return value.is_null() || ((value.is_object() || value.is_array() || value.is_string()) && value.empty());
 }
@@ -104,17 +112,34 @@ QCoro::Task<int> fetchAllCustomers(BackofficeContext& context, DownloadProgress&
     } catch (const MappingError& e) {
         failShape(what, QString::fromUtf8(e.what()));
     }
+    int stored = 0;
     try {
         CustomerRepository repo;
         repo.transaction([&] {
             repo.deleteSyncedCustomers();
-            for (const CustomerModel& customer : customers)
+            // A customer kept on the till may already be in the directory: its upload reached the back office but
+            // the answer was lost (a crash, a time-out), or it was edited and waits to go up again. Adding the
+            // directory's copy beside it would show the customer twice; the till's copy stays, and its next upload
+            // settles it under the same code.
+            QSet<QString> keptCodes;
+            QSet<QString> keptPeople;
+            for (const QVariantMap& row : repo.getAllCustomers()) {
+                const CustomerModel kept = CustomerModel::fromTableMap(row);
+                if (!kept.Cust_code.isEmpty())
+                    keptCodes.insert(kept.Cust_code);
+                keptPeople.insert(sameCustomerKey(kept));
+            }
+            for (const CustomerModel& customer : customers) {
+                if (keptCodes.contains(customer.Cust_code) || keptPeople.contains(sameCustomerKey(customer)))
+                    continue;
                 repo.addCustomer(customer.toMap());
+                ++stored;
+            }
         });
     } catch (const std::exception& e) {
         throw DownloadError(QStringLiteral("The customers could not be stored: ") + QString::fromUtf8(e.what()));
     }
-    co_return static_cast<int>(customers.size());
+    co_return stored;
 }
 
 QCoro::Task<int> fetchAllCustomersContacts(BackofficeContext& context, DownloadProgress& progress) {

@@ -10,7 +10,8 @@ inline constexpr const char* directoryWaitText = "Fetching Customers and Contact
 
 // Downloads the customer directory ("getDebtorsListbyMobile") into Customers. Accepted when data.status is exactly
 // "success"; every downloaded customer is stored as known to the back office (isSynced 1, SyncedAt now). Customers
-// added on the till that are not yet known to the back office (isSynced other than 1) are kept.
+// added on the till that are not yet known to the back office (isSynced other than 1) are kept, and a downloaded
+// customer that is one of them (same code, or same name, e-mail and phone) is not added beside it.
 // Returns the number of customers stored; 0 and nothing changed when the back office refuses.
 // No reply or a reply of the wrong shape throws DownloadError and changes nothing.
 QCoro::Task<int> fetchAllCustomers(BackofficeContext& context, DownloadProgress& progress);

@@ -1,7 +1,9 @@
 #include "BackofficeFixture.h"
+#include "backoffice/BackgroundTaskService.h"
 #include "backoffice/CatalogueDownload.h"
 #include "backoffice/DirectoryDownload.h"
 #include "store/BaseRepository.h"
+#include "store/CustomerRepository.h"
 #include "store/PasswordHash.h"
 #include "store/ProductsRepository.h"
 #include "store/SettingsRepository.h"
@@ -265,6 +267,48 @@ TEST_F(DownloadTest, CustomersAreStoredAsKnownAndLocalOnesAreKept) {
     EXPECT_GT(contacts(), 0);
     EXPECT_EQ(progress_.opened, 3);
     EXPECT_EQ(progress_.closed, 3);
+}
+
+// A customer whose upload reached the back office while its answer was lost, or one edited on the till, is in
+// the directory and kept on the till: it must be shown once, not twice.
+TEST_F(DownloadTest, ACustomerKeptOnTheTillIsNotAddedAgainFromTheDirectory) {
+    auto nameCount = [](const QString& name) {
+        return BaseRepository(QStringLiteral("Customers"))
+            .rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM Customers WHERE Cust_name = ?"), {name})
+            .first()
+            .value(QStringLiteral("n"))
+            .toInt();
+    };
+    CustomerModel late;
+    late.Cust_name = QStringLiteral("Late Answer");
+    late.Cust_email = QStringLiteral("late@example.test");
+    late.Cust_phone = QStringLiteral("0117 000 1111");
+    const qint64 lateRow = CustomerRepository().addCustomer(late.toMap());
+    BackgroundTaskService service(context(), std::chrono::hours(1));
+    service.setCustomerLimit(std::chrono::milliseconds(300));
+    sim().setFaults({{"delayMs", 1500}, {"commands", {"addcustomer"}}});
+    awaitTask(service.executeTask());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sim().received()["customers"].size() == 1; }));
+    sim().clearFaults();
+    ASSERT_NE(column("Customers", "isSynced", lateRow).toInt(), 1);
+
+    const int stored = customers();
+    EXPECT_EQ(nameCount(late.Cust_name), 1);
+    EXPECT_NE(column("Customers", "isSynced", lateRow).toInt(), 1) << "the till's copy is the one kept";
+
+    // A directory customer edited on the till waits to go up again under its code; the directory's copy of that
+    // code is not added beside it.
+    const auto first = BaseRepository(QStringLiteral("Customers"))
+                           .rawQuery(QStringLiteral("SELECT rowid AS rowid, * FROM Customers WHERE isSynced = 1 "
+                                                    "ORDER BY rowid LIMIT 1"))
+                           .first();
+    CustomerModel edited = CustomerModel::fromTableMap(first);
+    edited.Cust_address = QStringLiteral("New Street 1");
+    ASSERT_EQ(CustomerRepository().updateCustomerById(edited.toMap(), first.value(QStringLiteral("rowid")).toLongLong()),
+              1);
+    EXPECT_EQ(customers(), stored - 1);
+    EXPECT_EQ(CustomerRepository().getCustomerByCustCode(edited.Cust_code).size(), 1);
+    EXPECT_EQ(nameCount(late.Cust_name), 1);
 }
 
 TEST_F(DownloadTest, ARefusedOrUnreachableDirectoryChangesNothing) {

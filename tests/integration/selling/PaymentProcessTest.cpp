@@ -237,6 +237,41 @@ TEST_F(PaymentProcessTest, SecondPaymentWhileOneIsPrintingIsRefused) {
     EXPECT_EQ(progress.count(), 2);
 }
 
+// The back office keeps one sale (and one refund) per file name, the second of the stamp: sales in the same second,
+// or after the clock went back, take the next free second instead of being dropped there as already received.
+TEST_F(PaymentProcessTest, SalesAndRefundsInOneSecondGetFileNamesOfTheirOwn) {
+    const QDateTime start = now;
+    QStringList saleNames;
+    for (int i = 0; i < 3; ++i) {
+        if (i == 2)
+            now = start.addSecs(-3600); // the hour repeated when summer time ends
+        cart->addToCart(product(QStringLiteral("P1"), 2), 1);
+        const InvoiceModel sale = pay();
+        const Json doc = Json::parse(sale.invoiceData.toStdString());
+        EXPECT_EQ(QString::fromStdString(doc["filename"].get<std::string>()), sale.transactionNumber);
+        EXPECT_EQ(doc["payment"][0]["refno"], doc["filename"]);
+        saleNames << sale.transactionNumber;
+    }
+    EXPECT_EQ(saleNames, (QStringList{QStringLiteral("20250307090503"), QStringLiteral("20250307090504"),
+                                      QStringLiteral("20250307080503")}));
+    now = start.addSecs(-3600);
+    cart->addToCart(product(QStringLiteral("P1"), 2), 1);
+    EXPECT_EQ(pay().transactionNumber, QStringLiteral("20250307080504"));
+
+    now = start;
+    QStringList refundNames;
+    for (int i = 0; i < 2; ++i) {
+        cart->addToCart(product(QStringLiteral("P1"), 2), 1);
+        cart->SetselectedRefundReason(QStringLiteral("Damage / Broken"));
+        const InvoiceModel refund = awaitTask(ProcessRefund(*cart, nullptr));
+        const Json doc = Json::parse(refund.invoiceData.toStdString());
+        EXPECT_EQ(QString::fromStdString(doc["param"]["filename"].get<std::string>()), refund.transactionNumber);
+        refundNames << refund.transactionNumber;
+    }
+    // Refunds are filed apart from sales: their first one keeps its own second.
+    EXPECT_EQ(refundNames, (QStringList{QStringLiteral("20250307090503"), QStringLiteral("20250307090504")}));
+}
+
 TEST_F(PaymentProcessTest, CashRefundIsStoredAsRefundWithoutTouchingTheTally) {
     FakePrinter printer(*cart);
     cart->addToCart(product(QStringLiteral("P1"), 5), 1);
