@@ -332,12 +332,36 @@ private:
             if (!log.lines.contains(QLatin1String(drill::kDrained)))
                 fail(QStringLiteral("the last start did not deliver everything"));
         } else {
-            const int delay = std::uniform_int_distribution<int>(options_.minKillMs, options_.maxKillMs)(rng_);
+            // Half of the kills come at a random moment; the other half aim at one action: they come a random
+            // moment after the worker starts it, within about the time it takes, so that the storing of a sale,
+            // the posting and marking of an upload and the replacing of the catalogue are all hit often.
+            struct Aim {
+                const char* action;
+                int windowMs;
+            };
+            static const Aim aims[] = {{"sale", 8}, {"upload", 60}, {"catalogue", 250}};
+            const bool aimed = std::uniform_int_distribution<int>(0, 1)(rng_) == 1;
+            const Aim aim = aims[std::uniform_int_distribution<int>(0, 2)(rng_)];
+            qint64 deadline = aimed ? qint64(options_.maxKillMs) * 4
+                                    : std::uniform_int_distribution<int>(options_.minKillMs, options_.maxKillMs)(rng_);
             QElapsedTimer since;
             since.start();
-            while (worker.state() == QProcess::Running && since.elapsed() < delay) {
-                worker.waitForReadyRead(int(std::max<qint64>(1, delay - since.elapsed())));
+            const qsizetype seen = log.lines.size();
+            bool armed = !aimed;
+            while (worker.state() == QProcess::Running && since.elapsed() < deadline) {
+                if (armed)
+                    worker.waitForReadyRead(int(std::max<qint64>(1, deadline - since.elapsed())));
+                else
+                    worker.waitForReadyRead(int(std::min<qint64>(5, std::max<qint64>(1, deadline - since.elapsed()))));
                 take();
+                if (!armed) {
+                    for (qsizetype i = seen; i < log.lines.size(); ++i)
+                        if (log.lines[i] == QLatin1String("DOING ") + QLatin1String(aim.action)) {
+                            armed = true;
+                            deadline = since.elapsed() + std::uniform_int_distribution<int>(0, aim.windowMs)(rng_);
+                            break;
+                        }
+                }
             }
             if (worker.state() != QProcess::Running) {
                 fail(QStringLiteral("the worker ended by itself (exit %1) before it was killed").arg(worker.exitCode()));

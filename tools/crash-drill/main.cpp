@@ -72,6 +72,11 @@ int main(int argc, char** argv) {
         return runChild(child);
     }
 
+    // The drill's own downloads (the catalogue fingerprints) write diagnostics; its output is the invariants.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
     DrillOptions options;
     options.trials = number(parser, QStringLiteral("trials"), 100, 1);
     if (parser.isSet(QStringLiteral("seed"))) {
