@@ -10,6 +10,7 @@
 #include "models/SalesCategoryModel.h"
 #include "models/UserModel.h"
 #include "store/CategoryRepository.h"
+#include "store/DatabaseError.h"
 #include "store/DiscountMatrixRepository.h"
 #include "store/PasswordHash.h"
 #include "store/Preferences.h"
@@ -273,7 +274,9 @@ QCoro::Task<CatalogueSummary> downloadCatalogue(BackofficeContext& context, Down
             tiersRepo.addBatch(tiers);
         });
     } catch (const std::exception& e) {
-        throw DownloadError(QStringLiteral("The catalogue could not be stored: ") + QString::fromUtf8(e.what()));
+        throw DownloadError(QStringLiteral("The catalogue could not be stored: ") +
+                            plainWriteFailure(QString::fromUtf8(e.what())) +
+                            QStringLiteral(". The catalogue on the till is unchanged."));
     }
     copyCompanyDetailsToPreferences(context.preferences);
     summary.products = static_cast<int>(products.size());

@@ -9,6 +9,7 @@
 #include "models/MappingError.h"
 #include "store/CustomerContactRepository.h"
 #include "store/CustomerRepository.h"
+#include "store/DatabaseError.h"
 #include "store/LocationRepository.h"
 
 #include <QSet>
@@ -137,7 +138,9 @@ QCoro::Task<int> fetchAllCustomers(BackofficeContext& context, DownloadProgress&
             }
         });
     } catch (const std::exception& e) {
-        throw DownloadError(QStringLiteral("The customers could not be stored: ") + QString::fromUtf8(e.what()));
+        throw DownloadError(QStringLiteral("The customers could not be stored: ") +
+                            plainWriteFailure(QString::fromUtf8(e.what())) +
+                            QStringLiteral(". The customers on the till are unchanged."));
     }
     co_return stored;
 }
@@ -178,7 +181,9 @@ QCoro::Task<int> fetchAllCustomersContacts(BackofficeContext& context, DownloadP
                 repo.addCustomerContact(contact.toMap());
         });
     } catch (const std::exception& e) {
-        throw DownloadError(QStringLiteral("The contacts could not be stored: ") + QString::fromUtf8(e.what()));
+        throw DownloadError(QStringLiteral("The contacts could not be stored: ") +
+                            plainWriteFailure(QString::fromUtf8(e.what())) +
+                            QStringLiteral(". The contacts on the till are unchanged."));
     }
     co_return static_cast<int>(contacts.size());
 }
@@ -227,7 +232,9 @@ QCoro::Task<std::optional<int>> fetchAllLocations(BackofficeContext& context, Do
                 repo.addLocation(location.toMap());
         });
     } catch (const std::exception& e) {
-        throw DownloadError(QStringLiteral("The locations could not be stored: ") + QString::fromUtf8(e.what()));
+        throw DownloadError(QStringLiteral("The locations could not be stored: ") +
+                            plainWriteFailure(QString::fromUtf8(e.what())) +
+                            QStringLiteral(". The locations on the till are unchanged."));
     }
     co_return static_cast<int>(locations.size());
 }

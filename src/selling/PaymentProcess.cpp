@@ -109,6 +109,18 @@ QString errorText(std::exception_ptr error) {
 
 } // namespace
 
+QString notStoredMessage(const QString& what, const QString& databaseError) {
+    const QString cause = plainWriteFailure(databaseError);
+    QString advice = QStringLiteral("try again.");
+    if (cause == QLatin1String("the disk is full"))
+        advice = QStringLiteral("free some disk space, then try again.");
+    else if (cause == QLatin1String("the till's data file cannot be written to"))
+        advice = QStringLiteral("make its folder writable again, then try again.");
+    else if (cause == QLatin1String("the disk could not be written"))
+        advice = QStringLiteral("check that the disk has space and works, then try again.");
+    return QStringLiteral("The %1 was not stored: %2. Nothing was saved and the cart is kept; ").arg(what, cause) + advice;
+}
+
 StoredSale storeSale(CartProvider& cart) {
     if (cart.orderLines().isEmpty())
         throw std::logic_error("The cart is empty");
@@ -142,11 +154,16 @@ StoredSale storeSale(CartProvider& cart) {
 
     const QList<ProductSalesModel> tally = tallyOf(doc);
     // The row goes in first: the sale is what must never be lost; the tally only counts it.
-    invoice.id = invoices.transaction([&] {
-        const qint64 id = invoices.addInvoice(invoice);
-        ProductSalesRepository().addOrUpdateProductSalesList(tally);
-        return id;
-    });
+    try {
+        invoice.id = invoices.transaction([&] {
+            const qint64 id = invoices.addInvoice(invoice);
+            ProductSalesRepository().addOrUpdateProductSalesList(tally);
+            return id;
+        });
+    } catch (const DatabaseError& e) {
+        diagnostic(QStringLiteral("Sale not stored: ") + e.text());
+        throw NotStoredError(notStoredMessage(QStringLiteral("sale"), e.text()).toStdString());
+    }
 
     refreshUnsentCount(cart);
     emit cart.saleStored(sale.invoice, sale.lines);
@@ -250,7 +267,12 @@ StoredSale storeRefund(CartProvider& cart) {
     invoice.username = cart.username().value_or(QString());
     invoice.isRefund = 1;
 
-    invoice.id = invoices.addInvoice(invoice);
+    try {
+        invoice.id = invoices.addInvoice(invoice);
+    } catch (const DatabaseError& e) {
+        diagnostic(QStringLiteral("Refund not stored: ") + e.text());
+        throw NotStoredError(notStoredMessage(QStringLiteral("refund"), e.text()).toStdString());
+    }
     refreshUnsentCount(cart);
     cart.clearCart();
     cart.startNextSale();

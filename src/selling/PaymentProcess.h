@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <stdexcept>
 #include <qcoro/qcorotask.h>
 
 class CartProvider;
@@ -20,12 +21,22 @@ struct StoredSale {
     std::optional<CustomerModel> customer;
 };
 
+// A sale or refund the database could not store (disk full, read-only data file, I/O error). Nothing of it was
+// written and the cart is as it was; what() is the message for the cashier: what happened and what to do.
+class NotStoredError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The cashier's words for a failed store of a "sale" or a "refund", from the database's error text.
+QString notStoredMessage(const QString& what, const QString& databaseError);
+
 // Stores the cart as a sale: the invoice row (isSent 0) and the product-sales tally in one transaction, so a
 // failure stores neither; then refreshes the unsent counter, empties the cart's lines, starts the next sale
 // (service charge, notes and tendered amounts reset) and, for cash, leaves the change to hand back in the cart.
 // Amounts are stored as the cents the cart computed. A pay-later sale stores 0 as cash and card tendered.
-// Throws when nothing was stored (empty cart: "The cart is empty", no customer, database error); the cart is
-// then unchanged.
+// Throws when nothing was stored (empty cart: "The cart is empty", no customer; NotStoredError when the database
+// could not write); the cart is then unchanged.
 StoredSale storeSale(CartProvider& cart);
 
 // The one routine behind every way of paying: stores the sale (storeSale), then prints the receipt and the

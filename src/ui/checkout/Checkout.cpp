@@ -44,6 +44,11 @@ PaymentRunner processPaymentRunner(QWidget* context, CartProvider& cart, Receipt
     return [where, &cart, printer]() -> QCoro::Task<void> {
         try {
             co_await ProcessPayment(cart, printer);
+        } catch (const NotStoredError& e) {
+            // Says what happened and what to do in the cashier's words; the dialog stays open for another try.
+            if (where)
+                showCustomSnackBar(where, QString::fromUtf8(e.what()));
+            throw;
         } catch (const std::exception& e) {
             // The dialog stays open for another try; the cashier must know the sale was not stored.
             if (where)

@@ -248,7 +248,9 @@ QCoro::Task<void> RefundPage::processRefund() {
         // Nothing was stored; the lines are still in the cart for another try.
         logError(QStringLiteral("refund: ") + exceptionText(e), currentStackTrace());
         if (self)
-            showCustomSnackBar(this, QStringLiteral("The refund was not stored: ") + exceptionText(e));
+            showCustomSnackBar(this, dynamic_cast<const NotStoredError*>(&e)
+                                         ? exceptionText(e) // already says it in the cashier's words
+                                         : QStringLiteral("The refund was not stored: ") + exceptionText(e));
     }
     finished();
 }
