@@ -14,6 +14,7 @@
 #include "ui/checkout/CheckoutDialog.h"
 #include "ui/common/SnackBarHost.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
@@ -97,6 +98,12 @@ TEST_P(FullDiskCheckoutTest, PayingSaysWhyKeepsTheCartAndStoresOnceWhenSpaceIsBa
         << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("the cart is kept"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("try again"))) << message.toStdString();
+    QLabel* shown = bar.currentBar();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_GE(shown->height(), shown->heightForWidth(shown->width())) << "the bar shows every line of the message";
+    const QString shots = qEnvironmentVariable("QUILLMART_SCREENSHOT_DIR");
+    if (!shots.isEmpty() && c.fault == DiskFault::Full)
+        parent.grab().save(shots + QStringLiteral("/checkout-disk-full.png"));
     EXPECT_FALSE(result.has_value());
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(pay->isEnabled());
