@@ -6,7 +6,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <limits>
 #include <optional>
+#include <sqlite3.h>
 #include <vector>
 
 ProductsRepository::ProductsRepository() : BaseRepository(QStringLiteral("Products")) {}
@@ -111,15 +113,100 @@ QList<QVariantMap> ProductsRepository::find(const QString& text) {
     return query(QStringLiteral("(p_name LIKE ? OR p_desc LIKE ? OR p_category LIKE ?)"), {pattern, pattern, pattern});
 }
 
-// The WHERE text and arguments of findWithFilters.
+namespace {
+// A quick test that rules out most products before LIKE looks at them: LIKE '%text%' (no wildcard in text) on a
+// catalogue that does not contain the text cost three times the scan itself, and a search that matches few
+// products or none scans the whole catalogue. search_contains(a, b, ..., text) is 1 when one of the values
+// contains text with ASCII letters compared regardless of case, as LIKE compares them (other characters compare
+// exactly, byte by byte of their UTF-8). Every product LIKE accepts passes it, and LIKE still decides.
+inline unsigned char foldAscii(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+bool containsFolded(const unsigned char* text, int textBytes, const QByteArray& folded) {
+    const int n = int(folded.size());
+    if (n == 0)
+        return true;
+    const auto* term = reinterpret_cast<const unsigned char*>(folded.constData());
+    const unsigned char lower = term[0];
+    const unsigned char upper = lower >= 'a' && lower <= 'z' ? static_cast<unsigned char>(lower - ('a' - 'A')) : lower;
+    for (int i = 0, last = textBytes - n; i <= last; ++i) {
+        if (text[i] != lower && text[i] != upper)
+            continue;
+        int j = 1;
+        while (j < n && foldAscii(text[i + j]) == term[j])
+            ++j;
+        if (j == n)
+            return true;
+    }
+    return false;
+}
+
+QByteArray foldedTerm(sqlite3_value* value) {
+    const auto* raw = sqlite3_value_text(value);
+    QByteArray folded(raw ? reinterpret_cast<const char*>(raw) : "", sqlite3_value_bytes(value));
+    for (char& c : folded)
+        c = char(foldAscii(static_cast<unsigned char>(c)));
+    return folded;
+}
+
+void searchContains(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    // The folded text is made once per statement, not once per product.
+    const int last = argc - 1;
+    const auto* cached = static_cast<const QByteArray*>(sqlite3_get_auxdata(context, last));
+    QByteArray made;
+    if (!cached)
+        made = foldedTerm(argv[last]);
+    const QByteArray& term = cached ? *cached : made;
+    int found = 0;
+    for (int i = 0; i < last && !found; ++i)
+        if (const auto* text = sqlite3_value_text(argv[i]))
+            found = containsFolded(text, sqlite3_value_bytes(argv[i]), term);
+    if (!cached)
+        sqlite3_set_auxdata(context, last, new QByteArray(std::move(made)),
+                            [](void* p) { delete static_cast<QByteArray*>(p); });
+    sqlite3_result_int(context, found);
+}
+
+// The connection search_contains is registered on; SQLite forgets the function (and calls the destructor below)
+// when that connection closes.
+sqlite3* searchFunctionConnection = nullptr;
+
+bool registerSearchFunction() {
+    sqlite3* db = SqliteStatement::connection();
+    if (!db)
+        return false;
+    if (db == searchFunctionConnection)
+        return true;
+    const int rc = sqlite3_create_function_v2(
+        db, "search_contains", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, &searchFunctionConnection,
+        searchContains, nullptr, nullptr, [](void* registeredOn) { *static_cast<sqlite3**>(registeredOn) = nullptr; });
+    if (rc != SQLITE_OK)
+        return false;
+    searchFunctionConnection = db;
+    return true;
+}
+
+// Longer texts go to LIKE alone, which refuses patterns over its limit as it always did.
+constexpr qsizetype maxQuickSearchLength = 1000;
+} // namespace
+
+// The WHERE text and arguments of findWithFilters. With quick, a search without LIKE wildcards ("%", "_") is
+// first tested by search_contains (the caller registers it on the connection).
 static QPair<QString, QVariantList> filterCondition(const QString& search, const QString& salesCategory,
-                                                    const QString& category) {
+                                                    const QString& category, bool quick = false) {
     QStringList conditions;
     QVariantList args;
     if (!search.isEmpty()) {
         const QString pattern = QStringLiteral("%") + search + QStringLiteral("%");
-        conditions << QStringLiteral("(p_name LIKE ? OR p_desc LIKE ?)");
-        args << pattern << pattern;
+        if (quick && search.size() <= maxQuickSearchLength && !search.contains(QLatin1Char('%')) &&
+            !search.contains(QLatin1Char('_')) && registerSearchFunction()) {
+            conditions << QStringLiteral("(search_contains(p_name, p_desc, ?) AND (p_name LIKE ? OR p_desc LIKE ?))");
+            args << search << pattern << pattern;
+        } else {
+            conditions << QStringLiteral("(p_name LIKE ? OR p_desc LIKE ?)");
+            args << pattern << pattern;
+        }
     }
     if (!salesCategory.isEmpty()) {
         conditions << QStringLiteral("p_salescategoryName LIKE ?");
@@ -293,7 +380,7 @@ QList<ProductTile> ProductsRepository::getAllProductTiles() {
 
 QList<ProductTile> ProductsRepository::findTilesWithFilters(const QString& search, const QString& salesCategory,
                                                             const QString& category) {
-    const auto [where, args] = filterCondition(search, salesCategory, category);
+    const auto [where, args] = filterCondition(search, salesCategory, category, true);
     QString sql = QStringLiteral("SELECT ") + kTileColumns + QStringLiteral(" FROM Products p");
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
@@ -323,12 +410,98 @@ std::shared_ptr<ProductTilePager> ProductTilePager::allProducts() {
     return pager;
 }
 
+namespace {
+// What the latest filtered pager has learnt: the matches among the rows it has examined so far. A search that
+// narrows it (the same filters, a search text containing the earlier one) can only match among those rows, so it
+// re-checks them instead of scanning the catalogue again; a keystroke that matches little or nothing was the
+// slowest one. Valid only while the database has not changed since.
+} // namespace
+
+struct ProductTilePager::SearchTrail {
+    QString search, salesCategory, category;
+    std::vector<qint64> matched;   // row ids, ascending
+    qint64 examinedUpTo = 0;       // every row up to here has been examined
+    bool examinedAll = false;      // every row has been examined
+    bool tooMany = false;          // more matches than are worth re-checking one by one
+    sqlite3* db = nullptr;
+    sqlite3_int64 changes = -1;
+    qint64 dataVersion = -1;
+};
+
+namespace {
+using SearchTrail = ProductTilePager::SearchTrail;
+
+// Re-checking a row costs about what scanning 20 costs; past this many the scan is as quick.
+constexpr size_t maxRecheckedRows = 3000;
+
+std::shared_ptr<SearchTrail>& latestTrail() {
+    static std::shared_ptr<SearchTrail> trail;
+    return trail;
+}
+
+// What tells whether the catalogue may have changed: this connection's count of changed rows (deletes of a whole
+// table included) and the data version, which moves when another connection commits.
+void stampNow(SearchTrail& trail) {
+    trail.db = SqliteStatement::connection();
+    trail.changes = trail.db ? sqlite3_total_changes64(trail.db) : -1;
+    trail.dataVersion = -1;
+    if (trail.db) {
+        SqliteStatement version(SqliteStatement::Keep{}, QStringLiteral("PRAGMA data_version"), {},
+                                QStringLiteral("reading the data version"));
+        if (version.next())
+            trail.dataVersion = version.integer(0);
+    }
+}
+
+bool stillCurrent(const SearchTrail& trail) {
+    SearchTrail now;
+    stampNow(now);
+    return now.db && now.db == trail.db && now.changes == trail.changes && now.dataVersion == trail.dataVersion;
+}
+} // namespace
+
 std::shared_ptr<ProductTilePager> ProductTilePager::filtered(const QString& search, const QString& salesCategory,
                                                              const QString& category) {
     std::shared_ptr<ProductTilePager> pager(new ProductTilePager);
     pager->filtered_ = true;
-    std::tie(pager->where_, pager->args_) = filterCondition(search, salesCategory, category);
+    std::tie(pager->where_, pager->args_) = filterCondition(search, salesCategory, category, true);
+
+    auto trail = std::make_shared<SearchTrail>();
+    trail->search = search;
+    trail->salesCategory = salesCategory;
+    trail->category = category;
+    const std::shared_ptr<SearchTrail>& earlier = latestTrail();
+    // A text containing the earlier text matches only what the earlier matched (LIKE patterns narrow the same way).
+    if (earlier && !earlier->tooMany && earlier->salesCategory == salesCategory && earlier->category == category &&
+        search.contains(earlier->search) && stillCurrent(*earlier)) {
+        pager->recheck_ = earlier->matched;
+        pager->lastRow_ = earlier->examinedAll ? std::numeric_limits<qint64>::max() : earlier->examinedUpTo;
+    }
+    stampNow(*trail);
+    pager->trail_ = trail;
+    latestTrail() = std::move(trail);
     return pager;
+}
+
+void ProductTilePager::noteMatch(qint64 row) {
+    if (!trail_ || trail_->tooMany)
+        return;
+    if (trail_->matched.size() >= maxRecheckedRows) {
+        trail_->tooMany = true;
+        trail_->matched = {};
+        return;
+    }
+    trail_->matched.push_back(row);
+}
+
+void ProductTilePager::noteExamined(qint64 upTo, bool all) {
+    if (!trail_)
+        return;
+    trail_->examinedUpTo = upTo;
+    trail_->examinedAll = all;
+    // Reading changes nothing, but a page read later than the search was made must still describe the same data.
+    if (!stillCurrent(*trail_))
+        trail_->tooMany = true;
 }
 
 QList<ProductTile> ProductTilePager::next(int count) {
@@ -361,6 +534,37 @@ QList<ProductTile> ProductTilePager::next(int count) {
         stage_ = Stage::Rest;
         lastRow_ = 0;
     }
+    if (stage_ == Stage::Rest && nextRecheck_ < recheck_.size()) {
+        // The earlier search's matches, one by one, in catalogue order.
+        QString sql = QStringLiteral("SELECT ") + kTileColumns + QStringLiteral(", p.rowid FROM Products p WHERE p.rowid = ?");
+        if (!where_.isEmpty())
+            sql += QStringLiteral(" AND ") + where_;
+        QVariantList args{qint64(0)};
+        args += args_;
+        SqliteStatement rows(sql, args, QStringLiteral("reading product tiles"));
+        while (tiles.size() < count && nextRecheck_ < recheck_.size()) {
+            const qint64 row = recheck_[nextRecheck_++];
+            rows.restartWith(1, row);
+            if (rows.next()) {
+                tiles.append(readTile(rows));
+                noteMatch(row);
+            }
+        }
+        if (nextRecheck_ < recheck_.size()) {
+            noteExamined(recheck_[nextRecheck_ - 1], false);
+            return tiles;
+        }
+        // Past the earlier search's rows the catalogue was not examined yet (unless it all was).
+        recheck_ = {};
+        if (lastRow_ == std::numeric_limits<qint64>::max()) {
+            noteExamined(lastRow_, true);
+            stage_ = Stage::Done;
+            return tiles;
+        }
+        noteExamined(lastRow_, false);
+        if (tiles.size() == count)
+            return tiles;
+    }
     if (stage_ == Stage::Rest) {
         QString sql = QStringLiteral("SELECT ") + kTileColumns + QStringLiteral(", p.rowid FROM Products p WHERE p.rowid > ?");
         QVariantList args{lastRow_};
@@ -380,10 +584,12 @@ QList<ProductTile> ProductTilePager::next(int count) {
         while (rows.next()) {
             tiles.append(readTile(rows));
             lastRow_ = rows.integer(7);
+            noteMatch(lastRow_);
             ++read;
         }
         if (read < wanted)
             stage_ = Stage::Done;
+        noteExamined(lastRow_, stage_ == Stage::Done);
     }
     return tiles;
 }

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 // The catalogue (Products).
 class ProductsRepository : public BaseRepository {
@@ -60,12 +61,22 @@ public:
     QList<ProductTile> next(int count);
     bool atEnd() const { return stage_ == Stage::Done; }
 
+    // What a filtered pager has read so far, for the next search (internal).
+    struct SearchTrail;
+
 private:
     enum class Stage { Sold, Rest, Done };
     ProductTilePager() = default;
 
+    // A search narrowing the one before re-checks that one's matches.
+    void noteMatch(qint64 row);
+    void noteExamined(qint64 upTo, bool all);
+
     Stage stage_ = Stage::Rest;
     bool filtered_ = false;
+    std::vector<qint64> recheck_;
+    size_t nextRecheck_ = 0;
+    std::shared_ptr<SearchTrail> trail_;
     QString where_;
     QVariantList args_;
     // Where the last page ended: the last best seller's figure and row, the last row read.

@@ -164,6 +164,10 @@ SqliteStatement::SqliteStatement(Keep, const QString& sql, const QVariantList& a
     }
 }
 
+sqlite3* SqliteStatement::connection() {
+    return connectionHandle();
+}
+
 SqliteStatement::~SqliteStatement() {
     release();
 }
@@ -276,6 +280,12 @@ void SqliteStatement::rebind(const QVariantList& args) {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
     bindAll(args);
+}
+
+void SqliteStatement::restartWith(int position, qint64 value) {
+    sqlite3_reset(stmt_);
+    if (sqlite3_bind_int64(stmt_, position, value) != SQLITE_OK)
+        fail(QStringLiteral("bind"));
 }
 
 qint64 SqliteStatement::lastInsertRowId() const {

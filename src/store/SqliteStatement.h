@@ -41,6 +41,9 @@ public:
     bool next();
     // Starts the statement over with new arguments (one prepared INSERT for many rows).
     void rebind(const QVariantList& args);
+    // Starts the statement over with one argument (1-based position) changed and the others kept. Rebinding a
+    // LIKE pattern makes SQLite plan the statement again; this keeps the patterns bound.
+    void restartWith(int position, qint64 value);
     // The row id of the connection's latest insert.
     qint64 lastInsertRowId() const;
 
@@ -57,6 +60,9 @@ public:
     // The column as Qt SQL's SQLite driver gives it: qint64, double or QString by the stored value's type, and a
     // null QString for NULL, so records read either way come out the same.
     QVariant value(int column) const;
+
+    // The application's open SQLite connection, or nullptr when the database is not SQLite.
+    static sqlite3* connection();
 
     // Finalizes every kept statement (the database is closing).
     static void finalizeKept();

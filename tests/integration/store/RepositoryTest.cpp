@@ -477,3 +477,91 @@ TEST_F(StoreTest, TilePagesMakeUpTheWholeRead) {
         EXPECT_EQ(page[i].hasOptions, whole[i].hasOptions);
     }
 }
+
+// The grid's search gives exactly what the plain LIKE query of findWithFilters gives, in the same order: ASCII
+// letters in any case, other letters only as written, "%" and "_" as LIKE wildcards, descriptions and NULLs.
+TEST_F(StoreTest, GridSearchFindsWhatLikeFinds) {
+    ProductsRepository products;
+    QList<ProductModel> catalogue{product("P1", "Café crème"), product("P2", "CAFÉ NOIR"), product("P3", "Éclair"),
+                                  product("P4", "e_clair"), product("P5", "100% juice", "Drinks", "Cold"),
+                                  product("P6", "Naïve tea"), product("P7", "cafe latte")};
+    catalogue[2].p_desc = QStringLiteral("Pâtisserie, CHOCOLATE");
+    catalogue[6].p_desc = std::nullopt;
+    products.addBatch(catalogue);
+    execSql("UPDATE Products SET p_name = 42.5 WHERE p_code = 'P6'");
+
+    auto codesOf = [](const QList<ProductTile>& tiles) {
+        QStringList out;
+        for (const auto& t : tiles)
+            out << t.p_code;
+        return out;
+    };
+    for (const char* search : {"caf", "CAF", "café", "CAFÉ", "é", "É", "chocolate", "pÂt", "_", "e_c", "%", "0% j",
+                               "42", "2.5", "tea", "ïve", "x", "a", " "}) {
+        SCOPED_TRACE(search);
+        const QString text = QString::fromUtf8(search);
+        const QStringList expected = codes(products.findWithFilters(text, "", ""));
+        EXPECT_EQ(codesOf(products.findTilesWithFilters(text, "", "")), expected);
+        auto pager = ProductTilePager::filtered(text, "", "");
+        QList<ProductTile> all;
+        while (!pager->atEnd())
+            all += pager->next(2);
+        EXPECT_EQ(codesOf(all), expected);
+        EXPECT_EQ(codesOf(products.findTilesWithFilters(text, "Cold", "")), codes(products.findWithFilters(text, "Cold", "")));
+    }
+}
+
+// Typing narrows a search: each keystroke's results equal a fresh query's, whether the keystroke before was read
+// to its end or only a page of it, and whatever changed in the catalogue between keystrokes (on this connection or
+// another one).
+TEST_F(StoreTest, NarrowingSearchMatchesAFreshQuery) {
+    ProductsRepository products;
+    QList<ProductModel> catalogue;
+    for (int i = 0; i < 40; ++i)
+        catalogue << product(QStringLiteral("P%1").arg(i), QStringLiteral("%1 %2").arg(i % 3 ? "Green tea" : "Scone").arg(i));
+    products.addBatch(catalogue);
+
+    auto type = [&](const QString& text, int pages) {
+        auto pager = ProductTilePager::filtered(text, "", "");
+        QStringList got;
+        for (int i = 0; (pages < 0 || i < pages) && !pager->atEnd(); ++i)
+            for (const auto& t : pager->next(3))
+                got << t.p_code;
+        return got;
+    };
+    auto fresh = [&](const QString& text) { return codes(products.findWithFilters(text, "", "")); };
+    for (int firstPages : {-1, 1, 4}) {
+        SCOPED_TRACE(firstPages);
+        type("t", firstPages);
+        type("te", firstPages);
+        for (const char* text : {"tea", "tea 1", "tea 1x", "Tea 1", "a 2", "tea 2"})
+            EXPECT_EQ(type(text, -1), fresh(text)) << text;
+    }
+
+    // A change between two keystrokes: an insert, a rename, a delete of the whole table.
+    type("tea 3", -1);
+    products.addBatch({product("N1", "Green tea 3 new")});
+    EXPECT_EQ(type("tea 3 ", -1), fresh("tea 3 "));
+    EXPECT_TRUE(type("tea 3 ", -1).contains("N1"));
+    type("Scone", -1);
+    execSql("UPDATE Products SET p_name = 'Scone 99 renamed' WHERE p_code = 'P1'");
+    EXPECT_EQ(type("Scone 9", -1), fresh("Scone 9"));
+    type("one", -1);
+    products.deleteAll();
+    products.addBatch({product("Z1", "Scone again")});
+    EXPECT_EQ(type("one ", -1), QStringList{"Z1"});
+
+    // Another connection to the same file.
+    type("again", -1);
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "narrowing-other");
+        other.setDatabaseName(AppDatabase::instance().getDBPath());
+        ASSERT_TRUE(other.open());
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec("INSERT INTO Products (p_code, p_name) VALUES ('Z2', 'Scone again and again')"));
+        q.finish();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("narrowing-other");
+    EXPECT_EQ(type("again ", -1), QStringList{"Z2"});
+}
