@@ -16,6 +16,7 @@
 #include <chrono>
 #include <sqlite3.h>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -200,11 +201,14 @@ struct SellingStore : Store {
     }
 };
 
-// Every product as a full record, best sellers first.
+// Every product as a full record, best sellers first. Two baselines: the one statement that joins the sales
+// figures and sorts the whole catalogue by them ("raw_ms"), and the store's own plan through the C API
+// ("raw_plan_ms": the table read in its order, the sold few put in front), which does less.
 void BM_GetAllProductModels100k(benchmark::State& state) {
     SellingStore store;
     ProductsRepository repo;
     Pair pair;
+    std::vector<double> plan;
     sqlite3* db = appConnection();
     for (auto _ : state) {
         {
@@ -220,12 +224,51 @@ void BM_GetAllProductModels100k(benchmark::State& state) {
             benchmark::DoNotOptimize(out.size());
             pair.raw.push_back(seconds(start));
         }
+        {
+            // The plan the store follows, straight through the C API: the table in its order, the few sales
+            // figures, and the sold products moved to the front by figure (a stable sort keeps ties in table order).
+            const auto start = std::chrono::steady_clock::now();
+            std::unordered_map<std::string, double> sold;
+            sqlite3_stmt* figures = prepareRaw(db, "SELECT product_code, total_quantity_sold FROM ProductSales "
+                                                   "WHERE total_quantity_sold IS NOT NULL");
+            while (sqlite3_step(figures) == SQLITE_ROW)
+                sold.emplace(reinterpret_cast<const char*>(sqlite3_column_text(figures, 0)),
+                             sqlite3_column_double(figures, 1));
+            sqlite3_finalize(figures);
+            sqlite3_stmt* stmt = prepareRaw(db, "SELECT * FROM Products");
+            std::vector<RawProduct> out;
+            out.reserve(catalogueSize);
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                readRaw(stmt, out.emplace_back());
+            sqlite3_finalize(stmt);
+            std::vector<std::pair<double, size_t>> ranked;
+            for (size_t i = 0; i < out.size(); ++i)
+                if (const auto it = sold.find(out[i].text[0]); it != sold.end())
+                    ranked.emplace_back(it->second, i);
+            std::stable_sort(ranked.begin(), ranked.end(),
+                             [](const auto& a, const auto& b) { return a.first > b.first; });
+            std::vector<bool> front(out.size(), false);
+            std::vector<RawProduct> ordered;
+            ordered.reserve(out.size());
+            for (const auto& [figure, i] : ranked) {
+                ordered.push_back(std::move(out[i]));
+                front[i] = true;
+            }
+            for (size_t i = 0; i < out.size(); ++i)
+                if (!front[i])
+                    ordered.push_back(std::move(out[i]));
+            benchmark::DoNotOptimize(ordered.size());
+            plan.push_back(seconds(start));
+        }
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(repo.getAllProductModels().size());
         pair.store.push_back(seconds(start));
         state.SetIterationTime(pair.store.back());
     }
     pair.report(state, 1e3, "raw_ms");
+    const double p = median(plan);
+    state.counters["raw_plan_ms"] = p * 1e3;
+    state.counters["x_raw_plan"] = p > 0 ? median(pair.store) / p : 0;
 }
 
 // The scanner's look-up of one barcode among 100,000 products, as the scan handler makes it (a record).

@@ -35,47 +35,115 @@ QList<QVariantMap> ProductsRepository::getAllProducts() {
 }
 
 namespace {
-// Reads every result row of rows as a record; the columns are located once per statement.
+// Reads every result row of rows as a record; the columns are located once per statement. A row whose values all
+// have their usual types (texts in text columns, numbers or NULL in number columns) is read straight into the
+// record: a QVariant per value made the read of the whole catalogue half again as slow as the query. Any other
+// row is read through ProductRowReader, so both give the same record (and the same MappingError).
 QList<ProductModel> readModels(SqliteStatement& rows, qsizetype expected = 0) {
+    enum Kind { Text, OptText, Number, Integer };
+    static const struct {
+        const char* name;
+        Kind kind;
+    } fields[] = {{"p_code", Text},           {"p_barcode", Text},           {"p_name", Text},
+                  {"p_desc", OptText},        {"p_price", Number},           {"p_Category", Text},
+                  {"p_Quantity", Number},     {"p_Taxamount", Number},       {"p_Locationcode", Text},
+                  {"p_Discount", Number},     {"p_quantity_breakup", Number}, {"p_category_color", Text},
+                  {"p_category_TEXT_color", Text}, {"p_serialnumberscount", Integer}, {"p_controlled", Integer},
+                  {"p_serialised", Integer},  {"p_salescategoryName", Text}, {"p_salesoptionName", Text}};
+    constexpr int fieldCount = int(std::size(fields));
+    static const QDateTime epoch(QDate(1970, 1, 1), QTime(0, 0));
+
     QList<ProductModel> out;
     out.reserve(expected);
     std::optional<ProductRowReader> reader;
+    int column[fieldCount];
+    bool direct = false;
     QVariantList values;
     // Categories, colours, locations and option names repeat across the catalogue: equal texts of such a column
     // share one string. A column that shows more than a few dozen different texts is taken as unique and read
     // plainly from then on.
     struct SharedTexts {
-        std::vector<std::pair<QByteArray, QVariant>> seen;
+        std::vector<std::pair<QByteArray, QString>> seen;
         bool unique = false;
     };
-    std::vector<SharedTexts> shared;
+    SharedTexts shared[fieldCount];
+    auto textOf = [&rows, &shared](int field, int col) {
+        SharedTexts& texts = shared[field];
+        const QByteArrayView utf8 = rows.bytes(col);
+        if (texts.unique)
+            return QString::fromUtf8(utf8);
+        for (const auto& [key, text] : texts.seen)
+            if (key == utf8)
+                return text;
+        QString text = QString::fromUtf8(utf8);
+        if (texts.seen.size() < 48)
+            texts.seen.emplace_back(utf8.toByteArray(), text);
+        else
+            texts.unique = true;
+        return text;
+    };
     while (rows.next()) {
         if (!reader) {
-            reader.emplace(rows.columnNames());
-            shared.resize(size_t(rows.columnCount()));
-        }
-        const int n = rows.columnCount();
-        values.resize(n);
-        for (int i = 0; i < n; ++i) {
-            SharedTexts& column = shared[size_t(i)];
-            if (column.unique || !rows.isText(i)) {
-                values[i] = rows.value(i);
-                continue;
-            }
-            const QByteArrayView utf8 = rows.bytes(i);
-            const auto hit = std::find_if(column.seen.begin(), column.seen.end(),
-                                          [&](const auto& entry) { return entry.first == utf8; });
-            if (hit != column.seen.end()) {
-                values[i] = hit->second;
-            } else {
-                values[i] = rows.value(i);
-                if (column.seen.size() < 48)
-                    column.seen.emplace_back(utf8.toByteArray(), values[i]);
-                else
-                    column.unique = true;
+            const QStringList names = rows.columnNames();
+            reader.emplace(names);
+            // Straight reading needs every field's column and no "lastupdated" (a Products row has none).
+            direct = !names.contains(QStringLiteral("lastupdated"), Qt::CaseInsensitive);
+            for (int f = 0; f < fieldCount; ++f) {
+                column[f] = -1;
+                for (int i = 0; i < names.size() && column[f] < 0; ++i)
+                    if (names[i].compare(QLatin1String(fields[f].name), Qt::CaseInsensitive) == 0)
+                        column[f] = i;
+                direct = direct && column[f] >= 0;
             }
         }
-        out.append(reader->read(values));
+        bool usual = direct;
+        for (int f = 0; f < fieldCount && usual; ++f) {
+            const int type = rows.type(column[f]);
+            switch (fields[f].kind) {
+            case Text:
+            case OptText:
+                usual = type == SqliteStatement::TextType || type == SqliteStatement::NullType;
+                break;
+            case Number:
+                usual = type != SqliteStatement::TextType && type != SqliteStatement::BlobType;
+                break;
+            case Integer:
+                usual = type == SqliteStatement::IntegerType || type == SqliteStatement::NullType;
+                break;
+            }
+        }
+        if (!usual) {
+            const int n = rows.columnCount();
+            values.resize(n);
+            for (int i = 0; i < n; ++i)
+                values[i] = rows.value(i);
+            out.append(reader->read(values));
+            continue;
+        }
+        ProductModel& p = out.emplace_back();
+        auto text = [&](int f) {
+            return rows.type(column[f]) == SqliteStatement::NullType ? QStringLiteral("") : textOf(f, column[f]);
+        };
+        p.p_code = text(0);
+        p.p_barcode = text(1);
+        p.p_name = text(2);
+        if (rows.type(column[3]) != SqliteStatement::NullType)
+            p.p_desc = textOf(3, column[3]);
+        p.p_price = rows.real(column[4]);
+        p.p_Category = text(5);
+        p.p_Quantity = rows.real(column[6]);
+        p.p_Taxamount = rows.real(column[7]);
+        p.p_Locationcode = text(8);
+        p.p_Discount = rows.real(column[9]);
+        p.p_quantity_breakup = rows.real(column[10]);
+        p.p_category_color = text(11);
+        p.p_category_TEXT_color = text(12);
+        p.p_serialnumberscount = int(rows.integer(column[13]));
+        p.p_controlled = int(rows.integer(column[14]));
+        p.p_serialised = int(rows.integer(column[15]));
+        p.p_salescategoryName = text(16);
+        p.p_salesoptionName = text(17);
+        p.lastUpdated = epoch;
     }
     return out;
 }

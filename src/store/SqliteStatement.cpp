@@ -11,6 +11,10 @@
 #include <sqlite3.h>
 #include <unordered_map>
 
+static_assert(SqliteStatement::IntegerType == SQLITE_INTEGER && SqliteStatement::FloatType == SQLITE_FLOAT &&
+              SqliteStatement::TextType == SQLITE_TEXT && SqliteStatement::BlobType == SQLITE_BLOB &&
+              SqliteStatement::NullType == SQLITE_NULL);
+
 namespace {
 
 sqlite3* handleOf(const QSqlDatabase& db) {
@@ -354,6 +358,10 @@ QByteArrayView SqliteStatement::bytes(int column) const {
     }
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     return data ? QByteArrayView(data, sqlite3_column_bytes(stmt_, column)) : QByteArrayView();
+}
+
+int SqliteStatement::type(int column) const {
+    return sqlite3_column_type(stmt_, column);
 }
 
 bool SqliteStatement::isText(int column) const {

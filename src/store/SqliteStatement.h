@@ -50,6 +50,9 @@ public:
     int columnCount() const;
     QStringList columnNames() const;
 
+    // The storage class of the column's value in the current row (SQLite's SQLITE_INTEGER .. SQLITE_NULL).
+    enum { IntegerType = 1, FloatType = 2, TextType = 3, BlobType = 4, NullType = 5 };
+    int type(int column) const;
     // True when the column of the current row holds a text.
     bool isText(int column) const;
     QString text(int column) const;

@@ -565,3 +565,54 @@ TEST_F(StoreTest, NarrowingSearchMatchesAFreshQuery) {
     QSqlDatabase::removeDatabase("narrowing-other");
     EXPECT_EQ(type("again ", -1), QStringList{"Z2"});
 }
+
+// The whole-catalogue read gives the records the row maps give, also for rows whose values have unusual types
+// (a number in a text column, a text in a number column, NULLs) and in popularity order.
+TEST_F(StoreTest, CatalogueRecordsEqualTheRowMaps) {
+    ProductsRepository products;
+    QList<ProductModel> catalogue;
+    for (int i = 0; i < 60; ++i) {
+        ProductModel p = product(QStringLiteral("P%1").arg(i), QStringLiteral("Item %1").arg(i), i % 2 ? "Drinks" : "Bakery");
+        p.p_desc = i % 3 ? std::optional<QString>(QStringLiteral("desc %1").arg(i)) : std::nullopt;
+        p.p_price = 0.25 * i;
+        p.p_Quantity = i - 5;
+        p.p_serialnumberscount = i % 4;
+        catalogue << p;
+    }
+    products.addBatch(catalogue);
+    execSql("UPDATE Products SET p_code = 77, p_Quantity = ' 12.5 ' WHERE p_code = 'P7'");
+    execSql("UPDATE Products SET p_price = NULL, p_name = NULL, p_controlled = 2.0 WHERE p_code = 'P8'");
+    execSql("UPDATE Products SET p_serialised = '3', p_Discount = 4, p_serialnumberscount = '3.5' WHERE p_code = 'P9'");
+    execSql("UPDATE Products SET p_controlled = 2.5 WHERE p_code = 'P10'");
+    ProductSalesRepository().addOrUpdateProductSalesList({{"P30", 3}, {"P2", 5}});
+
+    const QList<ProductModel> models = products.getAllProductModels();
+    const QList<QVariantMap> rows = products.getAllProducts();
+    ASSERT_EQ(models.size(), rows.size());
+    EXPECT_EQ(models.value(0).p_code, "P2");
+    EXPECT_EQ(models.value(1).p_code, "P30");
+    QStringList fromModels, fromRows;
+    for (const auto& m : models)
+        fromModels << m.p_code;
+    for (const auto& r : rows)
+        fromRows << r.value("p_code").toString();
+    fromModels.sort();
+    fromRows.sort();
+    ASSERT_EQ(fromModels, fromRows);
+    QHash<QString, ProductModel> expected;
+    for (const auto& r : rows) {
+        const ProductModel m = ProductModel::fromMap(r);
+        expected.insert(m.p_code, m);
+    }
+    for (const auto& m : models) {
+        SCOPED_TRACE(m.p_code.toStdString());
+        const ProductModel& e = expected[m.p_code];
+        EXPECT_EQ(m.toMap(), e.toMap());
+        EXPECT_EQ(m.p_desc, e.p_desc);
+        EXPECT_EQ(m.lastUpdated, e.lastUpdated);
+    }
+    EXPECT_EQ(expected["77"].p_Quantity, 12.5);
+    EXPECT_EQ(expected["P9"].p_serialised, 3);
+    EXPECT_EQ(expected["P9"].p_serialnumberscount, 0);
+    EXPECT_EQ(expected["P10"].p_controlled, 0);
+}
