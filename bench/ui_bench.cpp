@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -298,34 +299,73 @@ void BM_SearchFirstKeystroke100k(benchmark::State& state) {
     state.counters["peak_MB"] = peakMegabytes();
 }
 
-// A scan: from the scanner's Enter (its keys typed just before, as a scanner types them) to the new cart line
-// painted. 20 products scanned in turn; the cart is emptied after each round, outside the timing. p50 and p99 of
-// all scans are reported in milliseconds.
-void BM_ScanToCartLine100k(benchmark::State& state) {
+// Sees the first paint of a widget after arm().
+class PaintWatch : public QObject {
+public:
+    void arm(QWidget* widget) {
+        if (watched_)
+            watched_->removeEventFilter(this);
+        watched_ = widget;
+        painted_ = false;
+        widget->installEventFilter(this);
+    }
+    bool painted() const { return painted_; }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (object == watched_ && event->type() == QEvent::Paint)
+            painted_ = true;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> watched_;
+    bool painted_ = false;
+};
+
+// A scan: from the scanner's Enter (its keys typed just before, as a scanner types them) to the window repainted
+// with the new cart line, as the cashier sees it: the event loop runs until the top line of the cart list has been
+// painted, and the repaint it belongs to (the amount due, the tile's quantity, the other lines as they moved) is
+// finished. 20 products scanned in turn, every fourth scan a product already in the cart (its line grows and moves
+// to the top); the cart is emptied after each round, outside the timing. p50 and p99 of all scans, in
+// milliseconds. "grab_p50_ms"/"grab_p99_ms" time the earlier measure of the same scans: the whole cart list
+// rendered again into a picture after each scan.
+void scanToCartLine(benchmark::State& state, bool grabWhole) {
     Till& t = till();
     t.cart->clearCart();
+    t.page->grab();
     std::vector<double> times;
+    PaintWatch watch;
     int i = 0;
     for (auto _ : state) {
         const int n = i++ % 20;
         if (n == 0) {
             state.PauseTiming();
             t.cart->clearCart();
-            t.page->cartList()->grab();
+            QCoreApplication::processEvents();
             state.ResumeTiming();
         }
-        const QString code = QStringLiteral("50%1").arg(n * 4999 + 17, 11, 10, QLatin1Char('0'));
+        const int product = n % 4 == 3 ? (n - 2) * 4999 + 17 : n * 4999 + 17;
+        const QString code = QStringLiteral("50%1").arg(product, 11, 10, QLatin1Char('0'));
         for (const QChar c : code) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - '0'), Qt::NoModifier, QString(c));
             QCoreApplication::sendEvent(t.page.get(), &press);
         }
+        const double before = t.cart->orderLines().isEmpty() ? 0 : t.cart->orderLines().first().p_Quantity;
         const auto lines = t.cart->orderLines().size();
         const auto start = std::chrono::steady_clock::now();
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         QCoreApplication::sendEvent(t.page.get(), &enter);
-        while (t.cart->orderLines().size() == lines)
+        while (t.cart->orderLines().size() == lines && t.cart->orderLines().first().p_Quantity == before)
             QCoreApplication::processEvents();
-        t.page->cartList()->grab();
+        if (grabWhole) {
+            t.page->cartList()->grab();
+        } else {
+            QWidget* top = t.page->cartList()->findChild<QWidget*>(QStringLiteral("cartLine_0"));
+            watch.arm(top);
+            while (!watch.painted())
+                QCoreApplication::processEvents();
+        }
         times.push_back(milliseconds(start));
     }
     t.cart->clearCart();
@@ -333,11 +373,20 @@ void BM_ScanToCartLine100k(benchmark::State& state) {
     state.counters["p99_ms"] = percentile(times, 0.99);
 }
 
+void BM_ScanToCartLine100k(benchmark::State& state) {
+    scanToCartLine(state, false);
+}
+
+void BM_ScanToCartLineGrabWholeList100k(benchmark::State& state) {
+    scanToCartLine(state, true);
+}
+
 } // namespace
 
 BENCHMARK(BM_SignInToSalesScreenReady100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PeakMemoryAfterSearch100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ScanToCartLine100k)->Unit(benchmark::kMillisecond)->Iterations(400);
+BENCHMARK(BM_ScanToCartLineGrabWholeList100k)->Unit(benchmark::kMillisecond)->Iterations(400);
 BENCHMARK(BM_LoadGrid100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ReadTiles100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ReadTilesQtSql100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
