@@ -87,7 +87,7 @@ QList<ProductModel> readModels(SqliteStatement& rows, qsizetype expected = 0) {
             const QStringList names = rows.columnNames();
             reader.emplace(names);
             // Straight reading needs every field's column and no "lastupdated" (a Products row has none).
-            direct = !names.contains(QStringLiteral("lastupdated"), Qt::CaseInsensitive);
+            direct = SqliteStatement::directReads() && !names.contains(QStringLiteral("lastupdated"), Qt::CaseInsensitive);
             for (int f = 0; f < fieldCount; ++f) {
                 column[f] = -1;
                 for (int i = 0; i < names.size() && column[f] < 0; ++i)

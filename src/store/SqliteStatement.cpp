@@ -169,7 +169,7 @@ SqliteStatement::SqliteStatement(Keep, const QString& sql, const QVariantList& a
 }
 
 sqlite3* SqliteStatement::connection() {
-    return connectionHandle();
+    return directReads() ? connectionHandle() : nullptr;
 }
 
 SqliteStatement::~SqliteStatement() {
@@ -287,6 +287,12 @@ void SqliteStatement::rebind(const QVariantList& args) {
 }
 
 void SqliteStatement::restartWith(int position, qint64 value) {
+    if (query_) {
+        query_->finish();
+        query_->bindValue(position - 1, value);
+        executed_ = false;
+        return;
+    }
     sqlite3_reset(stmt_);
     if (sqlite3_bind_int64(stmt_, position, value) != SQLITE_OK)
         fail(QStringLiteral("bind"));
@@ -361,6 +367,22 @@ QByteArrayView SqliteStatement::bytes(int column) const {
 }
 
 int SqliteStatement::type(int column) const {
+    if (query_) {
+        const QVariant v = query_->value(column);
+        if (v.isNull())
+            return NullType;
+        switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return FloatType;
+        case QMetaType::QString:
+            return TextType;
+        case QMetaType::QByteArray:
+            return BlobType;
+        default:
+            return IntegerType;
+        }
+    }
     return sqlite3_column_type(stmt_, column);
 }
 

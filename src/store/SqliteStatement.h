@@ -64,7 +64,8 @@ public:
     // null QString for NULL, so records read either way come out the same.
     QVariant value(int column) const;
 
-    // The application's open SQLite connection, or nullptr when the database is not SQLite.
+    // The application's open SQLite connection for the linked library's own calls, or nullptr when the database is
+    // not SQLite or statements read through QSqlQuery (see checkDriver()).
     static sqlite3* connection();
 
     // Finalizes every kept statement (the database is closing).
