@@ -177,43 +177,81 @@ void CartList::refresh() {
     const auto& lines = cart_.orderLines();
     deleteAllButton_->setVisible(!lines.isEmpty());
 
+    // A line that shows the same texts as before keeps its widget wherever it moved (the cart puts the line just
+    // added or increased on top, so the others move down unchanged); a changed line takes a left-over widget of
+    // the same shape and gets its new texts; only the rest are built.
     const int count = int(lines.size());
+    QList<CartLineText> texts;
+    texts.reserve(count);
+    for (const auto& line : lines)
+        texts << CartLineText::of(line);
+    QList<Line> old = std::move(lines_);
+    lines_ = QList<Line>(count);
+    std::vector<bool> taken(size_t(old.size()), false);
+    std::vector<bool> placed(size_t(count), false);
     for (int i = 0; i < count; ++i) {
-        CartLineText text = CartLineText::of(lines.at(i));
-        if (i == lines_.size()) {
-            lines_.append({makeLine(i, text), std::move(text)});
-            linesLayout_->insertWidget(i, lines_[i].frame);
-            lines_[i].frame->show(); // at once, not on the next event loop pass: the keyboard may go to it now
-            continue;
+        for (int j = 0; j < old.size(); ++j) {
+            if (!taken[size_t(j)] && sameText(old[j].text, texts[i])) {
+                taken[size_t(j)] = placed[size_t(i)] = true;
+                lines_[i] = std::move(old[j]);
+                break;
+            }
         }
-        Line& line = lines_[i];
-        if (sameText(line.text, text))
-            continue;
-        if (sameShape(line.text, text)) {
-            showTexts(line.frame, text);
-        } else {
-            QFrame* fresh = makeLine(i, text);
-            const bool hadFocus = line.frame->hasFocus();
-            linesLayout_->insertWidget(i, fresh);
-            fresh->show();
-            // Detached at once so that look-ups by name find only the new widget; deleted once its events are done.
-            line.frame->hide();
-            line.frame->setParent(nullptr);
-            line.frame->deleteLater();
-            line.frame = fresh;
-            if (hadFocus)
-                fresh->setFocus(Qt::TabFocusReason);
-        }
-        line.text = std::move(text);
     }
-    while (lines_.size() > count) {
-        QFrame* gone = lines_.takeLast().frame;
+    for (int i = 0; i < count; ++i) {
+        if (placed[size_t(i)])
+            continue;
+        for (int j = 0; j < old.size(); ++j) {
+            if (!taken[size_t(j)] && sameShape(old[j].text, texts[i])) {
+                taken[size_t(j)] = placed[size_t(i)] = true;
+                lines_[i] = std::move(old[j]);
+                showTexts(lines_[i].frame, texts[i]);
+                lines_[i].text = texts[i];
+                break;
+            }
+        }
+    }
+    for (int j = 0; j < old.size(); ++j) {
+        if (taken[size_t(j)])
+            continue;
+        // Detached at once so that look-ups by name find only the lines shown; deleted once its events are done
+        // (the removal may come from this line's own key press).
+        QFrame* gone = old[j].frame;
         gone->hide();
+        linesLayout_->removeWidget(gone);
         gone->setParent(nullptr);
-        gone->deleteLater(); // the removal may come from this line's own key press
+        gone->deleteLater();
+    }
+    for (int i = 0; i < count; ++i) {
+        Line& line = lines_[i];
+        if (!placed[size_t(i)]) {
+            line.frame = makeLine(texts[i]);
+            line.text = texts[i];
+        }
+        // The layout follows the cart's order; a widget already at its place is left alone.
+        QLayoutItem* item = linesLayout_->itemAt(i);
+        if (!item || item->widget() != line.frame) {
+            linesLayout_->removeWidget(line.frame);
+            linesLayout_->insertWidget(i, line.frame);
+        }
+        const QString name = QStringLiteral("cartLine_%1").arg(i);
+        if (line.frame->objectName() != name) {
+            line.frame->setObjectName(name);
+            if (auto* remove = line.frame->findChild<QPushButton*>(QString(), Qt::FindDirectChildrenOnly))
+                remove->setObjectName(QStringLiteral("cartLineRemove_%1").arg(i));
+        }
+        if (!placed[size_t(i)])
+            line.frame->show(); // at once, not on the next event loop pass: the keyboard may go to it now
     }
     if (focused >= 0 && !focusLine(focused) && focusReturn_)
         focusReturn_->setFocus();
+}
+
+int CartList::positionOf(const QFrame* frame) const {
+    for (int i = 0; i < lines_.size(); ++i)
+        if (lines_[i].frame == frame)
+            return i;
+    return -1;
 }
 
 bool CartList::focusLine(int position) {
@@ -244,15 +282,24 @@ void CartList::showTexts(QFrame* frame, const CartLineText& text) {
     }
 }
 
-QFrame* CartList::makeLine(int position, const CartLineText& text) {
+QFrame* CartList::makeLine(const CartLineText& text) {
     auto* frame = new CartLineFrame;
-    frame->setObjectName(QStringLiteral("cartLine_%1").arg(position));
     frame->setProperty("cartLine", true);
     frame->setCursor(Qt::PointingHandCursor);
     frame->setFocusPolicy(Qt::StrongFocus);
-    frame->onTap = [this, position] { emit lineTapped(position); };
-    frame->onRemove = [this, position] { startGuarded(removeLine(position), QStringLiteral("remove cart line")); };
-    frame->onMove = [this, position](int step) { focusLine(position + step); };
+    // A line widget moves as the cart's order changes: its position is looked up when it is used.
+    frame->onTap = [this, frame] {
+        if (const int position = positionOf(frame); position >= 0)
+            emit lineTapped(position);
+    };
+    frame->onRemove = [this, frame] {
+        if (const int position = positionOf(frame); position >= 0)
+            startGuarded(removeLine(position), QStringLiteral("remove cart line"));
+    };
+    frame->onMove = [this, frame](int step) {
+        if (const int position = positionOf(frame); position >= 0)
+            focusLine(position + step);
+    };
     frame->onLeave = [this] {
         if (focusReturn_)
             focusReturn_->setFocus();
@@ -315,13 +362,14 @@ QFrame* CartList::makeLine(int position, const CartLineText& text) {
     }
 
     auto* remove = new QPushButton(QStringLiteral("\u2715"), frame);
-    remove->setObjectName(QStringLiteral("cartLineRemove_%1").arg(position));
     remove->setToolTip(tr("Remove this line"));
     remove->setFixedSize(36, 36);
     remove->setFocusPolicy(Qt::NoFocus);
     remove->setProperty("cartLineRemove", true);
-    connect(remove, &QPushButton::clicked, this,
-            [this, position] { startGuarded(removeLine(position), QStringLiteral("remove cart line")); });
+    connect(remove, &QPushButton::clicked, this, [this, frame] {
+        if (const int position = positionOf(frame); position >= 0)
+            startGuarded(removeLine(position), QStringLiteral("remove cart line"));
+    });
     outer->addWidget(remove, 0, Qt::AlignTop);
     return frame;
 }

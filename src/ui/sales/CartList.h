@@ -14,8 +14,9 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
-// The lines of the cart, kept in step with the cart whenever it notifies: a line widget stays in place and only
-// its changed texts are set; lines are added or dropped at the end as the cart grows or shrinks. Removing a line or all lines needs a PIN
+// The lines of the cart, kept in step with the cart whenever it notifies: a line whose texts are unchanged keeps
+// its widget (moved to its new place), a changed line reuses a widget and gets only its new texts, and widgets are
+// built or dropped only as the cart grows or shrinks. Removing a line or all lines needs a PIN
 // authorisation; tapping a line asks for its manual price change.
 class CartList : public QWidget {
     Q_OBJECT
@@ -46,7 +47,8 @@ private:
     };
 
     void refresh();
-    QFrame* makeLine(int position, const CartLineText& text);
+    QFrame* makeLine(const CartLineText& text);
+    int positionOf(const QFrame* frame) const;
     static void showTexts(QFrame* frame, const CartLineText& text);
 
     CartProvider& cart_;

@@ -19,6 +19,7 @@ ProductTile ProductGridModel::tileOf(const ProductModel& product) {
 
 void ProductGridModel::setProducts(QList<ProductTile> products, MoreTiles more) {
     beginResetModel();
+    shownInCart_.clear();
     products_ = std::move(products);
     more_ = std::move(more);
     endResetModel();
@@ -88,7 +89,21 @@ void ProductGridModel::setCartQuantityLookup(CartQuantityLookup lookup) {
 void ProductGridModel::refreshCartQuantities() {
     if (products_.isEmpty())
         return;
-    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount_ - 1), {InCartQuantityRole});
+    // Tiles never shown ask when they are; of the others, only those whose quantity moved change.
+    QList<qsizetype> changed;
+    for (auto it = shownInCart_.begin(); it != shownInCart_.end(); ++it) {
+        if (it.key() >= products_.size())
+            continue;
+        const double now = cartQuantity_ ? cartQuantity_(products_[it.key()].p_code) : 0.0;
+        if (now != it.value()) {
+            it.value() = now;
+            changed << it.key();
+        }
+    }
+    for (const qsizetype position : changed) {
+        const QModelIndex cell = index(int(position / columnCount_), int(position % columnCount_));
+        emit dataChanged(cell, cell, {InCartQuantityRole});
+    }
 }
 
 int ProductGridModel::rowCount(const QModelIndex& parent) const {
@@ -119,8 +134,11 @@ QVariant ProductGridModel::data(const QModelIndex& index, int role) const {
         return product->p_Quantity < 0 ? QStringLiteral("0") : defaultDecimal(product->p_Quantity);
     case PriceTextRole:
         return QString(QStringLiteral("$") + defaultDecimal(product->p_price));
-    case InCartQuantityRole:
-        return cartQuantity_ ? cartQuantity_(product->p_code) : 0.0;
+    case InCartQuantityRole: {
+        const double quantity = cartQuantity_ ? cartQuantity_(product->p_code) : 0.0;
+        shownInCart_.insert(qsizetype(index.row()) * columnCount_ + index.column(), quantity);
+        return quantity;
+    }
     case ProductCodeRole:
         return product->p_code;
     case HasOptionsRole:
@@ -163,6 +181,7 @@ void ProductGridModel::setColumns(int columns) {
     if (columns == columnCount_)
         return;
     beginResetModel();
+    shownInCart_.clear();
     columnCount_ = columns;
     endResetModel();
 }

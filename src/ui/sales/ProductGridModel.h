@@ -73,6 +73,9 @@ private:
     QColor cachedColor(const QString& hex, const QColor& fallback) const;
 
     QList<ProductTile> products_;
+    // The in-cart quantity each tile was last shown with, by position: a cart change repaints only the tiles
+    // whose quantity moved (a scan changes one tile, not the whole screenful).
+    mutable QHash<qsizetype, double> shownInCart_;
     MoreTiles more_;
     bool fetching_ = false;
     CartQuantityLookup cartQuantity_;

@@ -11,6 +11,7 @@
 #include "ui/common/Theme.h"
 #include "ui/sales/CartLineText.h"
 #include "ui/sales/CartList.h"
+#include "ui/sales/DecimalText.h"
 #include "ui/sales/HomePage.h"
 #include "ui/sales/ProductGridModel.h"
 #include "ui/sales/ProductGridView.h"
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QSignalSpy>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -331,6 +333,47 @@ TEST(HomePageCart, TappingALineOpensItsPriceChange) {
     ASSERT_TRUE(waitUntil([&] { return (dialog = visibleTopLevel(QStringLiteral("manualPriceChangeDialog"))); }));
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
+}
+
+// A product added again moves its line to the top; every line shows its own line's texts in cart order, and a
+// moved line's buttons act on its new position.
+TEST(HomePageCart, LinesFollowTheCartWhenALineMovesToTheTop) {
+    SalesEnv env;
+    stockedEnv(env);
+    Screen s(env);
+    for (int i = 0; i < 3; ++i)
+        s.page->grid()->tapProduct(i);
+    CartList* list = s.page->cartList();
+    QWidget* oldTop = list->findChild<QWidget*>(QStringLiteral("cartLine_0"));
+    env.cart->addToCart(env.cart->orderLines().at(2)); // the first product once more
+    const auto& lines = env.cart->orderLines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines.at(0).p_Quantity, 2.0);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        auto* line = list->findChild<QWidget*>(QStringLiteral("cartLine_%1").arg(i));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->findChild<QLabel*>(QStringLiteral("lineName"))->text(), lines.at(i).p_name);
+        EXPECT_EQ(line->findChild<QLabel*>(QStringLiteral("lineQty"))->text(),
+                  QStringLiteral("Qty: ") + defaultDecimal(lines.at(i).p_Quantity));
+        EXPECT_NE(line->findChild<QPushButton*>(QStringLiteral("cartLineRemove_%1").arg(i)), nullptr);
+    }
+    EXPECT_EQ(list->findChild<QWidget*>(QStringLiteral("cartLine_3")), nullptr);
+    // The line that was on top is second now: a tap on it is a tap on position 1.
+    ASSERT_EQ(oldTop, list->findChild<QWidget*>(QStringLiteral("cartLine_1")));
+    QSignalSpy tapped(list, &CartList::lineTapped);
+    QTest::mouseClick(oldTop, Qt::LeftButton, {}, QPoint(20, 10));
+    ASSERT_EQ(tapped.count(), 1);
+    EXPECT_EQ(tapped[0][0].toInt(), 1);
+    QWidget* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = visibleTopLevel(QStringLiteral("manualPriceChangeDialog"))); }));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
+    const QString last = lines.at(2).p_code;
+    env.prompts->pinAnswers = {true};
+    list->findChild<QPushButton*>(QStringLiteral("cartLineRemove_1"))->click();
+    ASSERT_EQ(env.cart->orderLines().size(), 2);
+    EXPECT_EQ(env.cart->orderLines().at(1).p_code, last);
 }
 
 TEST(HomePageAppBar, UnsentIndicatorCountsOnTap) {

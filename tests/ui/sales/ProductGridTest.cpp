@@ -63,15 +63,25 @@ TEST(ProductGridModel, FourColumnsAndTheTileTexts) {
     EXPECT_TRUE(at(5, ProductGridModel::BackgroundRole).value<QColor>().isValid()); // unreadable: a neutral colour
     EXPECT_EQ(at(0, ProductGridModel::BackgroundRole).value<QColor>().alpha(), 255);
 
-    // The in-cart quantity comes from the cart and is refreshed for every tile when the cart changes.
+    // The in-cart quantity comes from the cart; when the cart changes, exactly the shown tiles whose quantity moved
+    // are reported changed (a scan repaints one tile, not the screen).
     QHash<QString, double> inCart{{QStringLiteral("P2"), 0.75}};
     model.setCartQuantityLookup([&](const QString& code) { return inCart.value(code); });
+    for (int i = 0; i < 9; ++i)
+        at(i, ProductGridModel::InCartQuantityRole); // as the view paints them
     EXPECT_EQ(at(2, ProductGridModel::InCartQuantityRole).toDouble(), 0.75);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     inCart[QStringLiteral("P0")] = 2;
+    inCart[QStringLiteral("P7")] = 1;
     model.refreshCartQuantities();
-    EXPECT_EQ(changed.count(), 1);
+    ASSERT_EQ(changed.count(), 2);
+    QList<QModelIndex> cells{changed[0][0].toModelIndex(), changed[1][0].toModelIndex()};
+    std::sort(cells.begin(), cells.end());
+    EXPECT_EQ(cells, (QList<QModelIndex>{model.indexOfProduct(0), model.indexOfProduct(7)}));
     EXPECT_EQ(at(0, ProductGridModel::InCartQuantityRole).toDouble(), 2.0);
+    changed.clear();
+    model.refreshCartQuantities(); // nothing moved
+    EXPECT_EQ(changed.count(), 0);
 
     model.setProducts({});
     EXPECT_EQ(model.rowCount(), 0);
