@@ -44,12 +44,24 @@ QList<ProductModel> readModels(SqliteStatement& rows, qsizetype expected = 0) {
     static const struct {
         const char* name;
         Kind kind;
-    } fields[] = {{"p_code", Text},           {"p_barcode", Text},           {"p_name", Text},
-                  {"p_desc", OptText},        {"p_price", Number},           {"p_Category", Text},
-                  {"p_Quantity", Number},     {"p_Taxamount", Number},       {"p_Locationcode", Text},
-                  {"p_Discount", Number},     {"p_quantity_breakup", Number}, {"p_category_color", Text},
-                  {"p_category_TEXT_color", Text}, {"p_serialnumberscount", Integer}, {"p_controlled", Integer},
-                  {"p_serialised", Integer},  {"p_salescategoryName", Text}, {"p_salesoptionName", Text}};
+    } fields[] = {{"p_code", Text},
+                  {"p_barcode", Text},
+                  {"p_name", Text},
+                  {"p_desc", OptText},
+                  {"p_price", Number},
+                  {"p_Category", Text},
+                  {"p_Quantity", Number},
+                  {"p_Taxamount", Number},
+                  {"p_Locationcode", Text},
+                  {"p_Discount", Number},
+                  {"p_quantity_breakup", Number},
+                  {"p_category_color", Text},
+                  {"p_category_TEXT_color", Text},
+                  {"p_serialnumberscount", Integer},
+                  {"p_controlled", Integer},
+                  {"p_serialised", Integer},
+                  {"p_salescategoryName", Text},
+                  {"p_salesoptionName", Text}};
     constexpr int fieldCount = int(std::size(fields));
     static const QDateTime epoch(QDate(1970, 1, 1), QTime(0, 0));
 
@@ -87,7 +99,8 @@ QList<ProductModel> readModels(SqliteStatement& rows, qsizetype expected = 0) {
             const QStringList names = rows.columnNames();
             reader.emplace(names);
             // Straight reading needs every field's column and no "lastupdated" (a Products row has none).
-            direct = SqliteStatement::directReads() && !names.contains(QStringLiteral("lastupdated"), Qt::CaseInsensitive);
+            direct =
+                SqliteStatement::directReads() && !names.contains(QStringLiteral("lastupdated"), Qt::CaseInsensitive);
             for (int f = 0; f < fieldCount; ++f) {
                 column[f] = -1;
                 for (int i = 0; i < names.size() && column[f] < 0; ++i)
@@ -487,10 +500,10 @@ namespace {
 
 struct ProductTilePager::SearchTrail {
     QString search, salesCategory, category;
-    std::vector<qint64> matched;   // row ids, ascending
-    qint64 examinedUpTo = 0;       // every row up to here has been examined
-    bool examinedAll = false;      // every row has been examined
-    bool tooMany = false;          // more matches than are worth re-checking one by one
+    std::vector<qint64> matched; // row ids, ascending
+    qint64 examinedUpTo = 0;     // every row up to here has been examined
+    bool examinedAll = false;    // every row has been examined
+    bool tooMany = false;        // more matches than are worth re-checking one by one
     sqlite3* db = nullptr;
     sqlite3_int64 changes = -1;
     qint64 dataVersion = -1;
@@ -604,7 +617,8 @@ QList<ProductTile> ProductTilePager::next(int count) {
     }
     if (stage_ == Stage::Rest && nextRecheck_ < recheck_.size()) {
         // The earlier search's matches, one by one, in catalogue order.
-        QString sql = QStringLiteral("SELECT ") + kTileColumns + QStringLiteral(", p.rowid FROM Products p WHERE p.rowid = ?");
+        QString sql =
+            QStringLiteral("SELECT ") + kTileColumns + QStringLiteral(", p.rowid FROM Products p WHERE p.rowid = ?");
         if (!where_.isEmpty())
             sql += QStringLiteral(" AND ") + where_;
         QVariantList args{qint64(0)};

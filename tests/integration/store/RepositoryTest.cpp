@@ -482,9 +482,13 @@ TEST_F(StoreTest, TilePagesMakeUpTheWholeRead) {
 // letters in any case, other letters only as written, "%" and "_" as LIKE wildcards, descriptions and NULLs.
 TEST_F(StoreTest, GridSearchFindsWhatLikeFinds) {
     ProductsRepository products;
-    QList<ProductModel> catalogue{product("P1", "Café crème"), product("P2", "CAFÉ NOIR"), product("P3", "Éclair"),
-                                  product("P4", "e_clair"), product("P5", "100% juice", "Drinks", "Cold"),
-                                  product("P6", "Naïve tea"), product("P7", "cafe latte")};
+    QList<ProductModel> catalogue{product("P1", "Café crème"),
+                                  product("P2", "CAFÉ NOIR"),
+                                  product("P3", "Éclair"),
+                                  product("P4", "e_clair"),
+                                  product("P5", "100% juice", "Drinks", "Cold"),
+                                  product("P6", "Naïve tea"),
+                                  product("P7", "cafe latte")};
     catalogue[2].p_desc = QStringLiteral("Pâtisserie, CHOCOLATE");
     catalogue[6].p_desc = std::nullopt;
     products.addBatch(catalogue);
@@ -507,7 +511,8 @@ TEST_F(StoreTest, GridSearchFindsWhatLikeFinds) {
         while (!pager->atEnd())
             all += pager->next(2);
         EXPECT_EQ(codesOf(all), expected);
-        EXPECT_EQ(codesOf(products.findTilesWithFilters(text, "Cold", "")), codes(products.findWithFilters(text, "Cold", "")));
+        EXPECT_EQ(codesOf(products.findTilesWithFilters(text, "Cold", "")),
+                  codes(products.findWithFilters(text, "Cold", "")));
     }
 }
 
@@ -518,7 +523,8 @@ TEST_F(StoreTest, NarrowingSearchMatchesAFreshQuery) {
     ProductsRepository products;
     QList<ProductModel> catalogue;
     for (int i = 0; i < 40; ++i)
-        catalogue << product(QStringLiteral("P%1").arg(i), QStringLiteral("%1 %2").arg(i % 3 ? "Green tea" : "Scone").arg(i));
+        catalogue << product(QStringLiteral("P%1").arg(i),
+                             QStringLiteral("%1 %2").arg(i % 3 ? "Green tea" : "Scone").arg(i));
     products.addBatch(catalogue);
 
     auto type = [&](const QString& text, int pages) {
@@ -572,7 +578,8 @@ TEST_F(StoreTest, CatalogueRecordsEqualTheRowMaps) {
     ProductsRepository products;
     QList<ProductModel> catalogue;
     for (int i = 0; i < 60; ++i) {
-        ProductModel p = product(QStringLiteral("P%1").arg(i), QStringLiteral("Item %1").arg(i), i % 2 ? "Drinks" : "Bakery");
+        ProductModel p =
+            product(QStringLiteral("P%1").arg(i), QStringLiteral("Item %1").arg(i), i % 2 ? "Drinks" : "Bakery");
         p.p_desc = i % 3 ? std::optional<QString>(QStringLiteral("desc %1").arg(i)) : std::nullopt;
         p.p_price = 0.25 * i;
         p.p_Quantity = i - 5;

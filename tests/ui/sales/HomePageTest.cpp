@@ -20,11 +20,11 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
-#include <QSignalSpy>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
