@@ -253,19 +253,60 @@ void BM_SearchKeystroke100k(benchmark::State& state) {
     state.counters["peak_MB"] = peakMegabytes();
 }
 
-// A search that matches nothing reads the whole catalogue to say so: the floor of any keystroke.
-void BM_SearchNoMatchKeystroke100k(benchmark::State& state) {
+// Baseline of a keystroke that matches nothing: the catalogue scanned with LIKE alone for the text, as every such
+// keystroke did before (no quick containment test, no narrowing), the statement only (no widgets).
+double likeScanMs(const QString& search) {
+    const auto start = std::chrono::steady_clock::now();
+    QSqlQuery q(AppDatabase::instance().db());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT p.p_code, p.p_name, p.p_price, p.p_Quantity, p.p_category_color, "
+                             "p.p_category_TEXT_color, p.p_salesoptionName FROM Products p "
+                             "WHERE (p_name LIKE ? OR p_desc LIKE ?)"));
+    const QString pattern = QStringLiteral("%") + search + QStringLiteral("%");
+    q.addBindValue(pattern);
+    q.addBindValue(pattern);
+    q.exec();
+    int rows = 0;
+    while (q.next())
+        ++rows;
+    benchmark::DoNotOptimize(rows);
+    return milliseconds(start);
+}
+
+double median(std::vector<double> v) {
+    return percentile(std::move(v), 0.5);
+}
+
+// A keystroke that matches nothing: typed after `before`, the field shows `typed`. Its baseline, timed in the
+// same iterations, is the LIKE scan for `typed`; "x_like_scan" is the keystroke's median over the baseline's.
+void noMatchKeystroke(benchmark::State& state, const QString& before, const QString& typed) {
     Till& t = till();
     auto* search = t.page->findChild<QLineEdit*>(QStringLiteral("searchField"));
+    std::vector<double> own, like;
     for (auto _ : state) {
         state.PauseTiming();
-        search->setText(QStringLiteral("Chocolate 99"));
+        like.push_back(likeScanMs(typed));
+        search->setText(before);
         state.ResumeTiming();
-        search->setText(QStringLiteral("Chocolate 99x"));
+        const auto start = std::chrono::steady_clock::now();
+        search->setText(typed);
         t.paintGrid();
+        own.push_back(milliseconds(start));
     }
     state.counters["products"] = t.page->grid()->gridModel()->productCount();
+    state.counters["like_scan_ms"] = median(like);
+    state.counters["x_like_scan"] = median(own) / median(like);
     search->clear();
+}
+
+// "Chocolate 99" (a few matches) becomes "Chocolate 99x" (none): typing on.
+void BM_SearchNoMatchKeystroke100k(benchmark::State& state) {
+    noMatchKeystroke(state, QStringLiteral("Chocolate 99"), QStringLiteral("Chocolate 99x"));
+}
+
+// "q" typed into the empty field matches nothing: nothing earlier narrows it, the whole catalogue is examined.
+void BM_SearchNoMatchFirstKeystroke100k(benchmark::State& state) {
+    noMatchKeystroke(state, QString(), QStringLiteral("q"));
 }
 
 // Baseline of the first keystroke: the grid given every match at once (76,000 tiles read, held and shown), as
@@ -393,6 +434,10 @@ BENCHMARK(BM_ReadTilesQtSql100k)->Unit(benchmark::kMillisecond)->Repetitions(5)-
 BENCHMARK(BM_ReadTilesTableOrder100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SearchKeystroke100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SearchNoMatchKeystroke100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SearchNoMatchFirstKeystroke100k)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_SearchFirstKeystroke100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SearchFirstKeystrokeWholeRead100k)
     ->Unit(benchmark::kMillisecond)
