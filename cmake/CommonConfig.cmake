@@ -18,14 +18,52 @@ function(quillmart_add_library name)
     target_link_libraries(${name} PUBLIC quillmart_common_config ${ARG_LINKS})
 endfunction()
 
-# quillmart_add_test(name SOURCES ... LINKS ... [LABELS ...]): one gtest program registered with CTest.
+# Time limit of one test case (seconds) by label, sized for the slowest case of each kind on a loaded 2-core
+# machine running two tests at once; a test with several labels gets the longest of its labels' limits.
+set(QUILLMART_TEST_TIMEOUT_unit 60)
+set(QUILLMART_TEST_TIMEOUT_ui 180)
+set(QUILLMART_TEST_TIMEOUT_integration 300)
+set(QUILLMART_TEST_TIMEOUT_wine 600)
+set(QUILLMART_TEST_TIMEOUT_package 900)
+
+# quillmart_test_timeout(out labels...): the time limit for a test with these labels.
+function(quillmart_test_timeout out)
+    set(limit 0)
+    foreach(label ${ARGN})
+        if(NOT DEFINED QUILLMART_TEST_TIMEOUT_${label})
+            message(FATAL_ERROR "Test label '${label}' has no time limit (set QUILLMART_TEST_TIMEOUT_${label})")
+        endif()
+        if(QUILLMART_TEST_TIMEOUT_${label} GREATER limit)
+            set(limit ${QUILLMART_TEST_TIMEOUT_${label}})
+        endif()
+    endforeach()
+    if(limit EQUAL 0)
+        message(FATAL_ERROR "A test needs at least one label")
+    endif()
+    set(${out} ${limit} PARENT_SCOPE)
+endfunction()
+
+# quillmart_add_test(name SOURCES ... LINKS ... LABELS ... [RESOURCE_LOCK ...]): one gtest program whose test
+# cases are registered with CTest one by one. LABELS name the kind (unit, ui, integration, ...) and set the time
+# limit; RESOURCE_LOCK names what the cases share with other tests (a fixed port, a folder) so that `ctest -j`
+# never runs two of them at once. Every case needs the run's test CA (the TestCA fixture, see tests/).
 function(quillmart_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS;RESOURCE_LOCK" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE quillmart_common_config quillmart_testsupport ${ARG_LINKS})
-    gtest_discover_tests(${name}
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${ARG_LABELS}"
-        DISCOVERY_TIMEOUT 60)
+    quillmart_test_timeout(timeout ${ARG_LABELS})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    # gtest_discover_tests flattens list-valued properties (several labels, several variables), so the properties
+    # are set by a script of our own that ctest reads after the discovered cases.
+    set(environment "QT_QPA_PLATFORM=offscreen" "QUILLMART_TEST_CA_DIR=${QUILLMART_TEST_CA_DIR}")
+    set(properties "ENVIRONMENT [==[${environment}]==] LABELS [==[${ARG_LABELS}]==] TIMEOUT ${timeout}")
+    string(APPEND properties " FIXTURES_REQUIRED test_ca")
+    if(ARG_RESOURCE_LOCK)
+        string(APPEND properties " RESOURCE_LOCK [==[${ARG_RESOURCE_LOCK}]==]")
+    endif()
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+    file(WRITE ${script} "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ${properties})\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # quillmart_skip_folder(path): a folder (relative to the calling CMakeLists.txt) left out on purpose in this

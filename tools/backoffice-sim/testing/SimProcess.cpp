@@ -1,7 +1,9 @@
 #include "SimProcess.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSslCertificate>
 #include <QTcpSocket>
 #include <QThread>
@@ -26,13 +28,39 @@ QString tail(const QString& path) {
     return QString::fromUtf8(all.right(2000));
 }
 
+TestCertificates certificatesIn(const QDir& folder) {
+    TestCertificates certs;
+    certs.caFile = folder.filePath(QStringLiteral("ca.pem"));
+    certs.serverCert = folder.filePath(QStringLiteral("server.pem"));
+    certs.serverKey = folder.filePath(QStringLiteral("server.key"));
+    certs.wrongCaFile = folder.filePath(QStringLiteral("wrong-ca.pem"));
+    return certs;
+}
+
+bool complete(const TestCertificates& certs) {
+    for (const QString& file : {certs.caFile, certs.serverCert, certs.serverKey, certs.wrongCaFile})
+        if (!QFileInfo(file).isFile() || QFileInfo(file).size() == 0)
+            return false;
+    return true;
+}
+
 } // namespace
 
 const TestCertificates& testCertificates() {
     static std::unique_ptr<QTemporaryDir> dir;
     static TestCertificates certs;
-    if (dir)
+    if (!certs.caFile.isEmpty())
         return certs;
+    // Under ctest a set-up test has made one CA for the whole run; use it when it is all there.
+    const QString shared = qEnvironmentVariable("QUILLMART_TEST_CA_DIR");
+    if (!shared.isEmpty()) {
+        const TestCertificates found = certificatesIn(QDir(shared));
+        if (complete(found)) {
+            certs = found;
+            return certs;
+        }
+    }
+    // Run on its own (or the shared folder is missing): make a CA for this program only.
     auto made = std::make_unique<QTemporaryDir>();
     if (!made->isValid())
         throw std::runtime_error("cannot make a temporary folder for the test CA");
@@ -41,11 +69,11 @@ const TestCertificates& testCertificates() {
                  {envOr("QUILLMART_MAKE_TEST_CA", QStringLiteral(QUILLMART_MAKE_TEST_CA)), made->path()});
     if (!script.waitForFinished(30000) || script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0)
         throw std::runtime_error("make-test-ca.sh failed: " + script.readAllStandardError().toStdString());
-    certs.caFile = made->filePath(QStringLiteral("ca.pem"));
-    certs.serverCert = made->filePath(QStringLiteral("server.pem"));
-    certs.serverKey = made->filePath(QStringLiteral("server.key"));
-    certs.wrongCaFile = made->filePath(QStringLiteral("wrong-ca.pem"));
+    const TestCertificates fresh = certificatesIn(QDir(made->path()));
+    if (!complete(fresh))
+        throw std::runtime_error("make-test-ca.sh did not make every file");
     dir = std::move(made);
+    certs = fresh;
     return certs;
 }
 

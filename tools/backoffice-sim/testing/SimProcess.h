@@ -15,8 +15,10 @@
 //     auto got = sim.received();                           // {"invoices","refunds","tillLogs","customers","posts"}
 //     sim.stop(); ... sim.start();                         // "network down, then back" on the same ports
 //
-// The TLS material (a CA, a server certificate for 127.0.0.1/localhost and an unrelated "wrong" CA) is made
-// once per test program with scripts/make-test-ca.sh; testCertificates() gives the file paths.
+// The TLS material (a CA, a server certificate for 127.0.0.1/localhost and an unrelated "wrong" CA) is made with
+// scripts/make-test-ca.sh once per ctest run, by the set-up test TestCA.Make into the folder named by
+// QUILLMART_TEST_CA_DIR; a test program started by hand (without that folder) makes its own on first use.
+// testCertificates() gives the file paths.
 //
 // Control calls (setFaults, reset, received, stats) are short blocking HTTP requests to the simulator's plain
 // loopback control port. They never run the caller's event loop, so they are safe anywhere in a test body;
@@ -59,7 +61,8 @@ struct TestCertificates {
     QString wrongCaFile; // an unrelated authority: a till trusting only this must refuse the simulator
 };
 
-// Made on first use and kept for the life of the test program; throws std::runtime_error on failure.
+// The shared run-wide files when QUILLMART_TEST_CA_DIR holds them, otherwise made on first use and kept for the
+// life of the test program; throws std::runtime_error on failure.
 const TestCertificates& testCertificates();
 
 struct SimOptions {
