@@ -1,8 +1,14 @@
 #include "TestSupport.h"
+#include "EventLoop.h"
+#include "Screenshot.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QPixmap>
 #include <QThread>
+#include <QWidget>
+#include <gtest/gtest.h>
 
 namespace testsupport {
 
@@ -32,6 +38,28 @@ bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds time
 
 QString fixturePath(const QString& name) {
     return QStringLiteral(QUILLMART_TEST_FIXTURES) + QLatin1Char('/') + name;
+}
+
+void processPendingEvents() {
+    for (int round = 0; round < 2; ++round) {
+        bool arrived = false;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&arrived] { arrived = true; }, Qt::QueuedConnection);
+        while (!arrived)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+QString screenshotDir() {
+    return qEnvironmentVariable("QUILLMART_SCREENSHOT_DIR");
+}
+
+void saveScreenshot(QWidget* w, const QString& name) {
+    const QString dir = screenshotDir();
+    if (dir.isEmpty())
+        return;
+    processPendingEvents();
+    EXPECT_TRUE(w->grab().save(QDir(dir).filePath(name))) << "cannot save " << name.toStdString() << " in "
+                                                           << dir.toStdString();
 }
 
 } // namespace testsupport

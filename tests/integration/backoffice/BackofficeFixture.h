@@ -5,6 +5,7 @@
 #include "backoffice/DownloadProgress.h"
 #include "store/Preferences.h"
 #include "store/SecretStore.h"
+#include "support/AwaitTask.h"
 #include "support/TestSupport.h"
 
 #include <QCoroTask>
@@ -12,47 +13,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace detail {
-template <class T>
-QCoro::Task<void> runToEnd(QCoro::Task<T>& task, std::optional<T>& result, std::exception_ptr& error, bool& done) {
-    try {
-        result.emplace(co_await task);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    done = true;
-}
-inline QCoro::Task<void> runToEnd(QCoro::Task<void>& task, std::exception_ptr& error, bool& done) {
-    try {
-        co_await task;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    done = true;
-}
-} // namespace detail
-
-// Runs a task to its end and hands back its result or rethrows its exception (QCoro::waitFor would wait for
-// ever on a task that throws).
-template <class T> T awaitTask(QCoro::Task<T> task) {
-    bool done = false;
-    std::exception_ptr error;
-    if constexpr (std::is_void_v<T>) {
-        detail::runToEnd(task, error, done);
-        EXPECT_TRUE(testsupport::waitUntil([&] { return done; }, std::chrono::seconds(60)));
-        if (error)
-            std::rethrow_exception(error);
-    } else {
-        std::optional<T> result;
-        detail::runToEnd(task, result, error, done);
-        EXPECT_TRUE(testsupport::waitUntil([&] { return done; }, std::chrono::seconds(60)));
-        if (error)
-            std::rethrow_exception(error);
-        if (!result)
-            throw std::runtime_error("the task did not finish");
-        return std::move(*result);
-    }
-}
+using testsupport::awaitTask;
 
 // A till against the back-office simulator over real HTTPS on 127.0.0.1: a fresh data folder with its own
 // SQLite file and preference file per test, an in-memory protected store holding the simulator's API key, and

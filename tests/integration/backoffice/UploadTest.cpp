@@ -30,11 +30,6 @@ struct CapturedDiagnostics {
     }
 };
 
-QCoro::Task<void> runAndFlag(QCoro::Task<void> task, bool& done) {
-    co_await task;
-    done = true;
-}
-
 class UploadTest : public BackofficeTest {
 protected:
     void SetUp() override {
@@ -365,16 +360,15 @@ TEST_P(EditDuringCustomerUploadTest, TheEditWaitsAndTheNextTickSendsIt) {
     sim().setFaults(faults);
     const qint64 id = addLocalCustomer(QStringLiteral("Tom"), QStringLiteral("tom@example.test"));
 
-    bool done = false;
-    auto running = runAndFlag(service_->executeTask(), done);
+    auto running = testsupport::startTask(service_->executeTask());
     ASSERT_TRUE(testsupport::waitUntil([&] { return sim().stats()["commands"].value("addcustomer", 0) == 1; }));
-    ASSERT_FALSE(done);
+    ASSERT_FALSE(running.finished());
     CustomerModel edited = CustomerModel::fromTableMap(
         CustomerRepository().rawQuery(QStringLiteral("SELECT * FROM Customers WHERE rowid = ?"), {id}).first());
     edited.Cust_name = QStringLiteral("Tom Baker");
     edited.Cust_phone = QStringLiteral("0117 999 9999");
     ASSERT_EQ(CustomerRepository().updateCustomerById(edited.toMap(), id), 1);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return running.finished(); }));
 
     EXPECT_EQ(column("Customers", "isSynced", id).toInt(), 0);
     EXPECT_EQ(column("Customers", "Cust_name", id).toString(), QStringLiteral("Tom Baker"));
@@ -459,14 +453,13 @@ TEST_F(UploadTest, TheCauseOfWaitingRowsIsLoggedOnceWhileItRepeats) {
 TEST_F(UploadTest, ASingleInvoiceUploadWaitsForTheRunningTick) {
     sim().setFaults({{"delayMs", 600}, {"limit", 1}});
     const qint64 first = addInvoice(QStringLiteral("20250307130001"));
-    bool tickDone = false;
-    auto tickTask = runAndFlag(service_->executeTask(), tickDone);
+    auto tickTask = testsupport::startTask(service_->executeTask());
     ASSERT_TRUE(service_->isRunning());
     // A failed row, as the sales log offers it for "Retry Sync"; stored while the tick runs.
     const qint64 second = addInvoice(QStringLiteral("20250307130002"));
     InvoiceRepository().markInvoiceAsFailed(second, QStringLiteral("refused"));
     const BackgroundTaskService::SingleUpload result = awaitTask(service_->uploadInvoiceById(second));
-    EXPECT_TRUE(tickDone); // the single upload started only after the tick
+    EXPECT_TRUE(tickTask.finished()); // the single upload started only after the tick
     EXPECT_EQ(result.result, BackgroundTaskService::SingleUpload::Result::Sent);
     EXPECT_EQ(isSent(first), 1);
     EXPECT_EQ(isSent(second), 1);

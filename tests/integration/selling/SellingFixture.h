@@ -8,6 +8,7 @@
 #include "store/DiscountMatrixRepository.h"
 #include "store/Preferences.h"
 #include "store/ProductsRepository.h"
+#include "support/AwaitTask.h"
 #include "support/TestSupport.h"
 
 #include <exception>
@@ -16,26 +17,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-// Runs a task to its end and hands back its result or rethrows its exception (QCoro::waitFor of this QCoro
-// version never returns when the task throws).
-template <typename T> T awaitTask(QCoro::Task<T> task) {
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool done = false;
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            result = co_await task;
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    auto running = runner();
-    EXPECT_TRUE(testsupport::waitUntil([&] { return done; }));
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
+using testsupport::awaitTask;
 
 // A real database file and preference file in a fresh folder, a cart on them and a fixed clock.
 class SellingFixture : public ::testing::Test {

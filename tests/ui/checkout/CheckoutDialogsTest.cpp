@@ -1,3 +1,4 @@
+#include "support/Screenshot.h"
 #include "support/TestSupport.h"
 
 #include "selling/CartProvider.h"
@@ -54,15 +55,6 @@ struct PaymentProbe {
         };
     }
 };
-
-// Saves a picture of w in the dark theme for the documentation when QUILLMART_SCREENSHOT_DIR names a folder.
-void saveScreenshot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("QUILLMART_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QCoreApplication::processEvents();
-    w->grab().save(QDir(dir).filePath(name));
-}
 
 QCoro::Task<void> keepResult(QCoro::Task<bool> task, std::optional<bool>* out) {
     *out = co_await std::move(task);
@@ -137,7 +129,7 @@ TEST_F(CheckoutDialogsTest, CashTilesAndBalanceFollowTheTenderedAmount) {
     EXPECT_DOUBLE_EQ(cart->cashTendered, 10.0);
     EXPECT_DOUBLE_EQ(cart->cardTendered, 0.0);
     dialog.resize(1100, 640);
-    saveScreenshot(&dialog, QStringLiteral("cash-checkout.png"));
+    testsupport::saveScreenshot(&dialog, QStringLiteral("cash-checkout.png"));
 }
 
 TEST_F(CheckoutDialogsTest, KeypadAndKeyboardEnterCentsFromTheRight) {

@@ -1,3 +1,4 @@
+#include "support/Screenshot.h"
 #include "SalesFixture.h"
 
 #include "selling/SavedOrders.h"
@@ -17,15 +18,6 @@ using namespace salestest;
 using testsupport::waitUntil;
 
 namespace {
-
-// Saves a picture of w for the documentation when QUILLMART_SCREENSHOT_DIR names a folder.
-void saveScreenshot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("QUILLMART_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(w->grab().save(QDir(dir).filePath(name)));
-}
 
 QStringList rowTexts(const QAbstractItemModel* model, int row) {
     QStringList texts;
@@ -88,7 +80,7 @@ TEST_F(SavedOrdersDialogTest, ListsNewestFirstWithTimeUserCustomerLinesAndTotal)
     EXPECT_EQ(rowTexts(model, 2), (QStringList{"2025-03-07 09:05", "alice", "Harbourside Cafe", "2", "13.08"}));
     EXPECT_EQ(dialog->currentId(), ids[2]);
     EXPECT_EQ(searchField(), QApplication::focusWidget());
-    saveScreenshot(dialog.get(), QStringLiteral("saved-orders.png"));
+    testsupport::saveScreenshot(dialog.get(), QStringLiteral("saved-orders.png"));
 }
 
 TEST_F(SavedOrdersDialogTest, TypingSearchesByCustomerAndEnterRecallsTheHighlightedOrder) {
@@ -99,7 +91,7 @@ TEST_F(SavedOrdersDialogTest, TypingSearchesByCustomerAndEnterRecallsTheHighligh
     QTest::keyClicks(searchField(), QStringLiteral("teria"));
     EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("noSavedOrdersLabel"))->isVisible());
     EXPECT_FALSE(dialog->findChild<QPushButton*>(QStringLiteral("recallButton"))->isEnabled());
-    saveScreenshot(dialog.get(), QStringLiteral("saved-orders-no-match.png"));
+    testsupport::saveScreenshot(dialog.get(), QStringLiteral("saved-orders-no-match.png"));
     QTest::keyClick(searchField(), Qt::Key_Return);
     EXPECT_TRUE(recalled.isEmpty());
     EXPECT_TRUE(dialog->isVisible());
@@ -145,7 +137,7 @@ TEST_F(SavedOrdersDialogTest, RecallQuestionDefaultsToSavingTheCartFirst) {
             return (box = visibleTopLevel<QWidget>(QStringLiteral("recallIntoCartDialog"))) && box->isActiveWindow();
         }));
         if (c.button) {
-            saveScreenshot(box, QStringLiteral("saved-orders-recall-question.png"));
+            testsupport::saveScreenshot(box, QStringLiteral("saved-orders-recall-question.png"));
             box->findChild<QPushButton*>(QLatin1String(c.button))->click();
         } else {
             QTest::keyClick(box, c.key);

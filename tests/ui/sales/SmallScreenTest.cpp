@@ -1,4 +1,5 @@
 // Till touchscreens of 1366x768 and 1024x768: the sales screen and every dialog it opens stay whole there.
+#include "support/Screenshot.h"
 #include "SalesScreen.h"
 
 #include "ui/checkout/CardCheckoutDialog.h"
@@ -40,14 +41,6 @@ void fillCart(SalesEnv& env) {
     syrup.p_Quantity = 1;
     latte.additionalItems = QList<ProductModel>{syrup};
     env.cart->addToCart(latte);
-}
-
-void saveShot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("QUILLMART_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(w->grab().save(QDir(dir).filePath(name)));
 }
 
 } // namespace
@@ -98,7 +91,7 @@ TEST(SmallScreens, TheSalesScreenKeepsEveryControlOnTheScreen) {
         // The grid shows fewer columns when the screen is narrow.
         const int columns = s.page->grid()->gridModel()->columnCount();
         EXPECT_EQ(columns, size.width() >= 1366 ? 4 : 3);
-        saveShot(&s.nav, QStringLiteral("sales-%1.png").arg(sizeName(size)));
+        testsupport::saveScreenshot(&s.nav, QStringLiteral("sales-%1.png").arg(sizeName(size)));
     }
 }
 
@@ -171,7 +164,7 @@ TEST(SmallScreens, EveryDialogOfTheSaleFitsTheSmallestScreen) {
             EXPECT_TRUE(dialog->rect().contains(r)) << button->objectName().toStdString();
         }
         if (dialog->objectName() == QStringLiteral("CheckoutDialog"))
-            saveShot(dialog.get(), QStringLiteral("cash-checkout-1024x768.png"));
+            testsupport::saveScreenshot(dialog.get(), QStringLiteral("cash-checkout-1024x768.png"));
         dialog->hide();
     }
 }

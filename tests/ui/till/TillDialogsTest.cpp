@@ -1,3 +1,5 @@
+#include "support/Screenshot.h"
+#include "support/AwaitTask.h"
 #include "support/TestSupport.h"
 
 #include "store/AppDatabase.h"
@@ -29,20 +31,6 @@
 using testsupport::waitUntil;
 
 namespace {
-
-QCoro::Task<void> markDone(QCoro::Task<void> task, bool* done) {
-    co_await std::move(task);
-    *done = true;
-}
-
-// Saves a picture of w for the documentation when QUILLMART_SCREENSHOT_DIR names a folder.
-void saveScreenshot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("QUILLMART_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QCoreApplication::processEvents();
-    w->grab().save(QDir(dir).filePath(name));
-}
 
 class TillDialogsTest : public ::testing::Test {
 protected:
@@ -94,13 +82,12 @@ protected:
 
     // Records a till action through its dialog, as the cashier would.
     void recordThroughDialog(QCoro::Task<void> (*show)(QWidget*, Preferences&), const QString& keys) {
-        bool done = false;
-        auto run = markDone(show(home(), *prefs), &done);
+        auto run = testsupport::startTask(show(home(), *prefs));
         auto* d = open<TillAmountDialog>();
         ASSERT_NE(d, nullptr);
         typeAmount(d, keys);
         QTest::keyClick(d, Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([&] { return done; }));
+        ASSERT_TRUE(waitUntil([&] { return run.finished(); }));
     }
 
     void addSale(const QString& type, double amount, int isRefund = 0) {
@@ -121,8 +108,7 @@ protected:
 };
 
 TEST_F(TillDialogsTest, OpeningTakesCentsAndStoresTheOpenRow) {
-    bool done = false;
-    auto run = markDone(showOpenCloseDialog(home(), *prefs), &done);
+    auto run = testsupport::startTask(showOpenCloseDialog(home(), *prefs));
     auto* d = open<TillAmountDialog>();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Enter Opening Cash"));
@@ -142,10 +128,10 @@ TEST_F(TillDialogsTest, OpeningTakesCentsAndStoresTheOpenRow) {
     d->close();
     QCoreApplication::processEvents();
     EXPECT_TRUE(d->isVisible());
-    EXPECT_FALSE(done);
+    EXPECT_FALSE(run.finished());
 
     submit(d);
-    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(waitUntil([&] { return run.finished(); }));
     const auto rows = OpenCloseRepository().getAllOpenClose();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].id, 1);
@@ -155,8 +141,7 @@ TEST_F(TillDialogsTest, OpeningTakesCentsAndStoresTheOpenRow) {
 }
 
 TEST_F(TillDialogsTest, EmptyAmountIsRefusedAndNothingStored) {
-    bool done = false;
-    auto run = markDone(showCashWithdrawalDialog(home(), *prefs), &done);
+    auto run = testsupport::startTask(showCashWithdrawalDialog(home(), *prefs));
     auto* d = open<TillAmountDialog>();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Please input the cash to be Withdrawn from the Drawer"));
@@ -174,7 +159,7 @@ TEST_F(TillDialogsTest, EmptyAmountIsRefusedAndNothingStored) {
     typeAmount(d, QStringLiteral("246850"));
     EXPECT_EQ(field->text(), QStringLiteral("2468.50")); // no grouping separator
     QTest::keyClick(d, Qt::Key_Enter);
-    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(waitUntil([&] { return run.finished(); }));
     const auto rows = OpenCloseRepository().getAllOpenClose();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].action_1, QStringLiteral("WITHDRAWAL"));
@@ -183,14 +168,13 @@ TEST_F(TillDialogsTest, EmptyAmountIsRefusedAndNothingStored) {
 
 TEST_F(TillDialogsTest, StoreFailureKeepsTheDialogOpenAndSaysWhy) {
     QSqlQuery(AppDatabase::instance().db()).exec(QStringLiteral("DROP TABLE OpenClose"));
-    bool done = false;
-    auto run = markDone(showOpenCloseDialog(home(), *prefs), &done);
+    auto run = testsupport::startTask(showOpenCloseDialog(home(), *prefs));
     auto* d = open<TillAmountDialog>();
     ASSERT_NE(d, nullptr);
     typeAmount(d, QStringLiteral("500"));
     submit(d);
     EXPECT_TRUE(d->isVisible());
-    EXPECT_FALSE(done);
+    EXPECT_FALSE(run.finished());
     EXPECT_TRUE(SnackBarHost::of(d).currentMessage().startsWith(QStringLiteral("Error: ")))
         << SnackBarHost::of(d).currentMessage().toStdString();
 }
@@ -203,8 +187,7 @@ TEST_F(TillDialogsTest, ClosingShowsTheTeamSummaryAndCloseRegisterSignsOut) {
     addSale(QStringLiteral("CARD"), 12.25);
     recordThroughDialog(&showCashWithdrawalDialog, QStringLiteral("3000"));
 
-    bool done = false;
-    auto run = markDone(showClosingBalanceDialog(home(), *prefs), &done);
+    auto run = testsupport::startTask(showClosingBalanceDialog(home(), *prefs));
     auto* closing = open<TillAmountDialog>();
     ASSERT_NE(closing, nullptr);
     EXPECT_EQ(closing->windowTitle(), QStringLiteral("Please input the cash balance in the Drawer"));
@@ -231,12 +214,12 @@ TEST_F(TillDialogsTest, ClosingShowsTheTeamSummaryAndCloseRegisterSignsOut) {
     }
     EXPECT_EQ(cell(table, 8, 2), QStringLiteral("0.00"));
     EXPECT_EQ(cell(table, 1, 2), QStringLiteral("70.00"));
-    saveScreenshot(summary, QStringLiteral("team-summary.png"));
+    testsupport::saveScreenshot(summary, QStringLiteral("team-summary.png"));
 
     QTest::keyClick(summary, Qt::Key_Escape); // not dismissible
     EXPECT_TRUE(summary->isVisible());
     QTest::mouseClick(summary->findChild<QPushButton*>(QStringLiteral("closeRegisterButton")), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(waitUntil([&] { return run.finished(); }));
 
     const auto logs = OpenCloseLogRepository().getUnsentLogs();
     ASSERT_EQ(logs.size(), 1);
@@ -250,8 +233,7 @@ TEST_F(TillDialogsTest, ClosingShowsTheTeamSummaryAndCloseRegisterSignsOut) {
 
 TEST_F(TillDialogsTest, SummaryWithoutAClosingShowsTheErrorAndStoresNoLog) {
     recordThroughDialog(&showOpenCloseDialog, QStringLiteral("5000"));
-    bool done = false;
-    auto run = markDone(showTeamSummaryDialog(home(), *prefs), &done);
+    auto run = testsupport::startTask(showTeamSummaryDialog(home(), *prefs));
     auto* summary = open<TeamSummaryDialog>();
     ASSERT_NE(summary, nullptr);
     EXPECT_FALSE(summary->report().has_value());
@@ -259,7 +241,7 @@ TEST_F(TillDialogsTest, SummaryWithoutAClosingShowsTheErrorAndStoresNoLog) {
     EXPECT_TRUE(message->isVisible());
     EXPECT_TRUE(message->text().startsWith(QStringLiteral("Error: "))) << message->text().toStdString();
     QTest::keyClick(summary, Qt::Key_Return); // Enter is Close Register
-    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(waitUntil([&] { return run.finished(); }));
     EXPECT_TRUE(OpenCloseLogRepository().getUnsentLogs().isEmpty());
     EXPECT_EQ(nav.top()->objectName(), QStringLiteral("signInScreen"));
 }

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace testsupport {
+
+// The folder named by QUILLMART_SCREENSHOT_DIR (the documentation's pictures), or empty when not set.
+QString screenshotDir();
+
+// Saves a picture of w as name in screenshotDir() once pending events (layout, styling) are delivered; a picture
+// that cannot be saved fails the test. Does nothing when no folder is set.
+void saveScreenshot(QWidget* w, const QString& name);
+
+} // namespace testsupport
