@@ -1,5 +1,6 @@
 // The real program: its version from the build, and the order display server at start-up. A second till on the
 // same machine cannot have port 1205; it logs that and starts anyway.
+#include "support/EventLoop.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -83,8 +84,16 @@ TEST(Program, SecondTillLogsThePortErrorAndRunsOn) {
     EXPECT_TRUE(log.contains(QStringLiteral("Error starting server: "))) << log.toStdString();
     EXPECT_LT(log.indexOf(QStringLiteral("Error starting server: ")), log.indexOf(QStringLiteral("before  runapp")));
     EXPECT_FALSE(log.contains(QStringLiteral("] ERROR: "))) << log.toStdString();
-    // Both tills keep running.
-    QTest::qWait(1000);
+    // Both tills keep running: the first still answers on the port the second could not have, once the second
+    // has gone through its whole start.
+    if (firstServes) {
+        QNetworkAccessManager manager;
+        std::unique_ptr<QNetworkReply> reply(
+            manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:1205/")))));
+        ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    }
+    testsupport::processPendingEvents();
     EXPECT_EQ(second.process.state(), QProcess::Running);
     EXPECT_EQ(first.process.state(), QProcess::Running);
 }

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cups/cups.h>
 #include <unistd.h>
 
 namespace printingtest {
@@ -76,6 +77,17 @@ public:
     }
 
     bool ready() const { return ready_; }
+    // Jobs of queue "rawq" that the scheduler has not finished sending to the device; -1 when it cannot be asked.
+    int activeJobs() const {
+        http_t* http = httpConnect2("127.0.0.1", port_, nullptr, AF_INET, HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
+        if (!http)
+            return -1;
+        cups_job_t* jobs = nullptr;
+        const int count = cupsGetJobs2(http, &jobs, "rawq", 0, CUPS_WHICHJOBS_ACTIVE);
+        cupsFreeJobs(count > 0 ? count : 0, jobs);
+        httpClose(http);
+        return count;
+    }
     quint16 port() const { return port_; }
     QString server() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
     QString errorLog() const {

@@ -1,3 +1,4 @@
+#include "support/EventLoop.h"
 #include "printing/PaymentPrinting.h"
 #include "CupsServer.h"
 #include "PrintingTestSupport.h"
@@ -156,7 +157,7 @@ TEST_F(PaymentPrintingTest, ReceiptSwitchesAndWidths) {
         pay();
         expectedJobs += c.jobs;
         EXPECT_TRUE(device.waitForJobs(expectedJobs));
-        testsupport::waitUntil([] { return false; }, std::chrono::milliseconds(50)); // a stray job would land now
+        testsupport::processPendingEvents(); // every job has ended (pay() waits for that): a stray one has connected
         EXPECT_EQ(int(device.received.size()), expectedJobs);
         EXPECT_EQ(snackBars, c.snackBar.isEmpty() ? QStringList() : QStringList{c.snackBar});
         EXPECT_TRUE(cart->orderLines().isEmpty());
@@ -172,7 +173,7 @@ TEST_F(PaymentPrintingTest, OrderTicketFollowsTheReceiptOnTheOrderPrinter) {
     pay();
     // Without a saved order width only the receipt prints.
     ASSERT_TRUE(device.waitForJobs(1));
-    testsupport::waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    testsupport::processPendingEvents(); // no job is in flight: a stray one has connected by now
     EXPECT_EQ(device.received.size(), 1u);
 
     prefs->setString(PrefKeys::OrderselectedWidth, "80 mm");
@@ -216,7 +217,9 @@ TEST_F(PaymentPrintingTest, OrderTicketOnACupsQueueAndReceiptOnTheNetworkPrinter
 
     ASSERT_TRUE(device.waitForJobs(1));
     ASSERT_TRUE(kitchen.waitForJobs(1)) << cups.errorLog().toStdString() << log.lines.join('\n').toStdString();
-    testsupport::waitUntil([] { return false; }, std::chrono::milliseconds(200)); // nothing more arrives
+    // The till has no job in flight and CUPS none left to send: a stray document would have connected by now.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return cups.activeJobs() == 0; }, std::chrono::seconds(30)));
+    testsupport::processPendingEvents();
     ASSERT_EQ(device.received.size(), 1u);
     ASSERT_EQ(kitchen.received.size(), 1u);
     const QStringList receipt = decodePrintableText(device.received[0]).split('\n');
@@ -238,7 +241,7 @@ TEST_F(PaymentPrintingTest, SavedOrderPrintsItsTicketAloneOnTheOrderPrinter) {
     const SavedOrder saved = QCoro::waitFor(SavedOrders::saveOrderAndPrint(*cart, printing.get()));
     ASSERT_TRUE(testsupport::waitUntil([&] { return printing->jobsInFlight() == 0; }));
     ASSERT_TRUE(device.waitForJobs(1));
-    testsupport::waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    testsupport::processPendingEvents(); // no job is in flight: a stray one has connected by now
     ASSERT_EQ(device.received.size(), 1u) << "no receipt: nothing was sold";
     const QStringList lines = printedLines(0);
     for (const QString& expected : {QString("========= SAVED ORDER ========="),

@@ -1,3 +1,4 @@
+#include "support/Screenshot.h"
 #include "printing/BluetoothClient.h"
 #include "printing/PrinterProvider.h"
 #include "printing/ReceiptBuilder.h"
@@ -494,20 +495,17 @@ TEST_F(PrinterSettingsTest, Screenshots) {
     QSignalSpy logoDone(screen, &PrinterSettingsScreen::logoSelectionFinished);
     click(screen, "selectLogoButton");
     ASSERT_TRUE(testsupport::waitUntil([&] { return logoDone.count() == 1; }));
-    QTest::qWait(100);
-    ASSERT_TRUE(nav.grab().save(QDir(dir).filePath("printer-settings.png")));
+    testsupport::saveScreenshot(&nav, "printer-settings.png");
 
     click(screen, "previewButton");
     ReceiptPreviewDialog* dialog = nullptr;
     ASSERT_TRUE(testsupport::waitUntil([&] { return (dialog = screen->findChild<ReceiptPreviewDialog*>()); }));
     dialog->resize(dialog->sizeHint().width(), 900);
-    QTest::qWait(50);
-    ASSERT_TRUE(dialog->grab().save(QDir(dir).filePath("receipt-preview.png")));
+    testsupport::saveScreenshot(dialog, "receipt-preview.png");
     dialog->close();
 
     click(screen, "configureOrderPrinterButton");
     auto* order = nav.top();
     QTest::keyClicks(find<QLineEdit>(order, "printerAddressField"), "192.168.1.51");
-    QTest::qWait(50);
-    ASSERT_TRUE(nav.grab().save(QDir(dir).filePath("order-printer-settings.png")));
+    testsupport::saveScreenshot(&nav, "order-printer-settings.png");
 }

@@ -1,3 +1,4 @@
+#include "support/EventLoop.h"
 #include "SalesScreen.h"
 
 #include "models/DiscountMatrixModel.h"
@@ -69,15 +70,19 @@ TEST(HomePageStart, TillCheckFollowsTheLatestActionOfToday) {
     for (const auto& c : cases) {
         SalesEnv env;
         addProducts({product(QStringLiteral("P1"), QStringLiteral("Latte"), 3.2)});
-        TillSession till(env.ctx->preferences());
+        // Each action a second after the one before, all of them today: the latest action is the one that counts.
+        const QDateTime start = QDateTime(QDate::currentDate(), QTime(8, 0));
+        int recorded = 0;
+        TillSession till(env.ctx->preferences(), [&] { return start.addSecs(recorded); });
         for (const QString& action : c.actions) {
             till.recordTillAction(action, 10);
-            QTest::qWait(2); // distinct times: the latest action is the one that counts
+            ++recorded;
         }
-        Screen s(env);
+        Screen s(env); // returns once the start sequence, the till check included, has run
+        testsupport::processPendingEvents();
         QWidget* dialog = nullptr;
-        const bool asked = waitUntil([&] { return (dialog = visibleTopLevel(QStringLiteral("TillAmountDialog"))); },
-                                     std::chrono::milliseconds(c.asks ? 5000 : 300));
+        const bool asked = c.asks ? waitUntil([&] { return (dialog = visibleTopLevel(QStringLiteral("TillAmountDialog"))); })
+                                  : (dialog = visibleTopLevel(QStringLiteral("TillAmountDialog"))) != nullptr;
         EXPECT_EQ(asked, c.asks) << c.actions.join(QLatin1Char(',')).toStdString();
         if (dialog) {
             EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("tillDialogTitle"))
@@ -408,7 +413,7 @@ TEST(HomePageDrawer, EntriesConfirmFirstAndLogoutSignsOut) {
     ASSERT_TRUE(waitUntil([&] { return (confirm = visibleTopLevel(QStringLiteral("yesNoDialog"))); }));
     EXPECT_EQ(confirm->windowTitle(), QStringLiteral("Confirm Withdraw Cash"));
     confirm->findChild<QPushButton*>(QStringLiteral("noButton"))->click();
-    QTest::qWait(50);
+    testsupport::processPendingEvents();
     EXPECT_EQ(visibleTopLevel(QStringLiteral("TillAmountDialog")), nullptr);
 
     // "Yes" opens the withdrawal.

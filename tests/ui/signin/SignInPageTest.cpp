@@ -1,3 +1,4 @@
+#include "support/Screenshot.h"
 #include "ui/signin/SignInPage.h"
 #include "program/MyApp.h"
 #include "program/SplashScreen.h"
@@ -197,6 +198,5 @@ TEST(SignInPage, Screenshot) {
     SignInScreen s;
     s.window.setFixedSize(1500, 820);
     s.find<QLineEdit>("usernameField")->setText(QStringLiteral("anna"));
-    QTest::qWait(50);
-    ASSERT_TRUE(s.window.grab().save(QDir(dir).filePath(QStringLiteral("signin.png"))));
+    testsupport::saveScreenshot(&s.window, QStringLiteral("signin.png"));
 }
