@@ -1,3 +1,4 @@
+#include "support/EventLoop.h"
 #include "SalesScreen.h"
 
 #include "app/GuardedTask.h"
@@ -95,7 +96,7 @@ TEST(ScanRule, AScanDuringAnyDialogTypesNothingPressesNothingAndIsRefusedOnTheDi
                          [&](const QString& m) { bars << m; });
 
         s.keys.scan(field, croissantCode);
-        QTest::qWait(0);
+        testsupport::processPendingEvents();
 
         EXPECT_TRUE(dialog->isVisible()) << "the scan's Enter closed the dialog";
         EXPECT_EQ(fieldText(dialog, c.field), before);
@@ -116,7 +117,7 @@ TEST(ScanRule, AScanDuringAnyDialogTypesNothingPressesNothingAndIsRefusedOnTheDi
                 d->hide(); // the till dialogs cannot be dismissed by the cashier
             }
         ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); }));
-        QTest::qWait(0);
+        testsupport::processPendingEvents();
         EXPECT_EQ(env.cart->orderLines().size(), 1) << "a refused scan is not added later";
     }
 }
