@@ -125,7 +125,7 @@ TEST(SmallScreens, TheMenuKeepsEveryEntryWholeAndReachable) {
             EXPECT_TRUE(screen.contains(r)) << entry.toStdString() << " at " << r.y();
             EXPECT_FALSE(button->visibleRegion().isEmpty()) << entry.toStdString();
         }
-        saveShot(&s.nav, QStringLiteral("menu-%1.png").arg(sizeName(size)));
+        testsupport::saveScreenshot(&s.nav, QStringLiteral("menu-%1.png").arg(sizeName(size)));
     }
 }
 
