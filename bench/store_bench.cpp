@@ -281,7 +281,8 @@ void BM_FindByBarcode(benchmark::State& state) {
     sqlite3_stmt* stmt = prepareRaw(db, "SELECT * FROM Products WHERE p_barcode=?");
     int i = 0;
     for (auto _ : state) {
-        const QByteArray code = QStringLiteral("50%1").arg((i++ * 7919) % catalogueSize, 10, 10, QLatin1Char('0')).toUtf8();
+        const QByteArray code =
+            QStringLiteral("50%1").arg((i++ * 7919) % catalogueSize, 10, 10, QLatin1Char('0')).toUtf8();
         {
             const auto start = std::chrono::steady_clock::now();
             sqlite3_bind_text(stmt, 1, code.constData(), int(code.size()), SQLITE_TRANSIENT);

@@ -49,10 +49,18 @@ template <class T> T& holder(const std::unique_ptr<T>& p, const char* name) {
 }
 } // namespace
 
-CartProvider& AppContext::cart() { return holder(cart_, "CartProvider"); }
-PrinterProvider& AppContext::printerProvider() { return holder(printerProvider_, "PrinterProvider"); }
-PaymentPrinting& AppContext::paymentPrinting() { return holder(paymentPrinting_, "PaymentPrinting"); }
-TestPrintSenders& AppContext::testPrintSenders() { return holder(testPrintSenders_, "TestPrintSenders"); }
+CartProvider& AppContext::cart() {
+    return holder(cart_, "CartProvider");
+}
+PrinterProvider& AppContext::printerProvider() {
+    return holder(printerProvider_, "PrinterProvider");
+}
+PaymentPrinting& AppContext::paymentPrinting() {
+    return holder(paymentPrinting_, "PaymentPrinting");
+}
+TestPrintSenders& AppContext::testPrintSenders() {
+    return holder(testPrintSenders_, "TestPrintSenders");
+}
 
 void setupLocator(AppContext& ctx) {
     // AuthenticationAPI (created on first request, with the HTTPS client of CustomHttpClient) and

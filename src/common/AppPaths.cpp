@@ -12,7 +12,9 @@ QString appDataDir() {
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 }
 
-QString programDir() { return QCoreApplication::applicationDirPath(); }
+QString programDir() {
+    return QCoreApplication::applicationDirPath();
+}
 
 QString assetsDirFor(const QString& programFolder) {
     const QDir dir(programFolder);
@@ -25,4 +27,6 @@ QString assetsDirFor(const QString& programFolder) {
     return beside;
 }
 
-QString assetsDir() { return assetsDirFor(programDir()); }
+QString assetsDir() {
+    return assetsDirFor(programDir());
+}

@@ -3,7 +3,9 @@
 #include <QDebug>
 #include <cstdio>
 
-void diagnostic(const QString& message) { qInfo().noquote() << message; }
+void diagnostic(const QString& message) {
+    qInfo().noquote() << message;
+}
 
 QString clLine(const QString& message, const QString& title, const std::optional<nlohmann::ordered_json>& json) {
     const QString heading = title.isEmpty() ? QString() : title + QStringLiteral(" :");

@@ -101,7 +101,8 @@ void writeArchive(const QString& path, const QByteArray& database, const QString
         zip_discard(archive);
         fail(cashierText, cause);
     };
-    zip_source_t* source = zip_source_buffer(archive, database.constData(), static_cast<zip_uint64_t>(database.size()), 0);
+    zip_source_t* source =
+        zip_source_buffer(archive, database.constData(), static_cast<zip_uint64_t>(database.size()), 0);
     if (!source)
         discard(QStringLiteral("the database copy could not be read."), zipError(archive));
     const zip_int64_t index = zip_file_add(archive, entryName, source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
@@ -180,8 +181,7 @@ QString writeBackup(const BackupRequest& request) {
                  QStringLiteral(" does not exist."),
              QStringLiteral("missing folder ") + request.folder);
     if (!QFileInfo::exists(request.databasePath))
-        fail(QStringLiteral("the database file was not found."),
-             QStringLiteral("Baclup file does not exist."));
+        fail(QStringLiteral("the database file was not found."), QStringLiteral("Baclup file does not exist."));
 
     const QByteArray database = snapshot(request.databasePath);
     const QString path = QDir(request.folder).filePath(request.fileName);

@@ -25,8 +25,8 @@ struct BackupRequest {
     QString password;     // the archive password; must not be empty
 };
 
-// The diagnostics backup: a consistent snapshot of the live database (SQLite's online backup into memory, so a copy taken
-// while sales are being written is never torn), packed as the one entry "app_database.db" of a ZIP archive,
+// The diagnostics backup: a consistent snapshot of the live database (SQLite's online backup into memory, so a copy
+// taken while sales are being written is never torn), packed as the one entry "app_database.db" of a ZIP archive,
 // deflated and encrypted with WinZip AES-256 under one password.
 namespace DatabaseBackup {
 

@@ -65,18 +65,16 @@ Json OrderDisplayPublisher::cartMessage(const CartProvider& cart) {
     double pieces = 0;
     for (const ProductModel& line : cart.orderLines()) {
         const bool discounted = line.discountedPrice > 0;
-        lines.push_back(Json{
-            {"name", utf8(line.p_name)},
-            {"quantity", line.p_Quantity},
-            {"unitPrice", money(withTax(discounted ? line.discountedPrice : line.p_price, line.p_Taxamount))},
-            {"amount", money(discounted ? line.calculatedDiscountedPrice() : line.calculatedPrice())},
-            {"options", optionsOf(line, true)}});
+        lines.push_back(
+            Json{{"name", utf8(line.p_name)},
+                 {"quantity", line.p_Quantity},
+                 {"unitPrice", money(withTax(discounted ? line.discountedPrice : line.p_price, line.p_Taxamount))},
+                 {"amount", money(discounted ? line.calculatedDiscountedPrice() : line.calculatedPrice())},
+                 {"options", optionsOf(line, true)}});
         pieces += line.p_Quantity;
     }
-    return Json{{"type", "cart"},
-                {"lines", std::move(lines)},
-                {"itemCount", pieces},
-                {"total", money(cart.cartTotalAmount())}};
+    return Json{
+        {"type", "cart"}, {"lines", std::move(lines)}, {"itemCount", pieces}, {"total", money(cart.cartTotalAmount())}};
 }
 
 Json OrderDisplayPublisher::orderMessage(const InvoiceModel& invoice, const QList<ProductModel>& lines,
@@ -86,14 +84,13 @@ Json OrderDisplayPublisher::orderMessage(const InvoiceModel& invoice, const QLis
         items.push_back(
             Json{{"name", utf8(line.p_name)}, {"quantity", line.p_Quantity}, {"options", optionsOf(line, false)}});
     return Json{{"type", "order"},
-                {"order",
-                 Json{{"id", utf8(invoice.transactionNumber)},
-                      {"time", utf8(invoice.transactionDateTime)},
-                      {"customer", utf8(customer)},
-                      {"paymentType", utf8(invoice.type)},
-                      {"total", money(invoice.invoiceAmount)},
-                      {"notes", utf8(notes)},
-                      {"lines", std::move(items)}}}};
+                {"order", Json{{"id", utf8(invoice.transactionNumber)},
+                               {"time", utf8(invoice.transactionDateTime)},
+                               {"customer", utf8(customer)},
+                               {"paymentType", utf8(invoice.type)},
+                               {"total", money(invoice.invoiceAmount)},
+                               {"notes", utf8(notes)},
+                               {"lines", std::move(items)}}}};
 }
 
 void OrderDisplayPublisher::publishCart() {

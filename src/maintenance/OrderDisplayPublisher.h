@@ -28,8 +28,7 @@ public:
     // How many undone orders a newly connected display is sent at most (the newest).
     static constexpr int keptOrders = 100;
 
-    OrderDisplayPublisher(OrderServer& server, CartProvider& cart, Preferences& preferences,
-                          QObject* parent = nullptr);
+    OrderDisplayPublisher(OrderServer& server, CartProvider& cart, Preferences& preferences, QObject* parent = nullptr);
 
     bool enabled() const;
 

@@ -134,7 +134,8 @@ std::optional<QString> OrderServer::resolveStaticPath(const QString& root, const
 
 namespace {
 bool isWebSocketUpgrade(const QHttpServerRequest& request) {
-    return request.value(QByteArrayLiteral("upgrade")).compare(QByteArrayLiteral("websocket"), Qt::CaseInsensitive) == 0;
+    return request.value(QByteArrayLiteral("upgrade")).compare(QByteArrayLiteral("websocket"), Qt::CaseInsensitive) ==
+           0;
 }
 } // namespace
 
@@ -150,8 +151,7 @@ bool OrderServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* s
         return accepted;
     }
     QHttpServerResponder responder = makeResponder(request, socket);
-    const QHttpServerResponder::HeaderList common{{"Cache-Control", "no-cache"},
-                                                  {"X-Content-Type-Options", "nosniff"}};
+    const QHttpServerResponder::HeaderList common{{"Cache-Control", "no-cache"}, {"X-Content-Type-Options", "nosniff"}};
 
     const auto method = request.method();
     if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Head) {
@@ -171,9 +171,9 @@ bool OrderServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* s
     responder.writeStatusLine(QHttpServerResponder::StatusCode::Ok);
     responder.writeHeaders(common);
     responder.writeHeader("Content-Type", mimeTypeOf(*file));
-    responder.writeHeader("Content-Length", QByteArray::number(method == QHttpServerRequest::Method::Head
-                                                                   ? content.size()
-                                                                   : body.size()));
+    responder.writeHeader(
+        "Content-Length",
+        QByteArray::number(method == QHttpServerRequest::Method::Head ? content.size() : body.size()));
     responder.writeBody(body);
     logRequest(method, path, 200, timer.nsecsElapsed() / 1000);
     return true;
@@ -212,11 +212,12 @@ void OrderServer::acceptWebSockets() {
                 diagnostic(QStringLiteral("WebSocket connection closed"));
             drop(client);
         });
-        connect(client, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, client](QAbstractSocket::SocketError) {
-            if (clients_.contains(client))
-                diagnostic(QStringLiteral("WebSocket error: ") + client->errorString());
-            drop(client);
-        });
+        connect(client, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                [this, client](QAbstractSocket::SocketError) {
+                    if (clients_.contains(client))
+                        diagnostic(QStringLiteral("WebSocket error: ") + client->errorString());
+                    drop(client);
+                });
         emit clientConnected(client);
     }
 }

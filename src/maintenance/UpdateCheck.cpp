@@ -49,8 +49,8 @@ void allowOnlyHttpsRedirects(QNetworkReply* reply, bool& refused) {
 
 void requireHttps(const QUrl& url, const char* what) {
     if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
-        throw UpdateError(std::string(what) + " is not an https address: " +
-                          url.toString(QUrl::RemoveUserInfo).toStdString());
+        throw UpdateError(std::string(what) +
+                          " is not an https address: " + url.toString(QUrl::RemoveUserInfo).toStdString());
 }
 
 std::string textField(const nlohmann::json& doc, const char* key) {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <chrono>
-#include <QList>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>

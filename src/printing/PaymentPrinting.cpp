@@ -167,8 +167,8 @@ QCoro::Task<> PaymentPrinting::prepare(Kind kind, QList<ProductModel> lines, Inv
     const PrinterKeys keys = order ? PrinterKeys::order() : PrinterKeys::receipt();
     const PrinterConfig printer = loadPrinterConfig(prefs_, keys);
     // The receipt width falls back to "58 mm"; the order printer prints nothing until its width was saved.
-    const QString width = prefs_.getString(QString::fromLatin1(keys.width))
-                              .value_or(order ? QString() : QStringLiteral("58 mm"));
+    const QString width =
+        prefs_.getString(QString::fromLatin1(keys.width)).value_or(order ? QString() : QStringLiteral("58 mm"));
     if (!order)
         diagnostic(QStringLiteral("Befofre _printReceipt selectedWidth : ") + width);
     try {

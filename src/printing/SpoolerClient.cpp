@@ -8,8 +8,7 @@ namespace {
 
 // Runs call on the global thread pool and hands back its result, or rethrows what it threw, on the awaiting
 // thread. The exception travels as an exception_ptr: QFuture would only carry QException types.
-template <typename T, typename F>
-QCoro::Task<T> offThread(F call) {
+template <typename T, typename F> QCoro::Task<T> offThread(F call) {
     struct Outcome {
         std::optional<T> value;
         std::exception_ptr failure;

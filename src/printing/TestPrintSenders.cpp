@@ -112,8 +112,8 @@ QCoro::Task<> TestPrintSenders::sendBluetooth(QString address, QByteArray bytes)
 QCoro::Task<> TestPrintSenders::sendUsb(QString address, QByteArray bytes) {
     try {
         QSerialPort port;
-        port.setPortName(chooseSerialPort(address, listedPorts(),
-                                          [](const QString& path) { return QFileInfo::exists(path); }));
+        port.setPortName(
+            chooseSerialPort(address, listedPorts(), [](const QString& path) { return QFileInfo::exists(path); }));
         if (!port.open(QIODevice::WriteOnly))
             throw failure(QStringLiteral("Failed to open USB port"));
         port.setDataTerminalReady(true); // some adapters only pass data with DTR set; a pty has no such line

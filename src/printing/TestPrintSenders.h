@@ -5,8 +5,8 @@
 #include <QByteArray>
 #include <chrono>
 #include <functional>
-#include <vector>
 #include <qcoro/qcorotask.h>
+#include <vector>
 
 class BluetoothClient;
 
@@ -37,7 +37,8 @@ public:
     QCoro::Task<> sendNetwork(QString address, QByteArray bytes);
     // RFCOMM to the device; throws "Failed to send data to Bluetooth printer: ...".
     QCoro::Task<> sendBluetooth(QString address, QByteArray bytes);
-    // A serial port chosen by chooseSerialPort. Failures are logged as "Failed to send data to USB printer: ...", not thrown.
+    // A serial port chosen by chooseSerialPort. Failures are logged as "Failed to send data to USB printer: ...", not
+    // thrown.
     QCoro::Task<> sendUsb(QString address, QByteArray bytes);
 
     void setNetworkPort(quint16 port) { networkPort_ = port; }

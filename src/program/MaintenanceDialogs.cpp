@@ -81,8 +81,8 @@ DiagnosticsCompletedDialog::DiagnosticsCompletedDialog(const QString& path, QWid
     where->setTextFormat(Qt::PlainText);
     where->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     where->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    auto* share = label(QStringLiteral("Kindly share it over the email for detailed Analysis. "), "diagnosticsShare",
-                        this);
+    auto* share =
+        label(QStringLiteral("Kindly share it over the email for detailed Analysis. "), "diagnosticsShare", this);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("okButton"));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -81,12 +81,10 @@ void installRoutes(Navigator& navigator, AppContext& ctx) {
                                              : nullptr;
         return new SalesLogScreen(ctx.cart(), &ctx.paymentPrinting(), uploads);
     });
-    navigator.setRoute(QString::fromLatin1(Routes::refund), [&ctx] {
-        return new RefundPage(ctx, ctx.cart(), &ctx.paymentPrinting());
-    });
-    navigator.setRoute(QString::fromLatin1(Routes::printReceipt), [&ctx] {
-        return new PrintReceiptScreen(ctx.printerProvider(), ctx.testPrintSenders());
-    });
+    navigator.setRoute(QString::fromLatin1(Routes::refund),
+                       [&ctx] { return new RefundPage(ctx, ctx.cart(), &ctx.paymentPrinting()); });
+    navigator.setRoute(QString::fromLatin1(Routes::printReceipt),
+                       [&ctx] { return new PrintReceiptScreen(ctx.printerProvider(), ctx.testPrintSenders()); });
     navigator.setRoute(QString::fromLatin1(Routes::printSettings), [&ctx] {
         return new PrinterSettingsScreen({ctx.preferences(), ctx.printerProvider()});
     });

@@ -118,7 +118,8 @@ QString notStoredMessage(const QString& what, const QString& databaseError) {
         advice = QStringLiteral("make its folder writable again, then try again.");
     else if (cause == QLatin1String("the disk could not be written"))
         advice = QStringLiteral("check that the disk has space and works, then try again.");
-    return QStringLiteral("The %1 was not stored: %2. Nothing was saved and the cart is kept; ").arg(what, cause) + advice;
+    return QStringLiteral("The %1 was not stored: %2. Nothing was saved and the cart is kept; ").arg(what, cause) +
+           advice;
 }
 
 StoredSale storeSale(CartProvider& cart) {

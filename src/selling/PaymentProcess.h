@@ -7,8 +7,8 @@
 #include <QList>
 #include <QString>
 #include <optional>
-#include <stdexcept>
 #include <qcoro/qcorotask.h>
+#include <stdexcept>
 
 class CartProvider;
 class ReceiptPrinter;

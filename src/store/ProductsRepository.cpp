@@ -648,15 +648,17 @@ QList<ProductTile> ProductTilePager::next(int count) {
             return tiles;
     }
     if (stage_ == Stage::Rest) {
-        QString sql = QStringLiteral("SELECT ") + kTileColumns + QStringLiteral(", p.rowid FROM Products p WHERE p.rowid > ?");
+        QString sql =
+            QStringLiteral("SELECT ") + kTileColumns + QStringLiteral(", p.rowid FROM Products p WHERE p.rowid > ?");
         QVariantList args{lastRow_};
         if (filtered_) {
             if (!where_.isEmpty())
                 sql += QStringLiteral(" AND ") + where_;
             args += args_;
         } else {
-            sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ProductSales ps WHERE ps.product_code = p.p_code AND ") +
-                   kIsSold + QStringLiteral(")");
+            sql +=
+                QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ProductSales ps WHERE ps.product_code = p.p_code AND ") +
+                kIsSold + QStringLiteral(")");
         }
         sql += QStringLiteral(" ORDER BY p.rowid LIMIT ?");
         const int wanted = count - int(tiles.size());

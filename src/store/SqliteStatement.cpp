@@ -113,8 +113,7 @@ void SqliteStatement::forcePlainReadsForTesting(bool force) {
     forcePlain = force;
 }
 
-SqliteStatement::SqliteStatement(const QString& sql, const QVariantList& args, const QString& what)
-    : what_(what) {
+SqliteStatement::SqliteStatement(const QString& sql, const QVariantList& args, const QString& what) : what_(what) {
     if (!directReads()) {
         preparePlain(sql);
         bindAll(args);

@@ -62,9 +62,10 @@ template <class T> T awaitTask(QCoro::Task<T> task, std::chrono::milliseconds ti
             throw std::runtime_error("the task did not finish");
     } else {
         auto result = std::make_shared<std::optional<T>>();
-        StartedTask started = startTask([](QCoro::Task<T> task, std::shared_ptr<std::optional<T>> result)
-                                            -> QCoro::Task<void> { result->emplace(co_await std::move(task)); }(
-                                            std::move(task), result));
+        StartedTask started =
+            startTask([](QCoro::Task<T> task, std::shared_ptr<std::optional<T>> result) -> QCoro::Task<void> {
+                result->emplace(co_await std::move(task));
+            }(std::move(task), result));
         EXPECT_TRUE(waitUntil([&] { return started.finished(); }, timeout)) << "the task did not finish";
         if (started.error())
             std::rethrow_exception(started.error());

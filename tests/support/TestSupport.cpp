@@ -43,7 +43,8 @@ QString fixturePath(const QString& name) {
 void processPendingEvents() {
     for (int round = 0; round < 2; ++round) {
         bool arrived = false;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [&arrived] { arrived = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&arrived] { arrived = true; }, Qt::QueuedConnection);
         while (!arrived)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
@@ -58,8 +59,8 @@ void saveScreenshot(QWidget* w, const QString& name) {
     if (dir.isEmpty())
         return;
     processPendingEvents();
-    EXPECT_TRUE(w->grab().save(QDir(dir).filePath(name))) << "cannot save " << name.toStdString() << " in "
-                                                           << dir.toStdString();
+    EXPECT_TRUE(w->grab().save(QDir(dir).filePath(name)))
+        << "cannot save " << name.toStdString() << " in " << dir.toStdString();
 }
 
 } // namespace testsupport

@@ -49,8 +49,8 @@ struct Reported {
 // What one start of the worker said before it died.
 struct TrialLog {
     QStringList lines;
-    QString lastAction;         // the action it was doing when killed
-    QString finishedCatalogue;  // A or B: a download finished and no other one started after it
+    QString lastAction;        // the action it was doing when killed
+    QString finishedCatalogue; // A or B: a download finished and no other one started after it
     QStringList errors;
     bool sawReady = false;
 };
@@ -117,11 +117,15 @@ public:
         QSqlQuery q(db_);
         q.setForwardOnly(true);
         if (!q.prepare(sql))
-            throw std::runtime_error(QString(QStringLiteral("cannot read: ") + sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
+            throw std::runtime_error(
+                QString(QStringLiteral("cannot read: ") + sql + QStringLiteral(": ") + q.lastError().text())
+                    .toStdString());
         for (const QVariant& a : args)
             q.addBindValue(a);
         if (!q.exec())
-            throw std::runtime_error(QString(QStringLiteral("cannot read: ") + sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
+            throw std::runtime_error(
+                QString(QStringLiteral("cannot read: ") + sql + QStringLiteral(": ") + q.lastError().text())
+                    .toStdString());
         QList<QStringList> out;
         while (q.next()) {
             QStringList row;
@@ -272,12 +276,10 @@ private:
         TrialLog log;
         QProcess worker;
         worker.setProgram(QCoreApplication::applicationFilePath());
-        QStringList args{QStringLiteral("--child"),   dataDir_,
-                         QStringLiteral("--pos-a"),   simA_->baseUrl().toString(),
-                         QStringLiteral("--pos-b"),   posUrlB_,
-                         QStringLiteral("--ca"),      simA_->caFile(),
-                         QStringLiteral("--api-key"), simA_->apiKey(),
-                         QStringLiteral("--seed"),    QString::number(rng_())};
+        QStringList args{
+            QStringLiteral("--child"),   dataDir_,        QStringLiteral("--pos-a"), simA_->baseUrl().toString(),
+            QStringLiteral("--pos-b"),   posUrlB_,        QStringLiteral("--ca"),    simA_->caFile(),
+            QStringLiteral("--api-key"), simA_->apiKey(), QStringLiteral("--seed"),  QString::number(rng_())};
         if (drain)
             args << QStringLiteral("--drain");
         worker.setArguments(args);
@@ -364,7 +366,8 @@ private:
                 }
             }
             if (worker.state() != QProcess::Running) {
-                fail(QStringLiteral("the worker ended by itself (exit %1) before it was killed").arg(worker.exitCode()));
+                fail(
+                    QStringLiteral("the worker ended by itself (exit %1) before it was killed").arg(worker.exitCode()));
             } else {
                 worker.kill(); // SIGKILL: no destructor, no flush, no clean close of anything
                 ++counters_.kills;
@@ -420,8 +423,8 @@ private:
         QMap<QString, int> perDocument; // the same document stored twice is a doubled sale
         QMap<QString, int> perFilename;
         QMap<QString, double> tally;
-        for (const QStringList& r : db.rows(QStringLiteral(
-                 "SELECT id, transactionNumber, invoiceData, invoiceAmount, isSent FROM Invoices WHERE isRefund = 0"))) {
+        for (const QStringList& r : db.rows(QStringLiteral("SELECT id, transactionNumber, invoiceData, invoiceAmount, "
+                                                           "isSent FROM Invoices WHERE isRefund = 0"))) {
             Row row;
             row.filename = r[1];
             row.doc = ordered_json::parse(r[2].toStdString(), nullptr, false);
@@ -452,7 +455,8 @@ private:
             const auto it = sales.constFind(paid.id);
             if (it == sales.cend() || it->filename != paid.filename) {
                 ++counters_.lost;
-                fail(QStringLiteral("sale %1 (row %2) was reported stored and is gone").arg(paid.filename).arg(paid.id));
+                fail(
+                    QStringLiteral("sale %1 (row %2) was reported stored and is gone").arg(paid.filename).arg(paid.id));
                 continue;
             }
             const int lines = it->doc.is_object() ? int(it->doc["param"][0]["orderlines"].size()) : -1;
@@ -467,7 +471,8 @@ private:
 
         // The product-sales tally moves with the sales, never beside them.
         QMap<QString, double> stored;
-        for (const QStringList& r : db.rows(QStringLiteral("SELECT product_code, total_quantity_sold FROM ProductSales")))
+        for (const QStringList& r :
+             db.rows(QStringLiteral("SELECT product_code, total_quantity_sold FROM ProductSales")))
             stored[r[0]] = r[1].toDouble();
         QStringList codes = tally.keys() + stored.keys();
         codes.removeDuplicates();
@@ -534,7 +539,9 @@ private:
                 fail(QStringLiteral("sale %1 is marked sent but the back office does not hold it").arg(row.filename));
             } else if (last && !arrived) {
                 ++counters_.lost;
-                fail(QStringLiteral("sale %1 never reached the back office (isSent %2)").arg(row.filename).arg(row.isSent));
+                fail(QStringLiteral("sale %1 never reached the back office (isSent %2)")
+                         .arg(row.filename)
+                         .arg(row.isSent));
             }
         }
         if (last) {
@@ -546,10 +553,13 @@ private:
                     fail(QStringLiteral("till log %1 never reached the back office (isSent %2)").arg(r[0], r[1]));
             QMap<QString, int> customersThere;
             for (const ordered_json& entry : received["customers"])
-                ++customersThere[QString::fromStdString(entry["document"]["param"].value("customerName", std::string()))];
+                ++customersThere[QString::fromStdString(
+                    entry["document"]["param"].value("customerName", std::string()))];
             for (const QString& name : std::as_const(reported_.customers))
                 if (customersThere.value(name) != 1)
-                    fail(QStringLiteral("customer %1 is %2 times at the back office").arg(name).arg(customersThere.value(name)));
+                    fail(QStringLiteral("customer %1 is %2 times at the back office")
+                             .arg(name)
+                             .arg(customersThere.value(name)));
             for (const QStringList& r : db.rows(QStringLiteral("SELECT Cust_name, isSynced FROM Customers WHERE "
                                                                "Cust_name LIKE 'Drill %' AND isSynced != 1")))
                 fail(QStringLiteral("customer %1 still waits for upload (isSynced %2)").arg(r[0], r[1]));

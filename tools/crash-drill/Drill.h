@@ -10,7 +10,7 @@ struct DrillOptions {
     int maxKillMs = 450; // and at the latest
     int productsA = 150; // the two catalogues the downloads alternate between
     int productsB = 260;
-    QString dataDir;     // empty: a temporary folder, kept when an invariant failed
+    QString dataDir; // empty: a temporary folder, kept when an invariant failed
     bool verbose = false;
 };
 

@@ -170,8 +170,8 @@ private:
         BackofficeContext context{useB ? configB_ : configA_, prefs_, secrets_};
         NoDownloadProgress progress;
         co_await downloadCatalogue(context, progress);
-        report(QStringLiteral("%1 %2").arg(QLatin1String(drill::kCatalogue), useB ? QStringLiteral("B")
-                                                                                   : QStringLiteral("A")));
+        report(QStringLiteral("%1 %2").arg(QLatin1String(drill::kCatalogue),
+                                           useB ? QStringLiteral("B") : QStringLiteral("A")));
     }
 
     void addCustomer() {
@@ -180,7 +180,8 @@ private:
         CustomerModel customer;
         customer.Cust_name = name;
         customer.Cust_email = QStringLiteral("drill%1.%2@example.com").arg(options_.seed).arg(customers_);
-        customer.Cust_phone = QStringLiteral("07%1").arg(options_.seed % 100000000 + customers_, 9, 10, QLatin1Char('0'));
+        customer.Cust_phone =
+            QStringLiteral("07%1").arg(options_.seed % 100000000 + customers_, 9, 10, QLatin1Char('0'));
         customer.isSynced = false;
         CustomerRepository().addCustomer(customer.toMap());
         report(QStringLiteral("%1 %2").arg(QLatin1String(drill::kCustomer), name));

@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
     parser.addHelpOption();
     parser.addOptions({
         {QStringLiteral("trials"), QStringLiteral("Number of kills (default 100)."), QStringLiteral("N")},
-        {QStringLiteral("seed"), QStringLiteral("Seed of the random choices (default: the time)."), QStringLiteral("S")},
+        {QStringLiteral("seed"), QStringLiteral("Seed of the random choices (default: the time)."),
+         QStringLiteral("S")},
         {QStringLiteral("min-ms"), QStringLiteral("Earliest kill after the worker is ready (default 20)."),
          QStringLiteral("ms")},
         {QStringLiteral("max-ms"), QStringLiteral("Latest kill after the worker is ready (default 450)."),

@@ -30,7 +30,8 @@ void pointTill(const QString& preferencesFile, const QString& host, const QStrin
     prefs.setValue(QString::fromLatin1(PrefKeys::OrderselectedWidth), width);
     // No location printed until one is chosen, as after a first save of the printer settings: the receipt's title
     // is then the company name.
-    for (const char* key : {PrefKeys::PrintLocation, PrefKeys::PrintLocationAddress1, PrefKeys::PrintLocationAddress2}) {
+    for (const char* key :
+         {PrefKeys::PrintLocation, PrefKeys::PrintLocationAddress1, PrefKeys::PrintLocationAddress2}) {
         if (!prefs.contains(QString::fromLatin1(key)))
             prefs.setValue(QString::fromLatin1(key), QStringLiteral("NA"));
     }
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
                      qPrintable(printer.errorString()));
         return 1;
     }
-    QObject::connect(&printer, &VirtualPrinter::jobSaved, [](const QString& path) { say(QStringLiteral("SAVED ") + path); });
+    QObject::connect(&printer, &VirtualPrinter::jobSaved,
+                     [](const QString& path) { say(QStringLiteral("SAVED ") + path); });
     QObject::connect(&printer, &VirtualPrinter::jobFailed,
                      [](const QString& why) { std::fprintf(stderr, "virtual-printer: %s\n", qPrintable(why)); });
     say(QStringLiteral("LISTENING %1").arg(printer.port()));

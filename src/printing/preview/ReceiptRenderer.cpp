@@ -227,8 +227,8 @@ private:
         if (!pending_.empty())
             flushLine();
         static const QRecLevel levels[] = {QR_ECLEVEL_L, QR_ECLEVEL_M, QR_ECLEVEL_Q, QR_ECLEVEL_H};
-        QRcode* code = QRcode_encodeData(int(qrData_.size()), reinterpret_cast<const unsigned char*>(qrData_.constData()),
-                                         0, levels[qrLevel_]);
+        QRcode* code = QRcode_encodeData(
+            int(qrData_.size()), reinterpret_cast<const unsigned char*>(qrData_.constData()), 0, levels[qrLevel_]);
         if (!code)
             return;
         const int modules = code->width;
@@ -370,7 +370,8 @@ QImage paint(const RenderModel& model) {
             if (n == 0)
                 continue;
             const double advance = double(run.width) / n; // dots per character, scale included
-            const int top = line.y + line.height - (lineSpacingDots - charHeightDots) - charHeightDots * run.heightScale;
+            const int top =
+                line.y + line.height - (lineSpacingDots - charHeightDots) - charHeightDots * run.heightScale;
             for (int k = 0; k < n; ++k) {
                 painter.save();
                 painter.translate(run.x + k * advance, top);

@@ -77,8 +77,9 @@ QVariant CustomerTableModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     if (role == Qt::ForegroundRole && index.column() == Synced)
-        return QBrush(r->syncState == 1 ? QColor(0x81, 0xc7, 0x84) : failed ? QColor(0xef, 0x53, 0x50)
-                                                                           : QColor(0xff, 0xb7, 0x4d));
+        return QBrush(r->syncState == 1 ? QColor(0x81, 0xc7, 0x84)
+                      : failed          ? QColor(0xef, 0x53, 0x50)
+                                        : QColor(0xff, 0xb7, 0x4d));
     if (role == Qt::ForegroundRole && index.column() == Actions)
         return QBrush(QColor(0x90, 0xca, 0xf9));
     return {};
@@ -87,8 +88,8 @@ QVariant CustomerTableModel::data(const QModelIndex& index, int role) const {
 QVariant CustomerTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const QStringList headers{QStringLiteral("Code"),   QStringLiteral("Name"),      QStringLiteral("Phone"),
-                                     QStringLiteral("Email"),  QStringLiteral("Synced"),    QStringLiteral("Synced At"),
+    static const QStringList headers{QStringLiteral("Code"),   QStringLiteral("Name"),   QStringLiteral("Phone"),
+                                     QStringLiteral("Email"),  QStringLiteral("Synced"), QStringLiteral("Synced At"),
                                      QStringLiteral("Actions")};
     return section >= 0 && section < headers.size() ? QVariant(headers[section]) : QVariant();
 }

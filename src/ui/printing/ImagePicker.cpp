@@ -7,8 +7,8 @@
 QCoro::Task<std::optional<QString>> FileDialogImagePicker::pickImage(QWidget* context) {
     auto* dialog = new QFileDialog(context, QStringLiteral("Select Logo"));
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilters({QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"),
-                            QStringLiteral("All files (*)")});
+    dialog->setNameFilters(
+        {QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"), QStringLiteral("All files (*)")});
     QPointer<QFileDialog> watched(dialog);
     dialog->open();
     // Deleted only after finished() has reached us (QCoro delivers it queued).

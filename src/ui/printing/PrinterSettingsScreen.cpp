@@ -293,7 +293,8 @@ void PrinterSettingsScreen::copyCompanyDetails() {
     try {
         for (const QVariantMap& row : SettingsRepository().getSettingsByNames(SettingNames::companyDetailNames())) {
             const QVariant value = row.value(QStringLiteral("value"));
-            prefs.setString(row.value(QStringLiteral("name")).toString(), value.isNull() ? QString() : value.toString());
+            prefs.setString(row.value(QStringLiteral("name")).toString(),
+                            value.isNull() ? QString() : value.toString());
         }
         prefs.sync();
     } catch (const std::exception& e) {
@@ -384,7 +385,8 @@ QCoro::Task<> PrinterSettingsScreen::selectLogo() {
     if (!self)
         co_return;
     if (!failure.isEmpty() || !file) {
-        showCustomSnackBar(this, failure.isEmpty() ? QStringLiteral("No file selected") : QStringLiteral("Error  ") + failure);
+        showCustomSnackBar(this, failure.isEmpty() ? QStringLiteral("No file selected")
+                                                   : QStringLiteral("Error  ") + failure);
         showCustomSnackBar(this, QStringLiteral("No image selected"));
         emit logoSelectionFinished();
         co_return;
@@ -454,9 +456,9 @@ OrderPrinterSettingsScreen::OrderPrinterSettingsScreen(const PrinterSettingsServ
     setObjectName(QStringLiteral("OrderPrinterSettingsScreen"));
     const PrinterConfig config = loadPrinterConfig(services_.prefs, PrinterKeys::order());
     printerName_ = config.name;
-    panel().load(config.type, config.address,
-                 services_.prefs.getString(QString::fromLatin1(PrefKeys::OrderselectedWidth))
-                     .value_or(QStringLiteral("58 mm")));
+    panel().load(
+        config.type, config.address,
+        services_.prefs.getString(QString::fromLatin1(PrefKeys::OrderselectedWidth)).value_or(QStringLiteral("58 mm")));
     static_cast<QVBoxLayout*>(content()->layout())->addStretch();
 }
 

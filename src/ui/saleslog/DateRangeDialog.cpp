@@ -64,6 +64,7 @@ QDate DateRangeDialog::end() const {
 }
 
 void DateRangeDialog::updateSummary() {
-    summary_->setText(tr("%1 to %2, whole days (Tab between the calendars, arrows move, Enter takes the range)")
-                          .arg(start().toString(QStringLiteral("yyyy-MM-dd")), end().toString(QStringLiteral("yyyy-MM-dd"))));
+    summary_->setText(
+        tr("%1 to %2, whole days (Tab between the calendars, arrows move, Enter takes the range)")
+            .arg(start().toString(QStringLiteral("yyyy-MM-dd")), end().toString(QStringLiteral("yyyy-MM-dd"))));
 }

@@ -103,10 +103,9 @@ QVariant SalesLogModel::data(const QModelIndex& index, int role) const {
 QVariant SalesLogModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const QStringList headers{QStringLiteral("Txn No."),       QStringLiteral("Date/Time"),
-                                     QStringLiteral("Type"),          QStringLiteral("Amount"),
-                                     QStringLiteral("Cash Tendered"), QStringLiteral("Card Tendered"),
-                                     QStringLiteral("Sent"),          QStringLiteral("Username"),
-                                     QStringLiteral("Reprint")};
+    static const QStringList headers{
+        QStringLiteral("Txn No."), QStringLiteral("Date/Time"),     QStringLiteral("Type"),
+        QStringLiteral("Amount"),  QStringLiteral("Cash Tendered"), QStringLiteral("Card Tendered"),
+        QStringLiteral("Sent"),    QStringLiteral("Username"),      QStringLiteral("Reprint")};
     return section >= 0 && section < headers.size() ? QVariant(headers[section]) : QVariant();
 }

@@ -304,8 +304,8 @@ TEST_F(DownloadTest, ACustomerKeptOnTheTillIsNotAddedAgainFromTheDirectory) {
                            .first();
     CustomerModel edited = CustomerModel::fromTableMap(first);
     edited.Cust_address = QStringLiteral("New Street 1");
-    ASSERT_EQ(CustomerRepository().updateCustomerById(edited.toMap(), first.value(QStringLiteral("rowid")).toLongLong()),
-              1);
+    ASSERT_EQ(
+        CustomerRepository().updateCustomerById(edited.toMap(), first.value(QStringLiteral("rowid")).toLongLong()), 1);
     EXPECT_EQ(customers(), stored - 1);
     EXPECT_EQ(CustomerRepository().getCustomerByCustCode(edited.Cust_code).size(), 1);
     EXPECT_EQ(nameCount(late.Cust_name), 1);

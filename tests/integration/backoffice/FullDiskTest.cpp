@@ -137,7 +137,8 @@ TEST_P(FullDiskDirectoryTest, CustomersThatCannotBeStoredStayAsTheyWere) {
     EXPECT_EQ(column("Customers", "isSynced", local).toInt(), 0) << "the customer added on the till is kept";
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FullDiskDirectoryTest, ::testing::Values(DiskFault::FileSizeLimit, DiskFault::ReadOnly),
+INSTANTIATE_TEST_SUITE_P(Faults, FullDiskDirectoryTest,
+                         ::testing::Values(DiskFault::FileSizeLimit, DiskFault::ReadOnly),
                          [](const auto& info) { return std::string(testsupport::diskFaultName(info.param)); });
 
 } // namespace

@@ -115,15 +115,16 @@ TEST_F(Backup, ConsistentSnapshotWhileSalesAreWritten) {
     EXPECT_NE(wrong.exitCode, 0) << wrong.output.toStdString();
 
     // One entry, deflated and AES-256 encrypted.
-    const ToolRun list = run(tool, {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-p") + password, path});
+    const ToolRun list =
+        run(tool, {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-p") + password, path});
     EXPECT_EQ(list.output.count(QStringLiteral("Path = app_database.db")), 1) << list.output.toStdString();
     EXPECT_TRUE(list.output.contains(QStringLiteral("Method = AES-256 Deflate"))) << list.output.toStdString();
     EXPECT_TRUE(list.output.contains(QStringLiteral("Encrypted = +")));
     EXPECT_FALSE(list.output.contains(QStringLiteral("-wal")));
     EXPECT_FALSE(list.output.contains(QStringLiteral("-shm")));
 
-    const ToolRun extract = run(tool, {QStringLiteral("x"), QStringLiteral("-p") + password,
-                                   QStringLiteral("-o") + extracted.path(), path});
+    const ToolRun extract = run(
+        tool, {QStringLiteral("x"), QStringLiteral("-p") + password, QStringLiteral("-o") + extracted.path(), path});
     ASSERT_EQ(extract.exitCode, 0) << extract.output.toStdString();
 
     // The entry opens on its own (no log file beside it) and holds a whole, consistent set of sales.
@@ -155,10 +156,10 @@ TEST_F(Backup, ConsistentSnapshotWhileSalesAreWritten) {
 
 TEST_F(Backup, TwoBackupsInOneSecondGetTwoFiles) {
     addInvoices(0, 10);
-    const QString first = awaitTask(DatabaseBackup::createBackup(request(DatabaseBackup::fileNameNow(
-        DatabaseBackup::baseName(DatabaseBackup::companyName())))));
-    const QString second = awaitTask(DatabaseBackup::createBackup(request(DatabaseBackup::fileNameNow(
-        DatabaseBackup::baseName(DatabaseBackup::companyName())))));
+    const QString first = awaitTask(DatabaseBackup::createBackup(
+        request(DatabaseBackup::fileNameNow(DatabaseBackup::baseName(DatabaseBackup::companyName())))));
+    const QString second = awaitTask(DatabaseBackup::createBackup(
+        request(DatabaseBackup::fileNameNow(DatabaseBackup::baseName(DatabaseBackup::companyName())))));
     EXPECT_NE(first, second);
     EXPECT_TRUE(QFileInfo(first).fileName().startsWith(QStringLiteral("backup.zip_Backup_")));
     EXPECT_EQ(QDir(downloads.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
@@ -235,8 +236,7 @@ TEST_F(Backup, FullDiskLeavesNoPartialArchive) {
     ASSERT_TRUE(failure.has_value()) << "the archive should not have fitted";
     EXPECT_TRUE(failure->message().startsWith(QStringLiteral("Diagnostics could not be saved: ")))
         << failure->message().toStdString();
-    EXPECT_EQ(QDir(downloads.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList());
+    EXPECT_EQ(QDir(downloads.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 #endif
 

@@ -1,8 +1,8 @@
 // The order display server over real sockets on 127.0.0.1: static pages, path escapes, the web-socket relay,
 // the message size limit, a port already taken, and the till's publisher on and off.
+#include "maintenance/OrderServer.h"
 #include "integration/selling/SellingFixture.h"
 #include "maintenance/OrderDisplayPublisher.h"
-#include "maintenance/OrderServer.h"
 #include "selling/PaymentProcess.h"
 
 #include <QDir>
@@ -25,9 +25,8 @@ class LogCapture {
 public:
     LogCapture() {
         lines().clear();
-        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
-            lines() << message;
-        });
+        previous_ = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& message) { lines() << message; });
     }
     ~LogCapture() { qInstallMessageHandler(previous_); }
     static QStringList& lines() {
@@ -54,8 +53,12 @@ struct Display {
         QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& m) { received << m; });
         socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(port).arg(path)));
     }
-    bool connected() { return waitUntil([this] { return socket.state() == QAbstractSocket::ConnectedState; }); }
-    bool got(const QString& message) { return waitUntil([&] { return received.contains(message); }); }
+    bool connected() {
+        return waitUntil([this] { return socket.state() == QAbstractSocket::ConnectedState; });
+    }
+    bool got(const QString& message) {
+        return waitUntil([&] { return received.contains(message); });
+    }
 };
 
 void write(const QString& path, const QByteArray& content) {
@@ -128,10 +131,10 @@ TEST_F(OrderServerTest, RootServesIndexHtml) {
 }
 
 TEST_F(OrderServerTest, PathEscapesGet404) {
-    for (const QByteArray& path : {QByteArray("/../secret.txt"), QByteArray("/%2e%2e/secret.txt"),
-                                   QByteArray("/%2E%2E%2Fsecret.txt"), QByteArray("/..%2fsecret.txt"),
-                                   QByteArray("/..%5csecret.txt"), QByteArray("/x/../../secret.txt"),
-                                   QByteArray("/missing.html")}) {
+    for (const QByteArray& path :
+         {QByteArray("/../secret.txt"), QByteArray("/%2e%2e/secret.txt"), QByteArray("/%2E%2E%2Fsecret.txt"),
+          QByteArray("/..%2fsecret.txt"), QByteArray("/..%5csecret.txt"), QByteArray("/x/../../secret.txt"),
+          QByteArray("/missing.html")}) {
         const QByteArray reply = rawGet(port, path);
         EXPECT_TRUE(reply.startsWith("HTTP/1.1 404")) << path.constData() << ": " << reply.constData();
         EXPECT_FALSE(reply.contains("till secret")) << path.constData();
@@ -190,7 +193,8 @@ TEST_F(OrderServerTest, SecondServerOnTheSamePortLogsAndTheFirstGoesOn) {
     OrderServer second(dir.filePath(QStringLiteral("Webserver")));
     EXPECT_FALSE(second.startWebServer(QHostAddress::LocalHost, port));
     EXPECT_FALSE(second.isListening());
-    EXPECT_TRUE(LogCapture::has(QStringLiteral("Error starting server: "))) << LogCapture::lines().join('\n').toStdString();
+    EXPECT_TRUE(LogCapture::has(QStringLiteral("Error starting server: ")))
+        << LogCapture::lines().join('\n').toStdString();
     EXPECT_TRUE(rawGet(port, "/").startsWith("HTTP/1.1 200"));
 }
 
@@ -219,9 +223,8 @@ TEST_F(OrderServerTest, PublisherSendsTheCartAndStoredSalesWhenEnabled) {
 
     cart->addToCart(product(QStringLiteral("A1"), 2.50, 10), 2);
     cart->addToCart(product(QStringLiteral("B2"), 1.25), 1);
-    ASSERT_TRUE(waitUntil([&] {
-        return !kitchen.received.isEmpty() && parsed(kitchen.received.last())["lines"].size() == 2;
-    }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !kitchen.received.isEmpty() && parsed(kitchen.received.last())["lines"].size() == 2; }));
     const nlohmann::json shown = parsed(kitchen.received.last());
     EXPECT_EQ(shown["type"], "cart");
     EXPECT_EQ(shown["total"], "6.75"); // 2 x 2.75 + 1.25, to the cent as the sales screen shows it
@@ -261,8 +264,8 @@ TEST_F(OrderServerTest, PublisherSendsTheCartAndStoredSalesWhenEnabled) {
     ASSERT_TRUE(waitUntil([&] { return late.received.size() == 2; }));
     EXPECT_EQ(parsed(late.received[1])["order"]["id"], order["id"]);
     EXPECT_EQ(parsed(late.received[1])["replayed"], true);
-    kitchen.socket.sendTextMessage(QString::fromStdString(
-        nlohmann::json{{"type", "order-done"}, {"id", order["id"]}}.dump()));
+    kitchen.socket.sendTextMessage(
+        QString::fromStdString(nlohmann::json{{"type", "order-done"}, {"id", order["id"]}}.dump()));
     ASSERT_TRUE(late.got(QString::fromStdString(nlohmann::json{{"type", "order-done"}, {"id", order["id"]}}.dump())));
     EXPECT_TRUE(publisher.openOrders().isEmpty());
 }

@@ -77,8 +77,8 @@ TEST(Program, SecondTillLogsThePortErrorAndRunsOn) {
 
     Till second;
     second.start();
-    ASSERT_TRUE(waitUntil([&] { return second.log().contains(QStringLiteral("after runapp ")); },
-                          std::chrono::seconds(60)))
+    ASSERT_TRUE(
+        waitUntil([&] { return second.log().contains(QStringLiteral("after runapp ")); }, std::chrono::seconds(60)))
         << second.log().toStdString();
     const QString log = second.log();
     EXPECT_TRUE(log.contains(QStringLiteral("Error starting server: "))) << log.toStdString();

@@ -65,13 +65,14 @@ TEST_F(UpdateFeed, NotFoundIsAFailedCheckWithItsStatus) {
 }
 
 TEST_F(UpdateFeed, BrokenOrIncompleteFeedsAreFailures) {
-    const char* bodies[] = {"{\"version\": \"2.0.0\", \"downloadUrl\": ", // cut short
-                            "<html>maintenance</html>",
-                            "[1, 2, 3]",
-                            "{\"version\": 2, \"downloadUrl\": \"https://x/y\", \"releaseDate\": \"\", \"releaseNotes\": \"\"}",
-                            "{\"version\": \"2.0.0\", \"releaseDate\": \"\", \"releaseNotes\": \"\"}",
-                            "{\"version\": \"2.0.beta\", \"downloadUrl\": \"https://x/y\", \"releaseDate\": \"\", "
-                            "\"releaseNotes\": \"\"}"};
+    const char* bodies[] = {
+        "{\"version\": \"2.0.0\", \"downloadUrl\": ", // cut short
+        "<html>maintenance</html>",
+        "[1, 2, 3]",
+        "{\"version\": 2, \"downloadUrl\": \"https://x/y\", \"releaseDate\": \"\", \"releaseNotes\": \"\"}",
+        "{\"version\": \"2.0.0\", \"releaseDate\": \"\", \"releaseNotes\": \"\"}",
+        "{\"version\": \"2.0.beta\", \"downloadUrl\": \"https://x/y\", \"releaseDate\": \"\", "
+        "\"releaseNotes\": \"\"}"};
     for (const char* body : bodies) {
         sim->setFaults({{"body", body}, {"commands", {"release.json"}}});
         UpdateChecker c = checker(QStringLiteral("1.0.0"));
@@ -94,8 +95,9 @@ TEST_F(UpdateFeed, PlainHttpAndMissingSiteAreRefused) {
     EXPECT_THROW(awaitTask(none.checkForUpdate()), UpdateError);
     UpdateChecker c = checker(QStringLiteral("1.0.0"));
     QTemporaryDir folder;
-    EXPECT_THROW(awaitTask(c.downloadInstaller(sim->httpBaseUrl().resolved(
-                     QUrl(QStringLiteral("/AppDownload/windows/release/QuillmartSetup.exe"))), folder.path())),
+    EXPECT_THROW(awaitTask(c.downloadInstaller(sim->httpBaseUrl().resolved(QUrl(
+                                                   QStringLiteral("/AppDownload/windows/release/QuillmartSetup.exe"))),
+                                               folder.path())),
                  UpdateError);
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
 }

@@ -1,4 +1,3 @@
-#include "support/EventLoop.h"
 #include "printing/PaymentPrinting.h"
 #include "CupsServer.h"
 #include "PrintingTestSupport.h"
@@ -12,6 +11,7 @@
 #include "store/DiscountMatrixRepository.h"
 #include "store/InvoiceRepository.h"
 #include "store/Preferences.h"
+#include "support/EventLoop.h"
 
 #include <QImage>
 #include <QSignalSpy>
@@ -244,9 +244,9 @@ TEST_F(PaymentPrintingTest, SavedOrderPrintsItsTicketAloneOnTheOrderPrinter) {
     testsupport::processPendingEvents(); // no job is in flight: a stray one has connected by now
     ASSERT_EQ(device.received.size(), 1u) << "no receipt: nothing was sold";
     const QStringList lines = printedLines(0);
-    for (const QString& expected : {QString("========= SAVED ORDER ========="),
-                                    QString(QString("Tran No: ") + saved.reference + " "), QString("Cust Name: Walk In"),
-                                    QString("Collect at 5")})
+    for (const QString& expected :
+         {QString("========= SAVED ORDER ========="), QString(QString("Tran No: ") + saved.reference + " "),
+          QString("Cust Name: Walk In"), QString("Collect at 5")})
         EXPECT_TRUE(hasLine(lines, expected)) << expected.toStdString() << "\n" << lines.join('\n').toStdString();
     EXPECT_TRUE(device.received[0].contains("Bolt"));
     EXPECT_FALSE(device.received[0].contains("Total"));

@@ -1,5 +1,5 @@
-#include "PrintingTestSupport.h"
 #include "VirtualPrinter.h"
+#include "PrintingTestSupport.h"
 #include "printing/PrinterProvider.h"
 #include "printing/PrinterTransport.h"
 #include "printing/ReceiptBuilder.h"
@@ -65,7 +65,8 @@ TEST(VirtualPrinter, ProgramPointsTheTillAtItselfAndSavesJobs) {
     ASSERT_EQ(point.exitCode(), 0) << point.readAllStandardError().toStdString();
     {
         Preferences prefs(prefsFile);
-        EXPECT_EQ(loadPrinterConfig(prefs, PrinterKeys::receipt()), PrinterConfig(PrinterType::Network, "127.0.0.1", ""));
+        EXPECT_EQ(loadPrinterConfig(prefs, PrinterKeys::receipt()),
+                  PrinterConfig(PrinterType::Network, "127.0.0.1", ""));
         EXPECT_EQ(loadPrinterConfig(prefs, PrinterKeys::order()), PrinterConfig(PrinterType::Network, "127.0.0.1", ""));
         EXPECT_EQ(prefs.getString(PrefKeys::selectedWidth), "80 mm");
         EXPECT_EQ(prefs.getString(PrefKeys::OrderselectedWidth), "80 mm");
@@ -78,21 +79,26 @@ TEST(VirtualPrinter, ProgramPointsTheTillAtItselfAndSavesJobs) {
     printer.start(QUILLMART_VIRTUAL_PRINTER, {"--port", "0", "--out", dir.filePath("receipts")});
     QByteArray out;
     quint16 port = 0;
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        out += printer.readAllStandardOutput();
-        const auto match = QRegularExpression("LISTENING (\\d+)").match(QString::fromUtf8(out));
-        port = match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
-        return port != 0 || printer.state() == QProcess::NotRunning;
-    }, std::chrono::seconds(30))) << printer.readAllStandardError().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            out += printer.readAllStandardOutput();
+            const auto match = QRegularExpression("LISTENING (\\d+)").match(QString::fromUtf8(out));
+            port = match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
+            return port != 0 || printer.state() == QProcess::NotRunning;
+        },
+        std::chrono::seconds(30)))
+        << printer.readAllStandardError().toStdString();
     ASSERT_NE(port, 0);
     PrinterTransport transport;
     transport.setNetworkPort(port);
     const QByteArray receipt = ReceiptBuilder::buildReceipt(sampleSale());
     ASSERT_TRUE(run(transport.send({PrinterType::Network, "127.0.0.1", ""}, receipt)));
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        out += printer.readAllStandardOutput();
-        return out.contains("SAVED ");
-    }, std::chrono::seconds(30)));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            out += printer.readAllStandardOutput();
+            return out.contains("SAVED ");
+        },
+        std::chrono::seconds(30)));
     printer.terminate();
     printer.waitForFinished(5000);
     const QStringList pictures = QDir(dir.filePath("receipts")).entryList({"*.png"});

@@ -389,7 +389,8 @@ TEST_F(StoreTest, BarcodeLookupUsesTheBarcodeIndex) {
         steps << plan.value(QStringLiteral("detail")).toString();
     ASSERT_EQ(steps.size(), 1) << steps.join(" / ").toStdString();
     EXPECT_TRUE(steps.first().startsWith("SEARCH")) << steps.first().toStdString();
-    EXPECT_TRUE(steps.first().contains("USING INDEX idx_products_barcode (p_barcode=?)")) << steps.first().toStdString();
+    EXPECT_TRUE(steps.first().contains("USING INDEX idx_products_barcode (p_barcode=?)"))
+        << steps.first().toStdString();
 }
 
 // The look-up keeps its statement prepared between scans: it reads exactly what a plain query reads, follows the
@@ -434,8 +435,8 @@ TEST_F(StoreTest, TilePagesMakeUpTheWholeRead) {
     ProductsRepository products;
     QList<ProductModel> catalogue;
     for (int i = 0; i < 23; ++i)
-        catalogue << product(QStringLiteral("P%1").arg(i), i % 3 ? QStringLiteral("Green tea %1").arg(i)
-                                                                 : QStringLiteral("Scone %1").arg(i),
+        catalogue << product(QStringLiteral("P%1").arg(i),
+                             i % 3 ? QStringLiteral("Green tea %1").arg(i) : QStringLiteral("Scone %1").arg(i),
                              i % 2 ? "Drinks" : "Bakery", i % 4 ? "Hot" : "Cold");
     products.addBatch(catalogue);
     // Ties between sold products, a product whose figure is NULL (never sold) and one sold 0 times.

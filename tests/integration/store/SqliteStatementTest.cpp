@@ -1,8 +1,8 @@
+#include "store/SqliteStatement.h"
 #include "StoreFixture.h"
 #include "models/ProductTile.h"
 #include "store/DatabaseError.h"
 #include "store/ProductsRepository.h"
-#include "store/SqliteStatement.h"
 
 #include <QFile>
 #include <QSqlRecord>
@@ -156,12 +156,11 @@ TEST_P(SqliteStatementModes, CatalogueReadsAgreeWithQtSql) {
     EXPECT_EQ(all.at(0).value("p_code").toString(), QStringLiteral("P3")); // best seller first
     EXPECT_EQ(all.at(1).value("p_code").toString(), QStringLiteral("P7"));
     for (const QVariantMap& row : all) {
-        const auto match = std::find_if(expected.begin(), expected.end(), [&](const QVariantMap& e) {
-            return e.value("p_code") == row.value("p_code");
-        });
+        const auto match = std::find_if(expected.begin(), expected.end(),
+                                        [&](const QVariantMap& e) { return e.value("p_code") == row.value("p_code"); });
         ASSERT_NE(match, expected.end());
-        for (const QString& column : {QString("p_code"), QString("p_barcode"), QString("p_name"),
-                                      QString("p_price"), QString("p_Quantity"), QString("p_salesoptionName")})
+        for (const QString& column : {QString("p_code"), QString("p_barcode"), QString("p_name"), QString("p_price"),
+                                      QString("p_Quantity"), QString("p_salesoptionName")})
             EXPECT_EQ(row.value(column), match->value(column)) << column.toStdString();
     }
 

@@ -49,8 +49,11 @@ protected:
     void TearDown() override { AppDatabase::instance().close(); }
 
     static int invoiceRows() {
-        return InvoiceRepository().runRawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM Invoices")).first().value(
-            QStringLiteral("n")).toInt();
+        return InvoiceRepository()
+            .runRawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM Invoices"))
+            .first()
+            .value(QStringLiteral("n"))
+            .toInt();
     }
     static QString integrity() {
         QSqlQuery q(AppDatabase::instance().db());

@@ -45,8 +45,7 @@ QStringList pickerNames(CartProvider& cart, const QString& search = {}) {
 }
 
 QVariant column(const QString& name, const char* col) {
-    const auto rows =
-        BaseRepository(QStringLiteral("Customers")).query(QStringLiteral("Cust_name = ?"), {name});
+    const auto rows = BaseRepository(QStringLiteral("Customers")).query(QStringLiteral("Cust_name = ?"), {name});
     return rows.isEmpty() ? QVariant() : rows.first().value(QString::fromLatin1(col));
 }
 
@@ -123,7 +122,7 @@ TEST_F(CustomerPageTest, SearchLooksAtCodeNamePhoneAndEmail) {
     auto* search = page->findChild<QLineEdit*>(QStringLiteral("customerSearchField"));
     ASSERT_NE(search, nullptr);
     EXPECT_EQ(search->placeholderText(), QStringLiteral("Search Customer"));
-    const QList<std::pair<QString, int>> cases{{"C00", 1}, {"baker", 1}, {"0711", 1}, {"@shop", 1},
+    const QList<std::pair<QString, int>> cases{{"C00", 1},      {"baker", 1},  {"0711", 1}, {"@shop", 1},
                                                {"Customer", 1}, {"nobody", 0}, {"", 2}};
     for (const auto& [text, expected] : cases) {
         search->setText(text);

@@ -39,15 +39,14 @@ bool Chromium::start() {
     // The browser is chatty on stderr (no session bus here); its output goes to a file in the profile.
     process_.setStandardOutputFile(profile_.filePath(QStringLiteral("chromium.log")));
     process_.setStandardErrorFile(profile_.filePath(QStringLiteral("chromium.log")), QIODevice::Append);
-    process_.start(program, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
-                             QStringLiteral("--disable-gpu"), QStringLiteral("--disable-quic"),
-                             QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
-                             QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
-                             QStringLiteral("--disable-dev-shm-usage"), QStringLiteral("--hide-scrollbars"),
-                             QStringLiteral("--user-data-dir=") + profile_.path(),
-                             QStringLiteral("--remote-debugging-address=127.0.0.1"),
-                             QStringLiteral("--remote-debugging-port=0"), QStringLiteral("--remote-allow-origins=*"),
-                             QStringLiteral("about:blank")});
+    process_.start(program,
+                   {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                    QStringLiteral("--disable-quic"), QStringLiteral("--no-first-run"),
+                    QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
+                    QStringLiteral("--disable-sync"), QStringLiteral("--disable-dev-shm-usage"),
+                    QStringLiteral("--hide-scrollbars"), QStringLiteral("--user-data-dir=") + profile_.path(),
+                    QStringLiteral("--remote-debugging-address=127.0.0.1"), QStringLiteral("--remote-debugging-port=0"),
+                    QStringLiteral("--remote-allow-origins=*"), QStringLiteral("about:blank")});
     // The browser writes the port it picked into the profile.
     const QString portFile = profile_.filePath(QStringLiteral("DevToolsActivePort"));
     if (!waitUntil(
@@ -84,8 +83,7 @@ std::unique_ptr<Chromium::Page> Chromium::open(const QUrl& url, int width, int h
             raw->replies_[json["id"].get<int>()] = json;
     });
     page->socket_.open(QUrl(QString::fromStdString(target["webSocketDebuggerUrl"].get<std::string>())));
-    if (!waitUntil([&] { return page->socket_.state() == QAbstractSocket::ConnectedState; },
-                   std::chrono::seconds(30)))
+    if (!waitUntil([&] { return page->socket_.state() == QAbstractSocket::ConnectedState; }, std::chrono::seconds(30)))
         return nullptr;
     page->call("Emulation.setDeviceMetricsOverride",
                {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}});

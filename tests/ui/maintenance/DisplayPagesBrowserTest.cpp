@@ -76,7 +76,8 @@ TEST_F(DisplayPages, CustomerSeesTheCartAndKitchenSeesTheOrder) {
                                   QStringLiteral("'")))
         << customer->eval(QStringLiteral("document.body.innerText")).dump();
     EXPECT_EQ(customer->eval(QStringLiteral("document.querySelectorAll('#lines tr').length")), 3);
-    const std::string text = customer->eval(QStringLiteral("document.getElementById('lines').innerText")).get<std::string>();
+    const std::string text =
+        customer->eval(QStringLiteral("document.getElementById('lines').innerText")).get<std::string>();
     EXPECT_NE(text.find("Caffè latte"), std::string::npos) << text;
     EXPECT_NE(text.find("$7.04"), std::string::npos) << text;
     EXPECT_NE(text.find("0.75"), std::string::npos) << text;

@@ -1,8 +1,8 @@
 // The drawer's "Check for Updates" and "Diagnostics" as the cashier meets them: the update dialog against the
 // back-office simulator's feed over HTTPS, the installer download, the completion dialog and the message bars.
+#include "program/MaintenanceDialogs.h"
 #include "backoffice-sim/testing/SimProcess.h"
 #include "maintenance/DatabaseBackup.h"
-#include "program/MaintenanceDialogs.h"
 #include "store/AppDatabase.h"
 #include "support/TestSupport.h"
 #include "ui/common/SnackBarHost.h"
@@ -221,7 +221,8 @@ TEST_F(Diagnostics, NoPasswordIsToldInTheMessageBar) {
     ASSERT_TRUE(waitUntil([&] { return *done && !bars.isEmpty(); }));
     EXPECT_EQ(host.findChild<DiagnosticsCompletedDialog*>(), nullptr);
     ASSERT_EQ(bars.size(), 1);
-    EXPECT_TRUE(bars.first().contains(QStringLiteral("no backup password is configured"))) << bars.first().toStdString();
+    EXPECT_TRUE(bars.first().contains(QStringLiteral("no backup password is configured")))
+        << bars.first().toStdString();
     EXPECT_TRUE(QDir(downloads.path()).isEmpty());
 }
 

@@ -1,4 +1,4 @@
-#include "support/Screenshot.h"
+#include "ui/printing/PrinterSettingsScreen.h"
 #include "printing/BluetoothClient.h"
 #include "printing/PrinterProvider.h"
 #include "printing/ReceiptBuilder.h"
@@ -9,6 +9,7 @@
 #include "store/LocationRepository.h"
 #include "store/Preferences.h"
 #include "store/SettingsRepository.h"
+#include "support/Screenshot.h"
 #include "support/TestSupport.h"
 #include "ui/common/Navigator.h"
 #include "ui/common/Routes.h"
@@ -17,7 +18,6 @@
 #include "ui/printing/ImagePicker.h"
 #include "ui/printing/PrintReceiptScreen.h"
 #include "ui/printing/PrinterDeviceDialogs.h"
-#include "ui/printing/PrinterSettingsScreen.h"
 #include "ui/printing/ReceiptPreviewDialog.h"
 
 #include <QApplication>
@@ -81,8 +81,8 @@ public:
 };
 
 QStringList receiptKeys() {
-    QStringList keys = {PrefKeys::printerName,   PrefKeys::printerAddress,        PrefKeys::printerType,
-                        PrefKeys::selectedWidth, PrefKeys::PrintLocation,         PrefKeys::PrintLocationAddress1,
+    QStringList keys = {PrefKeys::printerName,           PrefKeys::printerAddress, PrefKeys::printerType,
+                        PrefKeys::selectedWidth,         PrefKeys::PrintLocation,  PrefKeys::PrintLocationAddress1,
                         PrefKeys::PrintLocationAddress2, PrefKeys::printerLogoPath};
     for (const auto& [key, value] : PrinterSettingsScreen::printOptions())
         keys << key;
@@ -128,8 +128,7 @@ protected:
         nav.push(screen);
         return screen;
     }
-    template <typename T>
-    T* find(QWidget* in, const QString& name) {
+    template <typename T> T* find(QWidget* in, const QString& name) {
         T* w = in->findChild<T*>(name);
         EXPECT_NE(w, nullptr) << name.toStdString();
         return w;
@@ -165,9 +164,13 @@ protected:
 
 TEST_F(PrinterSettingsTest, FreshInstallationOpensWithDefaultsAndSavesNAForTheLocation) {
     SettingsRepository settings;
-    for (const auto& [name, value] : std::vector<std::pair<QString, QVariant>>{
-             {"Company_name", "Pennywell Stores"}, {"address1", "1 Quay"}, {"address2", QVariant()},
-             {"phone", "555-0100"}, {"Companyno", "C-42"}, {"Taxno", "TX-9"}, {"email", "shop@example.com"}})
+    for (const auto& [name, value] : std::vector<std::pair<QString, QVariant>>{{"Company_name", "Pennywell Stores"},
+                                                                               {"address1", "1 Quay"},
+                                                                               {"address2", QVariant()},
+                                                                               {"phone", "555-0100"},
+                                                                               {"Companyno", "C-42"},
+                                                                               {"Taxno", "TX-9"},
+                                                                               {"email", "shop@example.com"}})
         settings.addSetting(Row{{"name", name}, {"type", "company"}, {"value", value}});
 
     auto* screen = open();
@@ -210,9 +213,11 @@ TEST_F(PrinterSettingsTest, FreshInstallationOpensWithDefaultsAndSavesNAForTheLo
 
 TEST_F(PrinterSettingsTest, ChoosingALocationFillsItsLinesAndTurningItOffStoresNA) {
     LocationRepository locations;
-    locations.addLocation(Row{{"locatCode", "L1"}, {"locatName", "Quay"}, {"companyaddress1", "1 Quay"},
-                              {"companyaddress2", "Harbour"}});
-    locations.addLocation(Row{{"locatCode", "L2"}, {"locatName", "Market"}, {"companyaddress1", "5 Market Sq"},
+    locations.addLocation(
+        Row{{"locatCode", "L1"}, {"locatName", "Quay"}, {"companyaddress1", "1 Quay"}, {"companyaddress2", "Harbour"}});
+    locations.addLocation(Row{{"locatCode", "L2"},
+                              {"locatName", "Market"},
+                              {"companyaddress1", "5 Market Sq"},
                               {"companyaddress2", QVariant()}});
     auto* screen = open();
     auto* box = find<QComboBox>(screen, "locationBox");
@@ -409,7 +414,8 @@ TEST_F(PrinterSettingsTest, LogoSelection) {
     snackBars.clear();
     select();
     ASSERT_TRUE(testsupport::waitUntil([&] { return snackBars.size() == 1; }));
-    EXPECT_TRUE(snackBars.first().startsWith("This file is not an image the till can read")) << snackBars.first().toStdString();
+    EXPECT_TRUE(snackBars.first().startsWith("This file is not an image the till can read"))
+        << snackBars.first().toStdString();
     EXPECT_EQ(QImageReader(path).size(), QSize(80, 30));
 }
 

@@ -1,5 +1,5 @@
-#include "../sales/SalesScreen.h"
 #include "../../integration/printing/PrintingTestSupport.h"
+#include "../sales/SalesScreen.h"
 
 #include "common/FormatAmount.h"
 #include "printing/PaymentPrinting.h"
@@ -19,9 +19,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -67,7 +67,8 @@ protected:
     void pickCustomer(const QString& name) {
         page->findChild<QPushButton*>(QStringLiteral("customerButton"))->click();
         CustomerDialog* picker = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (picker = visibleTopLevel<CustomerDialog>(QStringLiteral("customerDialog"))); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return (picker = visibleTopLevel<CustomerDialog>(QStringLiteral("customerDialog"))); }));
         picker->search(name);
         picker->choose(0);
         ASSERT_TRUE(waitUntil([&] { return page->customerLabel() == name; }));

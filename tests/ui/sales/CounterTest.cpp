@@ -75,9 +75,7 @@ TEST(SalesCounter, CartLinesAreReachableAndEditableByKeyboard) {
     s.keys.press(QApplication::focusWidget(), Qt::Key_Down);
     EXPECT_EQ(focusName(), QStringLiteral("cartLine_1"));
     // The line with the keyboard shows it: a yellow border, which the other lines do not have.
-    auto borderColour = [](QWidget* line) {
-        return line->grab().toImage().pixelColor(1, line->height() / 2).name();
-    };
+    auto borderColour = [](QWidget* line) { return line->grab().toImage().pixelColor(1, line->height() / 2).name(); };
     EXPECT_EQ(borderColour(QApplication::focusWidget()), QStringLiteral("#ffca28"));
     EXPECT_NE(borderColour(s.page->cartList()->findChild<QWidget*>(QStringLiteral("cartLine_0"))),
               QStringLiteral("#ffca28"));

@@ -1,5 +1,5 @@
-#include "support/EventLoop.h"
 #include "SalesScreen.h"
+#include "support/EventLoop.h"
 
 #include "models/DiscountMatrixModel.h"
 #include "store/DiscountMatrixRepository.h"
@@ -81,8 +81,9 @@ TEST(HomePageStart, TillCheckFollowsTheLatestActionOfToday) {
         Screen s(env); // returns once the start sequence, the till check included, has run
         testsupport::processPendingEvents();
         QWidget* dialog = nullptr;
-        const bool asked = c.asks ? waitUntil([&] { return (dialog = visibleTopLevel(QStringLiteral("TillAmountDialog"))); })
-                                  : (dialog = visibleTopLevel(QStringLiteral("TillAmountDialog"))) != nullptr;
+        const bool asked =
+            c.asks ? waitUntil([&] { return (dialog = visibleTopLevel(QStringLiteral("TillAmountDialog"))); })
+                   : (dialog = visibleTopLevel(QStringLiteral("TillAmountDialog"))) != nullptr;
         EXPECT_EQ(asked, c.asks) << c.actions.join(QLatin1Char(',')).toStdString();
         if (dialog) {
             EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("tillDialogTitle"))

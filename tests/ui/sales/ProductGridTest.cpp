@@ -184,7 +184,8 @@ TEST(ProductGridModel, ReadsFurtherPagesAsTheGridScrolls) {
     for (int i = 0; i < 1000; i += 97)
         EXPECT_EQ(view.gridModel()->products().at(i).p_code, all.at(i).p_code);
 
-    view.gridModel()->setProducts(all.mid(0, 8), [](int) -> QList<ProductTile> { throw DatabaseError("disk I/O error"); });
+    view.gridModel()->setProducts(all.mid(0, 8),
+                                  [](int) -> QList<ProductTile> { throw DatabaseError("disk I/O error"); });
     view.gridModel()->fetchMore({});
     EXPECT_EQ(view.gridModel()->productCount(), 8);
     EXPECT_FALSE(view.gridModel()->canFetchMore({}));

@@ -1,5 +1,5 @@
-#include "support/Screenshot.h"
 #include "SalesFixture.h"
+#include "support/Screenshot.h"
 
 #include "selling/SavedOrders.h"
 #include "ui/common/Theme.h"

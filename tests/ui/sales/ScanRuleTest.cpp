@@ -1,5 +1,5 @@
-#include "support/EventLoop.h"
 #include "SalesScreen.h"
+#include "support/EventLoop.h"
 
 #include "app/GuardedTask.h"
 #include "store/InvoiceRepository.h"

@@ -1,6 +1,6 @@
 // Till touchscreens of 1366x768 and 1024x768: the sales screen and every dialog it opens stay whole there.
-#include "support/Screenshot.h"
 #include "SalesScreen.h"
+#include "support/Screenshot.h"
 
 #include "ui/checkout/CardCheckoutDialog.h"
 #include "ui/checkout/CardPaymentApprovalDialog.h"

@@ -28,8 +28,8 @@ TEST(DrawerRoutes, EachEntryOpensItsScreenAndEscapeComesBack) {
     nav.show();
     ASSERT_TRUE(waitUntil([&] { return home->isStarted(); }));
     const std::pair<QString, const char*> entries[] = {{QStringLiteral("Add Customer"), "CustomerPage"},
-                                                        {QStringLiteral("Sales log"), "SalesLogScreen"},
-                                                        {QStringLiteral("Refund"), "RefundPage"}};
+                                                       {QStringLiteral("Sales log"), "SalesLogScreen"},
+                                                       {QStringLiteral("Refund"), "RefundPage"}};
     for (const auto& [entry, screen] : entries) {
         home->openDrawer();
         QPushButton* button = home->findChild<SalesDrawer*>()->button(entry);

@@ -1,5 +1,5 @@
-#include "../sales/SalesFixture.h"
 #include "../../integration/printing/PrintingTestSupport.h"
+#include "../sales/SalesFixture.h"
 
 #include "app/BackofficeLink.h"
 #include "backoffice/BackgroundTaskService.h"
@@ -35,13 +35,17 @@ QString isoAgo(int hours, const QString& fraction = QStringLiteral(".123")) {
 }
 
 // A stored sale of the given lines (stock id, quantity, price) for the customer code.
-qint64 storeSale(const QString& number, const QString& time, int isSent, const QList<std::tuple<QString, double, double>>& lines,
+qint64 storeSale(const QString& number, const QString& time, int isSent,
+                 const QList<std::tuple<QString, double, double>>& lines,
                  const QString& custName = QStringLiteral("C001"), const QString& type = QStringLiteral("CASH"),
                  int isRefund = 0, double amount = 0) {
     nlohmann::ordered_json orderlines = nlohmann::ordered_json::array();
     for (const auto& [code, qty, price] : lines)
-        orderlines.push_back({{"price", price}, {"Qty", qty}, {"description", "Sold " + code.toStdString()},
-                              {"stockid", code.toStdString()}, {"discountAmount", 0.0}});
+        orderlines.push_back({{"price", price},
+                              {"Qty", qty},
+                              {"description", "Sold " + code.toStdString()},
+                              {"stockid", code.toStdString()},
+                              {"discountAmount", 0.0}});
     const nlohmann::ordered_json doc{
         {"param", {{{"orderlines", orderlines}, {"custName", custName.toStdString()}, {"notes", ""}}}},
         {"command", "makeinvoice"},
@@ -119,8 +123,7 @@ protected:
 TEST_F(SalesLogScreenTest, ListsTheLastThreeDaysNewestFirstWithTheirColumns) {
     storeSale(QStringLiteral("T-OLD"), isoAgo(80), 1, {{"P1", 1, 2.5}}, "C001", "CASH", 0, 2.5);
     const QString saleTime = isoAgo(5, QStringLiteral(".508917"));
-    storeSale(QStringLiteral("T-SALE"), saleTime, 1, {{"P1", 2, 2.5}}, "C001", "CARD", 0,
-              5);
+    storeSale(QStringLiteral("T-SALE"), saleTime, 1, {{"P1", 2, 2.5}}, "C001", "CARD", 0, 5);
     storeSale(QStringLiteral("T-REFUND"), isoAgo(1), 0, {}, "C001", "CASH", 1, 15);
     open();
     const auto* model = screen->tableModel();
@@ -201,9 +204,8 @@ TEST_F(SalesLogScreenTest, FailedRowIsListedUnderAllNotUnderNotSentAndSaysWhy) {
         const char* radio;
         QStringList numbers;
     };
-    const QList<Case> cases{{"filterSent", {"T-SENT"}},
-                            {"filterNotSent", {"T-WAIT"}},
-                            {"filterAll", {"T-FAIL", "T-WAIT", "T-SENT"}}};
+    const QList<Case> cases{
+        {"filterSent", {"T-SENT"}}, {"filterNotSent", {"T-WAIT"}}, {"filterAll", {"T-FAIL", "T-WAIT", "T-SENT"}}};
     for (const Case& c : cases) {
         QTest::mouseClick(screen->findChild<QRadioButton*>(QString::fromLatin1(c.radio)), Qt::LeftButton);
         QStringList shown;
@@ -213,11 +215,15 @@ TEST_F(SalesLogScreenTest, FailedRowIsListedUnderAllNotUnderNotSentAndSaysWhy) {
     }
     const int failed = rowOf(*screen, QStringLiteral("T-FAIL"));
     EXPECT_EQ(cell(*screen, failed, SalesLogModel::Action), QStringLiteral("Retry Sync"));
-    EXPECT_TRUE(screen->tableModel()->index(failed, SalesLogModel::Sent).data(Qt::ToolTipRole).toString().contains(
-        QStringLiteral("Unknown item")));
+    EXPECT_TRUE(screen->tableModel()
+                    ->index(failed, SalesLogModel::Sent)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .contains(QStringLiteral("Unknown item")));
     screen->table()->selectRow(failed);
-    EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("uploadErrorDetail"))->text().contains(
-        QStringLiteral("Unknown item")));
+    EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("uploadErrorDetail"))
+                    ->text()
+                    .contains(QStringLiteral("Unknown item")));
 }
 
 TEST_F(SalesLogScreenTest, RetrySyncWithoutAnAccountSendsNothingAndSaysSo) {
@@ -240,8 +246,8 @@ TEST_F(SalesLogScreenTest, RetrySyncWithoutAnAccountSendsNothingAndSaysSo) {
 }
 
 TEST_F(SalesLogScreenTest, ReprintOfASaleWhoseProductWasDeletedPrintsTheRemainingLinesAndKeepsTheCart) {
-    storeSale(QStringLiteral("20261215101010"), isoAgo(1), 1,
-              {{"P1", 2, 2.5}, {"GONE", 1, 9.99}, {"P2", 1, 4}}, "C001", "CASH", 0, 9);
+    storeSale(QStringLiteral("20261215101010"), isoAgo(1), 1, {{"P1", 2, 2.5}, {"GONE", 1, 9.99}, {"P2", 1, 4}}, "C001",
+              "CASH", 0, 9);
     env.cart->addToCart(product(QStringLiteral("P2"), QStringLiteral("Pad"), 4));
     open();
     QSignalSpy done(screen, &SalesLogScreen::actionFinished);
@@ -262,11 +268,20 @@ TEST_F(SalesLogScreenTest, ReprintOfASaleWhoseProductWasDeletedPrintsTheRemainin
 TEST_F(SalesLogScreenTest, ReprintOfASentRefundPrintsTheRefundReceipt) {
     const nlohmann::ordered_json doc{
         {"param",
-         {{"customercode", "C001"}, {"phoneNo", ""}, {"email", ""}, {"customername", "Ann Baker"}, {"notes", ""},
-          {"saleperson", "alice"}, {"reason", "Expired"}, {"bankaccountno", "1000"}, {"AmountPaid", 5.0},
+         {{"customercode", "C001"},
+          {"phoneNo", ""},
+          {"email", ""},
+          {"customername", "Ann Baker"},
+          {"notes", ""},
+          {"saleperson", "alice"},
+          {"reason", "Expired"},
+          {"bankaccountno", "1000"},
+          {"AmountPaid", 5.0},
           {"payment", nlohmann::ordered_json::array()},
           {"orderlines", {{{"ProductID", "P1"}, {"ProductName", "Pen"}, {"UnitPrice", 2.5}, {"Quantity", 2.0}}}},
-          {"invoiceno", "20261215090000"}, {"filename", "20261215090000"}, {"productName", "pos"}}},
+          {"invoiceno", "20261215090000"},
+          {"filename", "20261215090000"},
+          {"productName", "pos"}}},
         {"command", "newposrefund"},
         {"api", nullptr},
         {"username", "alice"}};
@@ -337,9 +352,9 @@ TEST(SalesLogScreenshot, ADayOfSales) {
         int refund;
         double amount;
     };
-    const Row rows[] = {{400, "CASH", 1, 0, 23.4},  {350, "CARD", 1, 0, 8.75},   {300, "PayLater", 1, 0, 112.0},
-                        {240, "CASH", 1, 1, 15.0},  {180, "CARD", 1, 0, 46.2},   {120, "CASH", -1, 0, 7.35},
-                        {60, "CARD", 0, 1, 12.99},  {20, "CASH", 0, 0, 31.5},    {5, "CASH", 0, 0, 4.8}};
+    const Row rows[] = {{400, "CASH", 1, 0, 23.4}, {350, "CARD", 1, 0, 8.75}, {300, "PayLater", 1, 0, 112.0},
+                        {240, "CASH", 1, 1, 15.0}, {180, "CARD", 1, 0, 46.2}, {120, "CASH", -1, 0, 7.35},
+                        {60, "CARD", 0, 1, 12.99}, {20, "CASH", 0, 0, 31.5},  {5, "CASH", 0, 0, 4.8}};
     for (const Row& r : rows) {
         const auto [stamp, iso] = at(r.minutesAgo);
         storeSale(stamp, iso, r.sent, {}, "C001", QString::fromLatin1(r.type), r.refund, r.amount);

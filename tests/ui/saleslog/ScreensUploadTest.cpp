@@ -8,17 +8,17 @@
 #include "ui/customers/CustomerPage.h"
 #include "ui/customers/CustomerTableModel.h"
 #include "ui/refunds/RefundPage.h"
+#include "ui/sales/ProductGridView.h"
 #include "ui/saleslog/SalesLogModel.h"
 #include "ui/saleslog/SalesLogScreen.h"
-#include "ui/sales/ProductGridView.h"
 
 #include <QComboBox>
 #include <QCoroTask>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -67,7 +67,8 @@ protected:
 };
 
 TEST_F(ScreensUploadTest, RefundReachesTheBackOfficeExactlyOnce) {
-    addProducts({product(QStringLiteral("R1"), QStringLiteral("Kettle"), 10), product(QStringLiteral("R2"), QStringLiteral("Mug"), 5)});
+    addProducts({product(QStringLiteral("R1"), QStringLiteral("Kettle"), 10),
+                 product(QStringLiteral("R2"), QStringLiteral("Mug"), 5)});
     addCustomer(QStringLiteral("C001"), QStringLiteral("Ann Baker"), true);
     CustomerModel ann;
     ann.Cust_code = QStringLiteral("C001");
@@ -127,10 +128,11 @@ TEST_F(ScreensUploadTest, NewCustomersWithoutEmailAreUploadedAndMarkedOneByOne) 
 qint64 storeWaitingSale(const QString& filename, int isSent) {
     const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     const nlohmann::ordered_json doc{
-        {"param", {{{"orderlines", {{{"price", 2.5}, {"Qty", 1.0}, {"description", "Pen"}, {"stockid", "P1"},
-                                     {"discountAmount", 0.0}}}},
-                    {"custName", "CASH"},
-                    {"notes", ""}}}},
+        {"param",
+         {{{"orderlines",
+            {{{"price", 2.5}, {"Qty", 1.0}, {"description", "Pen"}, {"stockid", "P1"}, {"discountAmount", 0.0}}}},
+           {"custName", "CASH"},
+           {"notes", ""}}}},
         {"command", "makeinvoice"},
         {"api", nullptr},
         {"username", "alice"},

@@ -1,5 +1,5 @@
-#include "support/Screenshot.h"
 #include "support/AwaitTask.h"
+#include "support/Screenshot.h"
 #include "support/TestSupport.h"
 
 #include "store/AppDatabase.h"

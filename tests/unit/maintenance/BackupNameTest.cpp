@@ -39,7 +39,8 @@ TEST(BackupName, BaseNameRules) {
         {QStringLiteral("Café Zoë & Søn"), QStringLiteral("Café Zoë & Søn")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DatabaseBackup::baseName(c.company), c.base) << c.company.value_or(QStringLiteral("<none>")).toStdString();
+        EXPECT_EQ(DatabaseBackup::baseName(c.company), c.base)
+            << c.company.value_or(QStringLiteral("<none>")).toStdString();
 }
 
 TEST(BackupName, NoCompanyNameGivesTheBackupZipPrefix) {
