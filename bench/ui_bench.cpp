@@ -152,9 +152,16 @@ struct Till {
     void paintGrid() { page->grid()->viewport()->grab(); }
 };
 
-Till& till() {
-    static Till instance;
+// Made on first use and ended by main while the application still exists: its widgets cannot outlive it.
+std::unique_ptr<Till>& tillHolder() {
+    static std::unique_ptr<Till> instance;
     return instance;
+}
+
+Till& till() {
+    if (!tillHolder())
+        tillHolder() = std::make_unique<Till>();
+    return *tillHolder();
 }
 
 // From a successful sign-in (products stored, till open) to the sales screen ready for the first scan: built,
@@ -455,6 +462,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    tillHolder().reset();
     benchmark::Shutdown();
     return 0;
 }
