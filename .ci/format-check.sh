@@ -9,13 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 formatter=clang-format-14
-if ! command -v "$formatter" >/dev/null 2>&1; then
-    SUDO=""
-    if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-    export DEBIAN_FRONTEND=noninteractive
-    $SUDO apt-get update -q
-    $SUDO apt-get install -y -q --no-install-recommends clang-format-14
-fi
+command -v "$formatter" >/dev/null 2>&1 || bash scripts/ensure-packages.sh format-check clang-format-14
 
 # Paths (extended regular expression) that are never checked: build trees, generated and vendored code.
 excluded='(^|/)(build[^/]*|third[_-]?party|vendor|external|generated)/|(^|/)(moc|ui|qrc)_[^/]*$'

@@ -4,15 +4,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=(clang-14 clang libclang-rt-14-dev)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    SUDO=""
-    if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-    export DEBIAN_FRONTEND=noninteractive
-    $SUDO apt-get update -q
-    $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+bash scripts/ensure-packages.sh fuzz-smoke "${packages[@]}"
 exec bash scripts/fuzz all "${QUILLMART_FUZZ_SECONDS:-30}"

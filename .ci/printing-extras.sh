@@ -6,18 +6,4 @@ set -euo pipefail
 
 packages=(cups-daemon cups socat g++-mingw-w64-x86-64 wine wine64)
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -eq 0 ]; then
-    echo "printing-extras: all packages present"
-    exit 0
-fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
-# The package's own scheduler is not needed: the tests start one of their own on loopback.
+exec bash "$(dirname "$0")/../scripts/ensure-packages.sh" printing-extras "${packages[@]}"
