@@ -63,7 +63,8 @@ int BarcodeListener::heldCharacters() const {
 
 bool BarcodeListener::isPropagatedCopy(QObject* receiver, const QKeyEvent* event) const {
     // Same event object handed on to an ancestor of the widget that saw it last.
-    if (event != lastEvent_ || !lastReceiver_)
+    if (event != lastEvent_ || !lastReceiver_ || int(event->type()) != lastType_ || event->key() != lastKey_ ||
+        event->timestamp() != lastTimestamp_)
         return false;
     for (QObject* up = lastReceiver_->parent(); up; up = up->parent()) {
         if (up == receiver)
@@ -102,6 +103,9 @@ bool BarcodeListener::eventFilter(QObject* watched, QEvent* event) {
     if (isPropagatedCopy(watched, key))
         return false;
     lastEvent_ = key;
+    lastType_ = int(key->type());
+    lastKey_ = key->key();
+    lastTimestamp_ = key->timestamp();
     lastReceiver_ = watched;
     return event->type() == QEvent::KeyPress ? onKeyPress(watched, key) : onKeyRelease(watched, key);
 }

@@ -77,7 +77,12 @@ private:
     bool swallowEnterRelease_ = false;
 
     // An unaccepted key event travels up from the focus widget to its parents and the application filter
-    // sees it at every step; these remember the last delivery so each key press counts once.
+    // sees it at every step; these remember the last delivery so each key press counts once. The address alone
+    // is not enough: the next key is often made at the same address, and may go straight to a parent when no
+    // widget has the focus, so the key, its kind and its time must match too.
     const QEvent* lastEvent_ = nullptr;
+    int lastType_ = 0;
+    int lastKey_ = 0;
+    quint64 lastTimestamp_ = 0;
     QPointer<QObject> lastReceiver_;
 };

@@ -147,3 +147,15 @@ TEST_F(BarcodeListenerTest, ScanWithShiftForCapitalsAndButtonsKeepPressAndReleas
 }
 
 } // namespace
+
+// After a key went to a field, the next keys may arrive at one of its parents (the field was hidden, say a menu
+// closed with Escape, and no widget has the focus). Each is a key of its own, not the field's key handed up: a scan
+// typed then is still a scan.
+TEST_F(BarcodeListenerTest, KeysArrivingAtAParentAfterTheFieldAreStillSeen) {
+    QSignalSpy scanned(&listener, &BarcodeListener::codeScanned);
+    key(field, Qt::Key_Escape, 500);
+    type(&window, QStringLiteral("5010000000066"), 15);
+    key(&window, Qt::Key_Return, 15);
+    ASSERT_EQ(scanned.size(), 1);
+    EXPECT_EQ(scanned.at(0).at(0).toString(), QStringLiteral("5010000000066"));
+}
