@@ -64,9 +64,12 @@ Verdict judgeCustomerReply(int status, const ordered_json& reply) {
             return verdict;
         }
     }
-    QString message = QStringLiteral("Unknown error");
+    // A failed customer always says why: a blank message from the back office counts as none.
+    QString message;
     if (reply.is_object() && reply.contains("message") && !reply["message"].is_null())
-        message = textOf(reply["message"]);
+        message = textOf(reply["message"]).trimmed();
+    if (message.isEmpty())
+        message = QStringLiteral("Unknown error");
     return {Outcome::Failed, message, {}};
 }
 

@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                           "Unknown error"},
         CustomerReplyCase{"serverError", 500, R"({"data":{"status":"success"},"message":"busy"})", Outcome::Failed,
                           "busy"},
+        CustomerReplyCase{"refusedWithABlankMessage", 200, R"({"data":{"ssage":"name missing"},"message":" "})",
+                          Outcome::Failed, "Unknown error"},
         CustomerReplyCase{"notAnObject", 200, R"(["success"])", Outcome::Failed, "Unknown error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
