@@ -5,4 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=(clang-14 clang libclang-rt-14-dev)
 bash scripts/ensure-packages.sh fuzz-smoke "${packages[@]}"
-exec bash scripts/fuzz all "${QUILLMART_FUZZ_SECONDS:-30}"
+# A fixed seed: CI repeats the same search each time, so a red run names a real finding that can be replayed;
+# the long runs (scripts/fuzz TARGET 600) explore with fresh seeds.
+exec bash scripts/fuzz all "${QUILLMART_FUZZ_SECONDS:-30}" -seed="${QUILLMART_FUZZ_SEED:-1}"
