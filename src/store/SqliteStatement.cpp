@@ -212,32 +212,53 @@ void SqliteStatement::prepare(const QByteArray& sql) {
     }
 }
 
+namespace {
+
+// The storage class a bound value gets, the same on both read paths: reals, integers (flags as 0/1), texts, NULL.
+enum class Storage { Real, Integer, Text, Null };
+
+Storage storageOf(const QVariant& arg) {
+    switch (arg.isNull() ? QMetaType::UnknownType : arg.typeId()) {
+    case QMetaType::UnknownType:
+        return Storage::Null;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Storage::Real;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Bool:
+        return Storage::Integer;
+    default:
+        return Storage::Text;
+    }
+}
+
+} // namespace
+
 void SqliteStatement::bindAll(const QVariantList& args) {
     if (query_) {
-        // The same storage classes as below: integers, reals, texts and NULL.
         for (int i = 0; i < args.size(); ++i) {
             const QVariant& arg = args.at(i);
-            QVariant bound;
-            switch (arg.isNull() ? QMetaType::UnknownType : arg.typeId()) {
-            case QMetaType::Double:
-            case QMetaType::Float:
-                bound = arg.toDouble();
+            switch (storageOf(arg)) {
+            case Storage::Real:
+                query_->bindValue(i, arg.toDouble());
                 break;
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Long:
-            case QMetaType::ULong:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-            case QMetaType::Bool:
-                bound = arg.toLongLong();
+            case Storage::Integer:
+                query_->bindValue(i, arg.toLongLong());
                 break;
-            default:
-                bound = arg.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(arg.toString());
+            case Storage::Text:
+                query_->bindValue(i, arg.toString());
+                break;
+            case Storage::Null:
+                query_->bindValue(i, QVariant(QMetaType::fromType<QString>()));
+                break;
             }
-            query_->bindValue(i, bound);
         }
         executed_ = false;
         return;
@@ -245,29 +266,21 @@ void SqliteStatement::bindAll(const QVariantList& args) {
     for (int i = 0; i < args.size(); ++i) {
         const QVariant& arg = args.at(i);
         int rc = SQLITE_OK;
-        switch (arg.isNull() ? QMetaType::UnknownType : arg.typeId()) {
-        case QMetaType::Double:
-        case QMetaType::Float:
+        switch (storageOf(arg)) {
+        case Storage::Real:
             rc = sqlite3_bind_double(stmt_, i + 1, arg.toDouble());
             break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Bool:
+        case Storage::Integer:
             rc = sqlite3_bind_int64(stmt_, i + 1, arg.toLongLong());
             break;
-        default:
-            if (arg.isNull()) {
-                rc = sqlite3_bind_null(stmt_, i + 1);
-            } else {
-                const QByteArray value = arg.toString().toUtf8();
-                rc = sqlite3_bind_text(stmt_, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
-            }
+        case Storage::Null:
+            rc = sqlite3_bind_null(stmt_, i + 1);
+            break;
+        case Storage::Text: {
+            const QByteArray value = arg.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt_, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+            break;
+        }
         }
         if (rc != SQLITE_OK)
             fail(QStringLiteral("bind"));
