@@ -95,10 +95,11 @@ struct RawProduct {
     double number[6] = {};
 };
 
-void readRaw(sqlite3_stmt* stmt, RawProduct& out) {
+// Reads the current row from column first on.
+void readRaw(sqlite3_stmt* stmt, RawProduct& out, int first = 0) {
     const int n = sqlite3_column_count(stmt);
     int t = 0, d = 0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = first; i < n; ++i) {
         const int type = sqlite3_column_type(stmt, i);
         if ((type == SQLITE_FLOAT || type == SQLITE_INTEGER) && d < 6) {
             out.number[d++] = sqlite3_column_double(stmt, i);
@@ -201,21 +202,25 @@ struct SellingStore : Store {
     }
 };
 
-// Every product as a full record, best sellers first. Two baselines: the one statement that joins the sales
-// figures and sorts the whole catalogue by them ("raw_ms"), and the store's own plan through the C API
-// ("raw_plan_ms": the table read in its order, the sold few put in front), which does less.
+// Every product as a full record in popularity order: best sellers first by figure, equal figures and the
+// never sold in catalogue (row) order. Two baselines through the C API, each reading the same rows in the same
+// order into plain C++ values: "raw_ms", the one statement that joins the sales figures to the catalogue and
+// sorts all of it; "raw_plan_ms", the plan the store follows (the products with a figure ranked from the figures'
+// side, then the catalogue read once in row order, each sold product put in its place at the front). Every side's
+// result is freed after its time is taken.
 void BM_GetAllProductModels100k(benchmark::State& state) {
     SellingStore store;
     ProductsRepository repo;
     Pair pair;
     std::vector<double> plan;
     sqlite3* db = appConnection();
+    qsizetype rows = 0;
     for (auto _ : state) {
         {
             const auto start = std::chrono::steady_clock::now();
             sqlite3_stmt* stmt = prepareRaw(db, "SELECT p.*, ps.total_quantity_sold FROM Products p "
                                                 "LEFT JOIN ProductSales ps ON p.p_code = ps.product_code "
-                                                "ORDER BY ps.total_quantity_sold DESC NULLS LAST");
+                                                "ORDER BY ps.total_quantity_sold DESC NULLS LAST, p.rowid");
             std::vector<RawProduct> out;
             out.reserve(catalogueSize);
             while (sqlite3_step(stmt) == SQLITE_ROW)
@@ -225,46 +230,40 @@ void BM_GetAllProductModels100k(benchmark::State& state) {
             pair.raw.push_back(seconds(start));
         }
         {
-            // The plan the store follows, straight through the C API: the table in its order, the few sales
-            // figures, and the sold products moved to the front by figure (a stable sort keeps ties in table order).
             const auto start = std::chrono::steady_clock::now();
-            std::unordered_map<std::string, double> sold;
-            sqlite3_stmt* figures = prepareRaw(db, "SELECT product_code, total_quantity_sold FROM ProductSales "
-                                                   "WHERE total_quantity_sold IS NOT NULL");
-            while (sqlite3_step(figures) == SQLITE_ROW)
-                sold.emplace(reinterpret_cast<const char*>(sqlite3_column_text(figures, 0)),
-                             sqlite3_column_double(figures, 1));
-            sqlite3_finalize(figures);
-            sqlite3_stmt* stmt = prepareRaw(db, "SELECT * FROM Products");
+            std::vector<std::pair<sqlite3_int64, size_t>> places; // row id, place
+            sqlite3_stmt* ranked = prepareRaw(
+                db, "SELECT p.rowid FROM ProductSales ps CROSS JOIN Products p ON p.p_code = ps.product_code "
+                    "WHERE ps.total_quantity_sold IS NOT NULL ORDER BY ps.total_quantity_sold DESC, p.rowid");
+            while (sqlite3_step(ranked) == SQLITE_ROW)
+                places.emplace_back(sqlite3_column_int64(ranked, 0), places.size());
+            sqlite3_finalize(ranked);
+            std::sort(places.begin(), places.end());
             std::vector<RawProduct> out;
             out.reserve(catalogueSize);
-            while (sqlite3_step(stmt) == SQLITE_ROW)
-                readRaw(stmt, out.emplace_back());
-            sqlite3_finalize(stmt);
-            std::vector<std::pair<double, size_t>> ranked;
-            for (size_t i = 0; i < out.size(); ++i)
-                if (const auto it = sold.find(out[i].text[0]); it != sold.end())
-                    ranked.emplace_back(it->second, i);
-            std::stable_sort(ranked.begin(), ranked.end(),
-                             [](const auto& a, const auto& b) { return a.first > b.first; });
-            std::vector<bool> front(out.size(), false);
-            std::vector<RawProduct> ordered;
-            ordered.reserve(out.size());
-            for (const auto& [figure, i] : ranked) {
-                ordered.push_back(std::move(out[i]));
-                front[i] = true;
+            out.resize(places.size());
+            sqlite3_stmt* stmt = prepareRaw(db, "SELECT rowid, * FROM Products ORDER BY rowid");
+            size_t next = 0;
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                const sqlite3_int64 row = sqlite3_column_int64(stmt, 0);
+                while (next < places.size() && places[next].first < row)
+                    ++next;
+                if (next < places.size() && places[next].first == row)
+                    readRaw(stmt, out[places[next++].second], 1);
+                else
+                    readRaw(stmt, out.emplace_back(), 1);
             }
-            for (size_t i = 0; i < out.size(); ++i)
-                if (!front[i])
-                    ordered.push_back(std::move(out[i]));
-            benchmark::DoNotOptimize(ordered.size());
+            sqlite3_finalize(stmt);
+            benchmark::DoNotOptimize(out.size());
             plan.push_back(seconds(start));
         }
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(repo.getAllProductModels().size());
+        const QList<ProductModel> products = repo.getAllProductModels();
         pair.store.push_back(seconds(start));
         state.SetIterationTime(pair.store.back());
+        rows = products.size();
     }
+    state.counters["products"] = double(rows);
     pair.report(state, 1e3, "raw_ms");
     const double p = median(plan);
     state.counters["raw_plan_ms"] = p * 1e3;

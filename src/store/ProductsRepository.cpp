@@ -16,9 +16,60 @@ ProductsRepository::ProductsRepository() : BaseRepository(QStringLiteral("Produc
 namespace {
 const QString kAllProducts = QStringLiteral("SELECT p.*, ps.total_quantity_sold FROM Products p "
                                             "LEFT JOIN ProductSales ps ON p.p_code = ps.product_code "
-                                            "ORDER BY ps.total_quantity_sold DESC NULLS LAST");
+                                            "ORDER BY ps.total_quantity_sold DESC NULLS LAST, p.rowid");
 
-template <class T> void rankBySales(QList<T>& items);
+// The popularity order of the catalogue, as the grid shows it: the products with a sales figure first, by their
+// figure, equal figures in catalogue (row) order; then every other product in catalogue order. Each full read and
+// the grid's pages follow it, and the row maps of getAllProducts are sorted by it in SQL.
+const QString kIsSold = QStringLiteral("ps.total_quantity_sold IS NOT NULL");
+// CROSS JOIN keeps the sales figures the outer loop (SQLite's way of fixing the join order): each figure finds its
+// products by the code index, where a plain join let the planner look up every product's code in the figures.
+const QString kBestSellers = QStringLiteral("FROM ProductSales ps CROSS JOIN Products p ON p.p_code = ps.product_code "
+                                            "WHERE ps.total_quantity_sold IS NOT NULL");
+const QString kBestSellersOrder = QStringLiteral(" ORDER BY ps.total_quantity_sold DESC, p.rowid");
+
+// The row ids of the products with a sales figure, each with its place in the popularity order, by row id. The
+// few figures are looked up from their side (the code index finds each product): sorting the whole catalogue,
+// joined with its figures, was most of the cost of reading it, and a hash look-up of every product's code in
+// the figures a tenth.
+struct SoldPlace {
+    qint64 row;
+    qsizetype place;
+};
+std::vector<SoldPlace> soldPlaces() {
+    SqliteStatement rows(ProductsRepository::bestSellersQuery(), {}, QStringLiteral("reading product sales"));
+    std::vector<SoldPlace> places;
+    while (rows.next())
+        places.push_back({rows.integer(0), qsizetype(places.size())});
+    std::sort(places.begin(), places.end(), [](const SoldPlace& a, const SoldPlace& b) { return a.row < b.row; });
+    return places;
+}
+
+// Reads the whole catalogue in popularity order: the catalogue once in its own order (no sort of wide rows), each
+// sold product straight to its place at the front and every other one after them as it comes. sql selects every
+// product in ascending row id order, the row id in its column rowColumn; read(rows, item) fills item from the
+// current row. Run inside one transaction, so that both statements see the same catalogue and every place is
+// filled.
+template <class T, class Read>
+QList<T> inPopularityOrder(const QString& sql, int rowColumn, qsizetype expected, Read read) {
+    const std::vector<SoldPlace> sold = soldPlaces();
+    QList<T> out;
+    // Growing a list of 100,000 items step by step copies it and faults fresh pages in each time.
+    out.reserve(std::max(expected, qsizetype(sold.size())));
+    out.resize(qsizetype(sold.size()));
+    SqliteStatement rows(sql, {}, QStringLiteral("reading products"));
+    size_t next = 0;
+    while (rows.next()) {
+        const qint64 row = rows.integer(rowColumn);
+        while (next < sold.size() && sold[next].row < row)
+            ++next;
+        if (next < sold.size() && sold[next].row == row)
+            read(rows, out[sold[next++].place]);
+        else
+            read(rows, out.emplace_back());
+    }
+    return out;
+}
 
 QList<ProductModel> toModels(const QList<QVariantList>& rows, const QStringList& columns) {
     const ProductRowReader reader(columns);
@@ -35,129 +86,168 @@ QList<QVariantMap> ProductsRepository::getAllProducts() {
 }
 
 namespace {
-// Reads every result row of rows as a record; the columns are located once per statement. A row whose values all
-// have their usual types (texts in text columns, numbers or NULL in number columns) is read straight into the
-// record: a QVariant per value made the read of the whole catalogue half again as slow as the query. Any other
-// row is read through ProductRowReader, so both give the same record (and the same MappingError).
-QList<ProductModel> readModels(SqliteStatement& rows, qsizetype expected = 0) {
+// Reads result rows as records; the columns are located once per statement. A row whose values all have their
+// usual types (texts in text columns, numbers or NULL in number columns) is read straight into the record: a
+// QVariant per value made the read of the whole catalogue half again as slow as the query. Any other row is read
+// through ProductRowReader, so both give the same record (and the same MappingError).
+class ModelReader {
+public:
+    // Fills p from the current row of rows.
+    void read(SqliteStatement& rows, ProductModel& p);
+
+private:
     enum Kind { Text, OptText, Number, Integer };
-    static const struct {
+    struct Field {
         const char* name;
         Kind kind;
-    } fields[] = {{"p_code", Text},
-                  {"p_barcode", Text},
-                  {"p_name", Text},
-                  {"p_desc", OptText},
-                  {"p_price", Number},
-                  {"p_Category", Text},
-                  {"p_Quantity", Number},
-                  {"p_Taxamount", Number},
-                  {"p_Locationcode", Text},
-                  {"p_Discount", Number},
-                  {"p_quantity_breakup", Number},
-                  {"p_category_color", Text},
-                  {"p_category_TEXT_color", Text},
-                  {"p_serialnumberscount", Integer},
-                  {"p_controlled", Integer},
-                  {"p_serialised", Integer},
-                  {"p_salescategoryName", Text},
-                  {"p_salesoptionName", Text}};
-    constexpr int fieldCount = int(std::size(fields));
-    static const QDateTime epoch(QDate(1970, 1, 1), QTime(0, 0));
+    };
+    static constexpr Field fields[] = {{"p_code", Text},
+                                       {"p_barcode", Text},
+                                       {"p_name", Text},
+                                       {"p_desc", OptText},
+                                       {"p_price", Number},
+                                       {"p_Category", Text},
+                                       {"p_Quantity", Number},
+                                       {"p_Taxamount", Number},
+                                       {"p_Locationcode", Text},
+                                       {"p_Discount", Number},
+                                       {"p_quantity_breakup", Number},
+                                       {"p_category_color", Text},
+                                       {"p_category_TEXT_color", Text},
+                                       {"p_serialnumberscount", Integer},
+                                       {"p_controlled", Integer},
+                                       {"p_serialised", Integer},
+                                       {"p_salescategoryName", Text},
+                                       {"p_salesoptionName", Text}};
+    static constexpr int fieldCount = int(std::size(fields));
 
-    QList<ProductModel> out;
-    out.reserve(expected);
-    std::optional<ProductRowReader> reader;
-    int column[fieldCount];
-    bool direct = false;
-    QVariantList values;
     // Categories, colours, locations and option names repeat across the catalogue: equal texts of such a column
-    // share one string. A column that shows more than a few dozen different texts is taken as unique and read
-    // plainly from then on.
+    // share one string, found by a hash of its bytes. A column that shows more than a few dozen different texts
+    // is taken as unique and read plainly from then on.
     struct SharedTexts {
-        std::vector<std::pair<QByteArray, QString>> seen;
+        struct Entry {
+            size_t hash;
+            QByteArray key;
+            QString text;
+        };
+        std::vector<Entry> seen;
         bool unique = false;
     };
-    SharedTexts shared[fieldCount];
-    auto textOf = [&rows, &shared](int field, int col) {
-        SharedTexts& texts = shared[field];
-        const QByteArrayView utf8 = rows.bytes(col);
-        if (texts.unique)
-            return QString::fromUtf8(utf8);
-        for (const auto& [key, text] : texts.seen)
-            if (key == utf8)
-                return text;
-        QString text = QString::fromUtf8(utf8);
-        if (texts.seen.size() < 48)
-            texts.seen.emplace_back(utf8.toByteArray(), text);
-        else
-            texts.unique = true;
-        return text;
-    };
-    while (rows.next()) {
-        if (!reader) {
-            const QStringList names = rows.columnNames();
-            reader.emplace(names);
-            // Straight reading needs every field's column and no "lastupdated" (a Products row has none).
-            direct =
-                SqliteStatement::directReads() && !names.contains(QStringLiteral("lastupdated"), Qt::CaseInsensitive);
-            for (int f = 0; f < fieldCount; ++f) {
-                column[f] = -1;
-                for (int i = 0; i < names.size() && column[f] < 0; ++i)
-                    if (names[i].compare(QLatin1String(fields[f].name), Qt::CaseInsensitive) == 0)
-                        column[f] = i;
-                direct = direct && column[f] >= 0;
-            }
-        }
-        bool usual = direct;
-        for (int f = 0; f < fieldCount && usual; ++f) {
-            const int type = rows.type(column[f]);
-            switch (fields[f].kind) {
-            case Text:
-            case OptText:
-                usual = type == SqliteStatement::TextType || type == SqliteStatement::NullType;
-                break;
-            case Number:
-                usual = type != SqliteStatement::TextType && type != SqliteStatement::BlobType;
-                break;
-            case Integer:
-                usual = type == SqliteStatement::IntegerType || type == SqliteStatement::NullType;
-                break;
-            }
-        }
-        if (!usual) {
-            const int n = rows.columnCount();
-            values.resize(n);
-            for (int i = 0; i < n; ++i)
-                values[i] = rows.value(i);
-            out.append(reader->read(values));
-            continue;
-        }
-        ProductModel& p = out.emplace_back();
-        auto text = [&](int f) {
-            return rows.type(column[f]) == SqliteStatement::NullType ? QStringLiteral("") : textOf(f, column[f]);
-        };
-        p.p_code = text(0);
-        p.p_barcode = text(1);
-        p.p_name = text(2);
-        if (rows.type(column[3]) != SqliteStatement::NullType)
-            p.p_desc = textOf(3, column[3]);
-        p.p_price = rows.real(column[4]);
-        p.p_Category = text(5);
-        p.p_Quantity = rows.real(column[6]);
-        p.p_Taxamount = rows.real(column[7]);
-        p.p_Locationcode = text(8);
-        p.p_Discount = rows.real(column[9]);
-        p.p_quantity_breakup = rows.real(column[10]);
-        p.p_category_color = text(11);
-        p.p_category_TEXT_color = text(12);
-        p.p_serialnumberscount = int(rows.integer(column[13]));
-        p.p_controlled = int(rows.integer(column[14]));
-        p.p_serialised = int(rows.integer(column[15]));
-        p.p_salescategoryName = text(16);
-        p.p_salesoptionName = text(17);
-        p.lastUpdated = epoch;
+
+    void locate(const SqliteStatement& rows);
+    QString textOf(sqlite3_value* value, int field);
+
+    std::optional<ProductRowReader> reader_;
+    int column_[fieldCount] = {};
+    bool direct_ = false;
+    SharedTexts shared_[fieldCount];
+    QVariantList values_;
+};
+
+void ModelReader::locate(const SqliteStatement& rows) {
+    const QStringList names = rows.columnNames();
+    reader_.emplace(names);
+    // Straight reading needs every field's column and no "lastupdated" (a Products row has none).
+    direct_ = SqliteStatement::directReads() && !names.contains(QStringLiteral("lastupdated"), Qt::CaseInsensitive);
+    for (int f = 0; f < fieldCount; ++f) {
+        column_[f] = -1;
+        for (int i = 0; i < names.size() && column_[f] < 0; ++i)
+            if (names[i].compare(QLatin1String(fields[f].name), Qt::CaseInsensitive) == 0)
+                column_[f] = i;
+        direct_ = direct_ && column_[f] >= 0;
     }
+}
+
+QString ModelReader::textOf(sqlite3_value* value, int field) {
+    SharedTexts& texts = shared_[field];
+    const QByteArrayView utf8(reinterpret_cast<const char*>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
+    if (texts.unique)
+        return QString::fromUtf8(utf8);
+    size_t hash = 14695981039346656037ULL; // FNV-1a
+    for (const char c : utf8) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
+    for (const auto& entry : texts.seen)
+        if (entry.hash == hash && entry.key == utf8)
+            return entry.text;
+    QString text = QString::fromUtf8(utf8);
+    if (texts.seen.size() < 48)
+        texts.seen.push_back({hash, utf8.toByteArray(), text});
+    else
+        texts.unique = true;
+    return text;
+}
+
+void ModelReader::read(SqliteStatement& rows, ProductModel& p) {
+    static const QDateTime epoch(QDate(1970, 1, 1), QTime(0, 0));
+    if (!reader_)
+        locate(rows);
+    // The row's values, each fetched once (nullptr while the statement reads through QSqlQuery).
+    sqlite3_value* value[fieldCount];
+    int type[fieldCount];
+    bool usual = direct_;
+    for (int f = 0; f < fieldCount && usual; ++f) {
+        value[f] = rows.rawValue(column_[f]);
+        if (!value[f]) {
+            usual = false;
+            break;
+        }
+        type[f] = sqlite3_value_type(value[f]);
+        switch (fields[f].kind) {
+        case Text:
+        case OptText:
+            usual = type[f] == SQLITE_TEXT || type[f] == SQLITE_NULL;
+            break;
+        case Number:
+            usual = type[f] != SQLITE_TEXT && type[f] != SQLITE_BLOB;
+            break;
+        case Integer:
+            usual = type[f] == SQLITE_INTEGER || type[f] == SQLITE_NULL;
+            break;
+        }
+    }
+    if (!usual) {
+        const int n = rows.columnCount();
+        values_.resize(n);
+        for (int i = 0; i < n; ++i)
+            values_[i] = rows.value(i);
+        p = reader_->read(values_);
+        return;
+    }
+    auto text = [&](int f) { return type[f] == SQLITE_NULL ? QStringLiteral("") : textOf(value[f], f); };
+    // sqlite3_value_double and _int64 give 0 for NULL, as the statement reader does.
+    auto number = [&](int f) { return sqlite3_value_double(value[f]); };
+    auto integer = [&](int f) { return int(sqlite3_value_int64(value[f])); };
+    p.p_code = text(0);
+    p.p_barcode = text(1);
+    p.p_name = text(2);
+    if (type[3] != SQLITE_NULL)
+        p.p_desc = textOf(value[3], 3);
+    p.p_price = number(4);
+    p.p_Category = text(5);
+    p.p_Quantity = number(6);
+    p.p_Taxamount = number(7);
+    p.p_Locationcode = text(8);
+    p.p_Discount = number(9);
+    p.p_quantity_breakup = number(10);
+    p.p_category_color = text(11);
+    p.p_category_TEXT_color = text(12);
+    p.p_serialnumberscount = integer(13);
+    p.p_controlled = integer(14);
+    p.p_serialised = integer(15);
+    p.p_salescategoryName = text(16);
+    p.p_salesoptionName = text(17);
+    p.lastUpdated = epoch;
+}
+
+// Every result row of rows as a record.
+QList<ProductModel> readModels(SqliteStatement& rows, qsizetype expected = 0) {
+    QList<ProductModel> out;
+    out.reserve(expected);
+    ModelReader reader;
+    while (rows.next())
+        reader.read(rows, out.emplace_back());
     return out;
 }
 
@@ -181,12 +271,12 @@ const QString kByBarcode = QStringLiteral("SELECT * FROM Products WHERE p_barcod
 } // namespace
 
 QList<ProductModel> ProductsRepository::getAllProductModels() {
-    // The order of getAllProducts, ranked as the grid ranks its tiles.
-    const qsizetype count = getAllProductsCount();
-    SqliteStatement rows(QStringLiteral("SELECT * FROM Products"), {}, QStringLiteral("reading products"));
-    QList<ProductModel> products = readModels(rows, count);
-    rankBySales(products);
-    return products;
+    return transaction([this] {
+        ModelReader reader;
+        return inPopularityOrder<ProductModel>(
+            QStringLiteral("SELECT rowid, * FROM Products ORDER BY rowid"), 0, getAllProductsCount(),
+            [&reader](SqliteStatement& row, ProductModel& p) { reader.read(row, p); });
+    });
 }
 
 QList<QVariantMap> ProductsRepository::find(const QString& text) {
@@ -339,6 +429,10 @@ QList<QVariantMap> ProductsRepository::findbyProductCode(const QString& code) {
     return query(QStringLiteral("p_code = ?"), {code});
 }
 
+QString ProductsRepository::bestSellersQuery() {
+    return QStringLiteral("SELECT p.rowid ") + kBestSellers + kBestSellersOrder;
+}
+
 const QString& ProductsRepository::barcodeQuery() {
     return kByBarcode;
 }
@@ -378,85 +472,54 @@ namespace {
 const QString kTileColumns = QStringLiteral(
     "p.p_code, p.p_name, p.p_price, p.p_Quantity, p.p_category_color, p.p_category_TEXT_color, p.p_salesoptionName");
 
-// Reads the tile columns of each result row as it comes, straight from SQLite: the grid reads the whole
-// catalogue, and a QVariant per value made that read most of the screen's load time. Category colours repeat
-// across the catalogue, so equal colour texts share one string.
-QList<ProductTile> readTiles(const QString& sql, const QVariantList& args, qsizetype expectedRows = 0) {
-    SqliteStatement rows(sql, args, QStringLiteral("reading product tiles"));
-    std::vector<std::pair<QByteArray, QString>> colours;
-    auto shared = [&colours, &rows](int column) {
-        const QByteArrayView utf8 = rows.bytes(column);
-        for (const auto& [key, text] : colours)
-            if (key == utf8)
-                return text;
-        QString text = utf8.isNull() ? QString() : QString::fromUtf8(utf8);
-        // A catalogue with a colour per product would only grow the list; share the common ones.
-        if (colours.size() < 64)
-            colours.emplace_back(utf8.toByteArray(), text);
-        return text;
-    };
-    QList<ProductTile> tiles;
-    // Growing a list of 100,000 tiles step by step copies it and faults fresh pages in each time.
-    tiles.reserve(expectedRows);
-    while (rows.next()) {
-        ProductTile tile;
+// Reads the tile columns of a result row straight from SQLite: the grid reads the whole catalogue, and a QVariant
+// per value made that read most of the screen's load time. Category colours repeat across the catalogue, so equal
+// colour texts share one string.
+class TileReader {
+public:
+    void read(const SqliteStatement& rows, ProductTile& tile) {
         tile.p_code = rows.text(0);
         tile.p_name = rows.text(1);
         tile.p_price = rows.real(2);
         tile.p_Quantity = rows.real(3);
-        tile.p_category_color = shared(4);
-        tile.p_category_TEXT_color = shared(5);
+        tile.p_category_color = shared(rows, 4);
+        tile.p_category_TEXT_color = shared(rows, 5);
         tile.hasOptions = !rows.bytes(6).isEmpty();
-        tiles.append(std::move(tile));
     }
-    return tiles;
-}
-} // namespace
 
-namespace {
-// Puts the products with sales figures first, best sellers first, equal sellers and the never-sold in the order
-// read (table order): the popularity order of the grid. The few sold products are ranked here rather than by
-// sorting the whole catalogue in SQL: the sort of 100,000 joined rows was a third of the read.
-template <class T> void rankBySales(QList<T>& items) {
-    QHash<QString, double> sold;
-    SqliteStatement rows(QStringLiteral("SELECT product_code, total_quantity_sold FROM ProductSales "
-                                        "WHERE total_quantity_sold IS NOT NULL"),
-                         {}, QStringLiteral("reading product sales"));
+private:
+    QString shared(const SqliteStatement& rows, int column) {
+        const QByteArrayView utf8 = rows.bytes(column);
+        for (const auto& [key, text] : colours_)
+            if (key == utf8)
+                return text;
+        QString text = utf8.isNull() ? QString() : QString::fromUtf8(utf8);
+        // A catalogue with a colour per product would only grow the list; share the common ones.
+        if (colours_.size() < 64)
+            colours_.emplace_back(utf8.toByteArray(), text);
+        return text;
+    }
+
+    std::vector<std::pair<QByteArray, QString>> colours_;
+};
+
+QList<ProductTile> readTiles(const QString& sql, const QVariantList& args) {
+    SqliteStatement rows(sql, args, QStringLiteral("reading product tiles"));
+    TileReader reader;
+    QList<ProductTile> tiles;
     while (rows.next())
-        sold.insert(rows.text(0), rows.real(1));
-    if (sold.isEmpty())
-        return;
-
-    std::vector<std::pair<double, qsizetype>> ranked;
-    ranked.reserve(sold.size());
-    for (qsizetype i = 0; i < items.size(); ++i)
-        if (const auto it = sold.constFind(items[i].p_code); it != sold.cend())
-            ranked.emplace_back(*it, i);
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-
-    // In place, so the catalogue is not copied: lift the sold items out, close up the others towards the end in
-    // their order, and put the sold ones in front by rank.
-    std::vector<bool> isSold(items.size(), false);
-    std::vector<T> front;
-    front.reserve(ranked.size());
-    for (const auto& [quantity, index] : ranked) {
-        front.push_back(std::move(items[index]));
-        isSold[index] = true;
-    }
-    qsizetype write = items.size();
-    for (qsizetype read = items.size(); read-- > 0;)
-        if (!isSold[read])
-            items[--write] = std::move(items[read]);
-    for (qsizetype i = 0; i < qsizetype(front.size()); ++i)
-        items[i] = std::move(front[i]);
+        reader.read(rows, tiles.emplace_back());
+    return tiles;
 }
 } // namespace
 
 QList<ProductTile> ProductsRepository::getAllProductTiles() {
-    QList<ProductTile> tiles = readTiles(QStringLiteral("SELECT ") + kTileColumns + QStringLiteral(" FROM Products p"),
-                                         {}, getAllProductsCount());
-    rankBySales(tiles);
-    return tiles;
+    return transaction([this] {
+        TileReader reader;
+        return inPopularityOrder<ProductTile>(
+            QStringLiteral("SELECT ") + kTileColumns + QStringLiteral(", p.rowid FROM Products p ORDER BY p.rowid"), 7,
+            getAllProductsCount(), [&reader](SqliteStatement& row, ProductTile& tile) { reader.read(row, tile); });
+    });
 }
 
 QList<ProductTile> ProductsRepository::findTilesWithFilters(const QString& search, const QString& salesCategory,
@@ -481,8 +544,6 @@ ProductTile readTile(const SqliteStatement& rows) {
     tile.hasOptions = !rows.bytes(6).isEmpty();
     return tile;
 }
-
-const QString kIsSold = QStringLiteral("ps.total_quantity_sold IS NOT NULL");
 } // namespace
 
 std::shared_ptr<ProductTilePager> ProductTilePager::allProducts() {
@@ -592,16 +653,14 @@ QList<ProductTile> ProductTilePager::next(int count) {
     tiles.reserve(count);
     if (stage_ == Stage::Sold) {
         // Best sellers by figure, equal figures in catalogue order: as getAllProductTiles ranks them.
-        QString sql = QStringLiteral("SELECT ") + kTileColumns +
-                      QStringLiteral(", p.rowid, ps.total_quantity_sold FROM ProductSales ps "
-                                     "JOIN Products p ON p.p_code = ps.product_code WHERE ") +
-                      kIsSold;
+        QString sql = QStringLiteral("SELECT ") + kTileColumns + QStringLiteral(", p.rowid, ps.total_quantity_sold ") +
+                      kBestSellers;
         QVariantList args;
         if (soldStarted_) {
             sql += QStringLiteral(" AND (ps.total_quantity_sold < ? OR (ps.total_quantity_sold = ? AND p.rowid > ?))");
             args << lastSold_ << lastSold_ << lastRow_;
         }
-        sql += QStringLiteral(" ORDER BY ps.total_quantity_sold DESC, p.rowid LIMIT ?");
+        sql += kBestSellersOrder + QStringLiteral(" LIMIT ?");
         args << count;
         SqliteStatement rows(sql, args, QStringLiteral("reading product tiles"));
         while (rows.next()) {

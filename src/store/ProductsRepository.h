@@ -14,8 +14,8 @@ class ProductsRepository : public BaseRepository {
 public:
     ProductsRepository();
 
-    // Every product with the total_quantity_sold of its ProductSales row, best sellers first, never-sold last.
-    // One query.
+    // Every product with the total_quantity_sold of its ProductSales row, best sellers first, never-sold last
+    // (equal figures and the never sold in catalogue order). One query.
     QList<QVariantMap> getAllProducts();
     // The same products and order as records, read without a map per row (the grid's start-up load).
     QList<ProductModel> getAllProductModels();
@@ -36,6 +36,9 @@ public:
     QList<QVariantMap> findbyProductCodeIn(const QString& codes);
     QList<QVariantMap> findbyProductCode(const QString& code);
     QList<QVariantMap> findbyProductBarCode(const QString& barcode);
+    // The row ids of the products with a sales figure, best sellers first (ties by row): the front of the
+    // popularity order that every whole-catalogue read and the grid's pages follow.
+    static QString bestSellersQuery();
     // The statement of findbyProductBarCode; it stays prepared between scans.
     static const QString& barcodeQuery();
     // findbyProductBarCode as records (the scanner's look-up).

@@ -398,6 +398,10 @@ int SqliteStatement::type(int column) const {
     return sqlite3_column_type(stmt_, column);
 }
 
+sqlite3_value* SqliteStatement::rawValue(int column) const {
+    return query_ ? nullptr : sqlite3_column_value(stmt_, column);
+}
+
 bool SqliteStatement::isText(int column) const {
     if (query_) {
         const QVariant v = query_->value(column);

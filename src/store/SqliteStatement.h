@@ -14,6 +14,7 @@ class QSqlQuery;
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 // A prepared statement on the application's own SQLite connection, read column by column without a QVariant per
 // value. Used only where Qt SQL's per-value cost shows: the queries that read the whole catalogue for the product
@@ -60,6 +61,10 @@ public:
     qint64 integer(int column) const;
     // The column's UTF-8 bytes, valid until the next call of next().
     QByteArrayView bytes(int column) const;
+    // The column's value in the current row for the linked library's sqlite3_value_* calls (valid until the next
+    // call of next()), or nullptr while the statement reads through QSqlQuery. For readers of many values per
+    // row: each call above enters the library's API once more.
+    sqlite3_value* rawValue(int column) const;
     // The column as Qt SQL's SQLite driver gives it: qint64, double or QString by the stored value's type, and a
     // null QString for NULL, so records read either way come out the same.
     QVariant value(int column) const;

@@ -182,6 +182,73 @@ TEST_P(SqliteStatementModes, CatalogueReadsAgreeWithQtSql) {
     EXPECT_TRUE(repo.findModelsByBarCode("nothing").isEmpty());
 }
 
+// Every whole-catalogue read (records, tiles, row maps, the grid's pages) gives the order of the one joined SQL
+// statement: sales figure descending, never sold (no figure or a NULL one) last, ties by row. The fixture has
+// equal figures, a zero and a negative figure, two products sharing a sold code, a figure for a code not in the
+// catalogue, a product without a code, a gap in the row ids and a row of unusual types among the sold.
+TEST_P(SqliteStatementModes, PopularityOrderIsTheJoinedSqlOrder) {
+    ProductsRepository repo;
+    QList<ProductModel> batch;
+    for (int i = 0; i < 14; ++i) {
+        ProductModel p;
+        p.p_code = QStringLiteral("C%1").arg(i % 12); // C0 and C1 appear twice
+        p.p_barcode = QStringLiteral("B%1").arg(i);
+        p.p_name = QStringLiteral("N%1").arg(i);
+        batch << p;
+    }
+    repo.addBatch(batch);
+    execSql("DELETE FROM Products WHERE p_name = 'N4'");
+    execSql("INSERT INTO Products (p_code, p_name) VALUES (NULL, 'no code')");
+    execSql("UPDATE Products SET p_Quantity = 'many', p_price = '1.5' WHERE p_name = 'N9'");
+    execSql("INSERT INTO ProductSales (product_code, total_quantity_sold) VALUES ('C9', 3), ('C1', 3), ('C11', 7), "
+            "('C5', 0), ('C6', -2), ('C7', NULL), ('GONE', 99), ('C3', 3), ('C4', 8)");
+
+    QStringList expected;
+    QSqlQuery q(AppDatabase::instance().db());
+    ASSERT_TRUE(q.exec("SELECT p.p_name FROM Products p LEFT JOIN ProductSales ps ON p.p_code = ps.product_code "
+                       "ORDER BY ps.total_quantity_sold DESC NULLS LAST, p.rowid"));
+    while (q.next())
+        expected << q.value(0).toString();
+    ASSERT_EQ(expected.mid(0, 9),
+              (QStringList{"N11", "N1", "N3", "N9", "N13", "N5", "N6", "N0", "N2"})); // the fixture's intent
+    ASSERT_EQ(expected.size(), 14);
+
+    QStringList models, tiles, maps, pages;
+    for (const ProductModel& m : repo.getAllProductModels())
+        models << m.p_name;
+    for (const QVariantMap& row : repo.getAllProducts())
+        maps << row.value("p_name").toString();
+    EXPECT_EQ(models, expected);
+    EXPECT_EQ(maps, expected);
+    // Tiles carry no row: their codes, which repeat, against the expected products' codes.
+    QStringList expectedCodes;
+    ASSERT_TRUE(q.exec("SELECT p.p_code FROM Products p LEFT JOIN ProductSales ps ON p.p_code = ps.product_code "
+                       "ORDER BY ps.total_quantity_sold DESC NULLS LAST, p.rowid"));
+    while (q.next())
+        expectedCodes << q.value(0).toString();
+    for (const ProductTile& t : repo.getAllProductTiles())
+        tiles << t.p_code;
+    EXPECT_EQ(tiles, expectedCodes);
+    for (int pageSize : {1, 4}) {
+        pages.clear();
+        auto pager = ProductTilePager::allProducts();
+        while (!pager->atEnd())
+            for (const ProductTile& t : pager->next(pageSize))
+                pages << t.p_code;
+        EXPECT_EQ(pages, expectedCodes) << pageSize;
+    }
+
+    // The figures find their products through the code index, never the other way round.
+    ASSERT_TRUE(q.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + ProductsRepository::bestSellersQuery()));
+    QStringList steps;
+    while (q.next())
+        steps << q.value(QStringLiteral("detail")).toString();
+    ASSERT_GE(steps.size(), 2) << steps.join(" / ").toStdString();
+    EXPECT_EQ(steps[0], QStringLiteral("SCAN ps")) << steps.join(" / ").toStdString();
+    EXPECT_TRUE(steps[1].startsWith("SEARCH p USING") && steps[1].contains("idx_products_code"))
+        << steps.join(" / ").toStdString();
+}
+
 namespace {
 
 QStringList* capturedLines = nullptr;
