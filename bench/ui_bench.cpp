@@ -29,6 +29,8 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -88,6 +90,13 @@ void resetPeakMemory() {
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     if (refs.open(QIODevice::WriteOnly))
         refs.write("5");
+}
+
+// This thread's CPU time in milliseconds: the work of the UI thread, without the time it waited for a core.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 double milliseconds(std::chrono::steady_clock::time_point from) {
@@ -377,12 +386,14 @@ private:
 // finished. 20 products scanned in turn, every fourth scan a product already in the cart (its line grows and moves
 // to the top); the cart is emptied after each round, outside the timing. p50 and p99 of all scans, in
 // milliseconds. "grab_p50_ms"/"grab_p99_ms" time the earlier measure of the same scans: the whole cart list
-// rendered again into a picture after each scan.
+// rendered again into a picture after each scan. "cpu_p50_ms"/"cpu_p99_ms" are the UI thread's own CPU time for the
+// same scans: on a shared machine the wall time also holds the waits for a core. QUILLMART_BENCH_SCAN_TIMES=1
+// prints every scan's wall and CPU time (scan n of each round of 20 is the cart's line n+1, or a repeat).
 void scanToCartLine(benchmark::State& state, bool grabWhole) {
     Till& t = till();
     t.cart->clearCart();
     t.page->grab();
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     PaintWatch watch;
     int i = 0;
     for (auto _ : state) {
@@ -401,6 +412,7 @@ void scanToCartLine(benchmark::State& state, bool grabWhole) {
         }
         const double before = t.cart->orderLines().isEmpty() ? 0 : t.cart->orderLines().first().p_Quantity;
         const auto lines = t.cart->orderLines().size();
+        const double cpuStart = threadCpuMs();
         const auto start = std::chrono::steady_clock::now();
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         QCoreApplication::sendEvent(t.page.get(), &enter);
@@ -415,10 +427,16 @@ void scanToCartLine(benchmark::State& state, bool grabWhole) {
                 QCoreApplication::processEvents();
         }
         times.push_back(milliseconds(start));
+        cpu.push_back(threadCpuMs() - cpuStart);
     }
     t.cart->clearCart();
     state.counters["p50_ms"] = percentile(times, 0.5);
     state.counters["p99_ms"] = percentile(times, 0.99);
+    state.counters["cpu_p50_ms"] = percentile(cpu, 0.5);
+    state.counters["cpu_p99_ms"] = percentile(cpu, 0.99);
+    if (qEnvironmentVariableIsSet("QUILLMART_BENCH_SCAN_TIMES"))
+        for (size_t k = 0; k < times.size(); ++k)
+            std::fprintf(stderr, "scan %zu %.3f %.3f\n", k, times[k], cpu[k]);
 }
 
 void BM_ScanToCartLine100k(benchmark::State& state) {

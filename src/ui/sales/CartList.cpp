@@ -4,6 +4,7 @@
 #include "selling/CartProvider.h"
 #include "ui/sales/CartLineText.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -158,6 +159,12 @@ CartList::CartList(CartProvider& cart, Authorize authorize, QWidget* parent)
 
     content_ = new QWidget;
     content_->setObjectName(QStringLiteral("cartLines"));
+    // The lines' backdrop paints itself, with the colour that showed through it, and keeps its top-left: so
+    // Qt can move the painted lines by copying their pixels (see showNewTopLine) and, as the list grows, paints
+    // only what is new.
+    content_->setBackgroundRole(scroll_->viewport()->backgroundRole());
+    content_->setAutoFillBackground(true);
+    content_->setAttribute(Qt::WA_StaticContents);
     linesLayout_ = new QVBoxLayout(content_);
     linesLayout_->setContentsMargins(0, 0, 4, 0);
     linesLayout_->setSpacing(6);
@@ -181,6 +188,9 @@ void CartList::refresh() {
     // added or increased on top, so the others move down unchanged); a changed line takes a left-over widget of
     // the same shape and gets its new texts; only the rest are built.
     const int count = int(lines.size());
+    QList<QFrame*> before;
+    for (const Line& line : lines_)
+        before << line.frame;
     QList<CartLineText> texts;
     texts.reserve(count);
     for (const auto& line : lines)
@@ -189,6 +199,8 @@ void CartList::refresh() {
     lines_ = QList<Line>(count);
     std::vector<bool> taken(size_t(old.size()), false);
     std::vector<bool> placed(size_t(count), false);
+    // True while every line but the first is the one that was above it before, with the same texts.
+    bool shiftedDown = count == old.size() + 1 && count > 1;
     for (int i = 0; i < count; ++i) {
         for (int j = 0; j < old.size(); ++j) {
             if (!taken[size_t(j)] && sameText(old[j].text, texts[i])) {
@@ -197,6 +209,7 @@ void CartList::refresh() {
                 break;
             }
         }
+        shiftedDown = shiftedDown && (i == 0 ? !placed[0] : placed[size_t(i)] && lines_[i].frame == before[i - 1]);
     }
     for (int i = 0; i < count; ++i) {
         if (placed[size_t(i)])
@@ -240,11 +253,43 @@ void CartList::refresh() {
             if (auto* remove = line.frame->findChild<QPushButton*>(QString(), Qt::FindDirectChildrenOnly))
                 remove->setObjectName(QStringLiteral("cartLineRemove_%1").arg(i));
         }
-        if (!placed[size_t(i)])
-            line.frame->show(); // at once, not on the next event loop pass: the keyboard may go to it now
+        // At once, not on the next event loop pass: the keyboard may go to it now.
+        if (i == 0 && shiftedDown)
+            showNewTopLine(line.frame);
+        else if (!placed[size_t(i)])
+            line.frame->show();
     }
     if (focused >= 0 && !focusLine(focused) && focusReturn_)
         focusReturn_->setFocus();
+}
+
+void CartList::showNewTopLine(QFrame* top) {
+    // A line added on top moves every other line down by its height and the spacing. Moved by the layout, each line
+    // would be painted again (a line has rounded corners, so Qt cannot copy its pixels alone): with 15 lines in
+    // view that was most of a scan's time. Here the lines and their painted pixels are moved together by
+    // scrolling the backdrop before anything else in it changes (Qt copies pixels only where nothing waits to be
+    // painted); the layout then finds them in place and only the new line is painted. Should the height differ from
+    // what the layout gives, the layout moves the lines the rest of the way and they are painted as before.
+    if (content_->isVisible()) {
+        top->ensurePolished(); // the list's style sheet sets fonts: the height is measured with them
+        const QMargins margins = linesLayout_->contentsMargins();
+        const int width = content_->width() - margins.left() - margins.right();
+        const int height = top->hasHeightForWidth() ? top->heightForWidth(width) : top->sizeHint().height();
+        if (height > 0) {
+            content_->scroll(0, height + linesLayout_->spacing());
+            // In its place before it is shown: a widget never laid out is 640 by 480, and showing it there would
+            // have the whole list painted again.
+            top->setGeometry(margins.left(), margins.top(), width, height);
+        }
+    }
+    // Shown with the layout held (showing a widget lays its parent out at once, in the old height): the scroll
+    // area first grows the backdrop to the new height, then the layout places the lines once.
+    linesLayout_->setEnabled(false);
+    top->show();
+    QEvent relayout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(scroll_, &relayout);
+    linesLayout_->setEnabled(true);
+    linesLayout_->activate();
 }
 
 int CartList::positionOf(const QFrame* frame) const {

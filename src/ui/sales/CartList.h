@@ -47,6 +47,7 @@ private:
     };
 
     void refresh();
+    void showNewTopLine(QFrame* top);
     QFrame* makeLine(const CartLineText& text);
     int positionOf(const QFrame* frame) const;
     static void showTexts(QFrame* frame, const CartLineText& text);

@@ -25,6 +25,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -380,6 +382,52 @@ TEST(HomePageCart, LinesFollowTheCartWhenALineMovesToTheTop) {
     list->findChild<QPushButton*>(QStringLiteral("cartLineRemove_1"))->click();
     ASSERT_EQ(env.cart->orderLines().size(), 2);
     EXPECT_EQ(env.cart->orderLines().at(1).p_code, last);
+}
+
+// The list moves its painted lines rather than painting them again as lines come and go: what the window shows of
+// the cart after each change is what a fresh rendering of it shows (no line left behind, none half drawn), with
+// lines of one and of two text rows, past the height of the list, a line moved to the top and one removed.
+TEST(HomePageCart, LinesOnScreenMatchAFreshRenderingAsTheCartChanges) {
+    SalesEnv env;
+    QList<ProductModel> stock;
+    for (int i = 0; i < 14; ++i)
+        stock << product(
+            QStringLiteral("P%1").arg(i),
+            i % 3 ? QStringLiteral("Item %1").arg(i)
+                  : QStringLiteral("Item %1 with a name long enough to take a second row in the cart").arg(i),
+            1.5 + i);
+    addProducts(stock);
+    openTill(env);
+    Screen s(env);
+    CartList* list = s.page->cartList();
+    // The lines' viewport (the scroll bar beside it is drawn by the style, shaded a little differently each way).
+    QWidget* lines = list->findChild<QScrollArea*>(QStringLiteral("cartScroll"))->viewport();
+    auto shownMatchesFresh = [&] {
+        testsupport::processPendingEvents();
+        const QRect area(lines->mapTo(&s.nav, QPoint(0, 0)), lines->size());
+        // The offscreen platform hands back the window's backing store: what has been painted so far.
+        const QImage onScreen = s.nav.screen()->grabWindow(s.nav.winId()).toImage().copy(area);
+        const QImage fresh = s.nav.grab().toImage().copy(area);
+        return onScreen.convertToFormat(QImage::Format_RGB32) == fresh.convertToFormat(QImage::Format_RGB32);
+    };
+    for (int i = 0; i < stock.size(); ++i) {
+        env.cart->addToCart(stock[i]);
+        EXPECT_TRUE(shownMatchesFresh()) << "after adding line " << i;
+    }
+    env.cart->addToCart(stock[5]);
+    EXPECT_TRUE(shownMatchesFresh()) << "after a line moved to the top";
+    env.cart->removefromCartByIdex(3);
+    EXPECT_TRUE(shownMatchesFresh()) << "after a removal";
+    env.cart->addToCart(stock[3]);
+    EXPECT_TRUE(shownMatchesFresh()) << "after adding again";
+    // The lines stand one below the other in cart order.
+    for (int i = 1; i < env.cart->orderLines().size(); ++i) {
+        auto* above = list->findChild<QWidget*>(QStringLiteral("cartLine_%1").arg(i - 1));
+        auto* line = list->findChild<QWidget*>(QStringLiteral("cartLine_%1").arg(i));
+        ASSERT_TRUE(above && line);
+        EXPECT_GT(line->y(), above->geometry().bottom()) << i;
+        EXPECT_EQ(line->findChild<QLabel*>(QStringLiteral("lineName"))->text(), env.cart->orderLines().at(i).p_name);
+    }
 }
 
 TEST(HomePageAppBar, UnsentIndicatorCountsOnTap) {
