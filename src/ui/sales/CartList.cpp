@@ -86,6 +86,43 @@ protected:
     }
 };
 
+// The product name: it wraps onto a second row when long. A wrapping label lays its text out again each time the
+// list asks its height for a width, and the list asks every line at two widths whenever a line comes (its own
+// preferred width and the real one): with a dozen lines that was a fifth of a scan's time. The heights it found
+// for its current text and font are kept.
+class NameLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    int heightForWidth(int width) const override {
+        if (text() != text_ || font() != font_) {
+            text_ = text();
+            font_ = font();
+            heights_.clear();
+        }
+        for (const auto& [w, h] : heights_)
+            if (w == width)
+                return h;
+        const int height = QLabel::heightForWidth(width);
+        if (heights_.size() >= 4)
+            heights_.erase(heights_.begin());
+        heights_.emplace_back(width, height);
+        return height;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        // Margins, indent and style may change the height too.
+        heights_.clear();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable QString text_;
+    mutable QFont font_;
+    mutable std::vector<std::pair<int, int>> heights_;
+};
+
 bool sameOptions(const QList<CartLineText::Option>& a, const QList<CartLineText::Option>& b) {
     if (a.size() != b.size())
         return false;
@@ -227,18 +264,14 @@ void CartList::refresh() {
     for (int j = 0; j < old.size(); ++j) {
         if (taken[size_t(j)])
             continue;
-        // Detached at once so that look-ups by name find only the lines shown; deleted once its events are done
-        // (the removal may come from this line's own key press).
-        QFrame* gone = old[j].frame;
-        gone->hide();
-        linesLayout_->removeWidget(gone);
-        gone->setParent(nullptr);
-        gone->deleteLater();
+        park(std::move(old[j]));
     }
     for (int i = 0; i < count; ++i) {
         Line& line = lines_[i];
         if (!placed[size_t(i)]) {
-            line.frame = makeLine(texts[i]);
+            line.frame = takeSpare(texts[i]);
+            if (!line.frame)
+                line.frame = makeLine(texts[i]);
             line.text = texts[i];
         }
         // The layout follows the cart's order; a widget already at its place is left alone.
@@ -290,6 +323,62 @@ void CartList::showNewTopLine(QFrame* top) {
     QCoreApplication::sendEvent(scroll_, &relayout);
     linesLayout_->setEnabled(true);
     linesLayout_->activate();
+}
+
+namespace {
+// A kept line's named widgets lose their names while it waits, so that look-ups by name find only the lines shown;
+// they get them back when it is used again.
+const char* const keptName = "cartLineKeptName";
+
+void hideNames(QFrame* frame) {
+    frame->setObjectName(QString());
+    for (QWidget* w : frame->findChildren<QWidget*>()) {
+        if (w->objectName().isEmpty())
+            continue;
+        w->setProperty(keptName, w->objectName());
+        w->setObjectName(QString());
+    }
+}
+
+void restoreNames(QFrame* frame) {
+    for (QWidget* w : frame->findChildren<QWidget*>()) {
+        const QVariant name = w->property(keptName);
+        if (name.isValid())
+            w->setObjectName(name.toString());
+    }
+}
+} // namespace
+
+void CartList::park(Line line) {
+    QFrame* gone = line.frame;
+    gone->hide();
+    linesLayout_->removeWidget(gone);
+    // The widgets of a line that goes are kept hidden for the lines of the next sale: building a line, giving it
+    // its place in the list and styling it was a third of a scan's time.
+    if (spare_.size() < maxSpareLines) {
+        hideNames(gone);
+        spare_.push_back(std::move(line));
+        return;
+    }
+    // Detached at once so that look-ups by name find only the lines shown; deleted once its events are done (the
+    // removal may come from this line's own key press).
+    gone->setParent(nullptr);
+    gone->deleteLater();
+}
+
+QFrame* CartList::takeSpare(const CartLineText& text) {
+    for (auto it = spare_.begin(); it != spare_.end(); ++it) {
+        if (!sameShape(it->text, text))
+            continue;
+        QFrame* frame = it->frame;
+        const CartLineText shown = it->text;
+        spare_.erase(it);
+        restoreNames(frame);
+        if (!sameText(shown, text))
+            showTexts(frame, text);
+        return frame;
+    }
+    return nullptr;
 }
 
 int CartList::positionOf(const QFrame* frame) const {
@@ -357,7 +446,8 @@ QFrame* CartList::makeLine(const CartLineText& text) {
     outer->addLayout(rows, 1);
 
     auto* first = new QHBoxLayout;
-    auto* name = makeLabel(QStringLiteral("lineName"), text.name);
+    auto* name = new NameLabel(text.name);
+    name->setObjectName(QStringLiteral("lineName"));
     QFont bold = name->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.1);

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 #include <qcoro/qcorotask.h>
+#include <vector>
 
 class CartProvider;
 class QFrame;
@@ -47,6 +48,10 @@ private:
     };
 
     void refresh();
+    // Hides a line that went, keeping its widgets for a later line of the same shape (or deletes them).
+    void park(Line line);
+    // A kept line widget of the shape of text, showing text; nullptr when none is kept.
+    QFrame* takeSpare(const CartLineText& text);
     void showNewTopLine(QFrame* top);
     QFrame* makeLine(const CartLineText& text);
     int positionOf(const QFrame* frame) const;
@@ -59,5 +64,8 @@ private:
     QWidget* content_;
     QVBoxLayout* linesLayout_;
     QList<Line> lines_;
+    // Widgets of lines that went, hidden, for the lines to come.
+    std::vector<Line> spare_;
+    static constexpr size_t maxSpareLines = 40;
     QPointer<QWidget> focusReturn_;
 };

@@ -384,9 +384,10 @@ TEST(HomePageCart, LinesFollowTheCartWhenALineMovesToTheTop) {
     EXPECT_EQ(env.cart->orderLines().at(1).p_code, last);
 }
 
-// The list moves its painted lines rather than painting them again as lines come and go: what the window shows of
-// the cart after each change is what a fresh rendering of it shows (no line left behind, none half drawn), with
-// lines of one and of two text rows, past the height of the list, a line moved to the top and one removed.
+// The list moves its painted lines rather than painting them again as lines come and go, and keeps the widgets of
+// lines that went for later ones: what the window shows of the cart after each change is what a fresh rendering of
+// it shows (no line left behind, none half drawn), with lines of one and of two text rows, past the height of the
+// list, a line moved to the top, one removed, and the next sale's lines.
 TEST(HomePageCart, LinesOnScreenMatchAFreshRenderingAsTheCartChanges) {
     SalesEnv env;
     QList<ProductModel> stock;
@@ -402,13 +403,19 @@ TEST(HomePageCart, LinesOnScreenMatchAFreshRenderingAsTheCartChanges) {
     CartList* list = s.page->cartList();
     // The lines' viewport (the scroll bar beside it is drawn by the style, shaded a little differently each way).
     QWidget* lines = list->findChild<QScrollArea*>(QStringLiteral("cartScroll"))->viewport();
+    // A change may take a few rounds of posted events to settle (the scroll bar goes once the list has been laid
+    // out, and is painted over after that); stale pixels never go, however long the loop runs.
     auto shownMatchesFresh = [&] {
-        testsupport::processPendingEvents();
-        const QRect area(lines->mapTo(&s.nav, QPoint(0, 0)), lines->size());
-        // The offscreen platform hands back the window's backing store: what has been painted so far.
-        const QImage onScreen = s.nav.screen()->grabWindow(s.nav.winId()).toImage().copy(area);
-        const QImage fresh = s.nav.grab().toImage().copy(area);
-        return onScreen.convertToFormat(QImage::Format_RGB32) == fresh.convertToFormat(QImage::Format_RGB32);
+        for (int round = 0; round < 10; ++round) {
+            testsupport::processPendingEvents();
+            const QRect area(lines->mapTo(&s.nav, QPoint(0, 0)), lines->size());
+            // The offscreen platform hands back the window's backing store: what has been painted so far.
+            const QImage onScreen = s.nav.screen()->grabWindow(s.nav.winId()).toImage().copy(area);
+            const QImage fresh = s.nav.grab().toImage().copy(area);
+            if (onScreen.convertToFormat(QImage::Format_RGB32) == fresh.convertToFormat(QImage::Format_RGB32))
+                return true;
+        }
+        return false;
     };
     for (int i = 0; i < stock.size(); ++i) {
         env.cart->addToCart(stock[i]);
@@ -420,6 +427,17 @@ TEST(HomePageCart, LinesOnScreenMatchAFreshRenderingAsTheCartChanges) {
     EXPECT_TRUE(shownMatchesFresh()) << "after a removal";
     env.cart->addToCart(stock[3]);
     EXPECT_TRUE(shownMatchesFresh()) << "after adding again";
+    // The next sale's lines take the widgets of the last one's: only the lines shown are found by name.
+    env.cart->clearCart();
+    EXPECT_TRUE(shownMatchesFresh()) << "after the cart was emptied";
+    EXPECT_TRUE(list->findChildren<QLabel*>(QStringLiteral("lineName")).isEmpty());
+    for (int i : {7, 0, 2}) {
+        env.cart->addToCart(stock[i]);
+        EXPECT_TRUE(shownMatchesFresh()) << "after adding line " << i << " to the next sale";
+    }
+    EXPECT_EQ(list->findChildren<QLabel*>(QStringLiteral("lineName")).size(), 3);
+    EXPECT_EQ(list->findChildren<QLabel*>(QStringLiteral("linePrice")).size(), 3);
+    EXPECT_EQ(list->findChild<QWidget*>(QStringLiteral("cartLine_3")), nullptr);
     // The lines stand one below the other in cart order.
     for (int i = 1; i < env.cart->orderLines().size(); ++i) {
         auto* above = list->findChild<QWidget*>(QStringLiteral("cartLine_%1").arg(i - 1));
@@ -427,6 +445,9 @@ TEST(HomePageCart, LinesOnScreenMatchAFreshRenderingAsTheCartChanges) {
         ASSERT_TRUE(above && line);
         EXPECT_GT(line->y(), above->geometry().bottom()) << i;
         EXPECT_EQ(line->findChild<QLabel*>(QStringLiteral("lineName"))->text(), env.cart->orderLines().at(i).p_name);
+        EXPECT_EQ(line->findChild<QLabel*>(QStringLiteral("linePrice"))->text(),
+                  CartLineText::of(env.cart->orderLines().at(i)).price);
+        EXPECT_NE(line->findChild<QPushButton*>(QStringLiteral("cartLineRemove_%1").arg(i)), nullptr);
     }
 }
 
