@@ -20,6 +20,12 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 
+// The till's database in this process: the one the till's code under measure reads and writes.
+static AppDatabase& tillDatabase() {
+    static AppDatabase* database = new AppDatabase;
+    return *database;
+}
+
 namespace {
 
 ProductModel catalogueProduct(int i) {
@@ -36,7 +42,7 @@ ProductModel catalogueProduct(int i) {
 // A database with a catalogue of `products` products, two tiers for every tenth one and a sales tally.
 struct Shop {
     explicit Shop(int products) {
-        AppDatabase::instance().openAt(dir.filePath(QStringLiteral("app_database.db")));
+        tillDatabase().openAt(dir.filePath(QStringLiteral("app_database.db")));
         prefs = std::make_unique<Preferences>(dir.filePath(QStringLiteral("preferences.ini")));
         prefs->setString(PrefKeys::username, QStringLiteral("bench"));
         QList<ProductModel> catalogue;
@@ -51,10 +57,10 @@ struct Shop {
             if (i % 4 == 0)
                 sold.append({catalogue.last().p_code, double(i % 50)});
         }
-        ProductsRepository().addBatch(catalogue);
-        DiscountMatrixRepository().addBatch(tiers);
-        ProductSalesRepository().addOrUpdateProductSalesList(sold);
-        cart = std::make_unique<CartProvider>(*prefs);
+        ProductsRepository(tillDatabase()).addBatch(catalogue);
+        DiscountMatrixRepository(tillDatabase()).addBatch(tiers);
+        ProductSalesRepository(tillDatabase()).addOrUpdateProductSalesList(sold);
+        cart = std::make_unique<CartProvider>(*prefs, tillDatabase());
         CustomerModel customer;
         customer.Cust_code = QStringLiteral("C1");
         cart->selectedCustomer = customer;
@@ -63,7 +69,7 @@ struct Shop {
     ~Shop() {
         cart.reset();
         prefs.reset();
-        AppDatabase::instance().close();
+        tillDatabase().close();
     }
     void fill(int lines) {
         for (int i = 0; i < lines; ++i)
@@ -136,7 +142,7 @@ BENCHMARK(BM_RecallOrder_50Lines)->Unit(benchmark::kMicrosecond)->Repetitions(5)
 // Baseline: the same 51 rows (one order, 50 lines) inserted in one transaction with bare prepared statements.
 void BM_BareInsert_51Rows(benchmark::State& state) {
     Shop shop(100000);
-    QSqlDatabase db = AppDatabase::instance().db();
+    QSqlDatabase db = tillDatabase().db();
     for (auto _ : state) {
         QSqlQuery q(db);
         q.exec(QStringLiteral("BEGIN"));

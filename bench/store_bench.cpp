@@ -19,6 +19,12 @@
 #include <unordered_map>
 #include <vector>
 
+// The till's database in this process: the one the till's code under measure reads and writes.
+static AppDatabase& tillDatabase() {
+    static AppDatabase* database = new AppDatabase;
+    return *database;
+}
+
 namespace {
 
 constexpr int catalogueSize = 100000;
@@ -57,7 +63,7 @@ QList<DiscountMatrixModel> tiers(const QList<ProductModel>& products) {
 }
 
 sqlite3* appConnection() {
-    const QVariant handle = AppDatabase::instance().db().driver()->handle();
+    const QVariant handle = tillDatabase().db().driver()->handle();
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
@@ -85,8 +91,8 @@ struct Pair {
 
 struct Store {
     QTemporaryDir dir;
-    Store() { AppDatabase::instance().openAt(dir.filePath(QStringLiteral("bench.db"))); }
-    ~Store() { AppDatabase::instance().close(); }
+    Store() { tillDatabase().openAt(dir.filePath(QStringLiteral("bench.db"))); }
+    ~Store() { tillDatabase().close(); }
 };
 
 // A product as plain C++ values: what the baselines read into.
@@ -183,8 +189,8 @@ void BM_AddBatch100kProducts200kTiers(benchmark::State& state) {
         }
         Store store;
         const auto start = std::chrono::steady_clock::now();
-        ProductsRepository().addBatch(products);
-        DiscountMatrixRepository().addBatch(discountTiers);
+        ProductsRepository(tillDatabase()).addBatch(products);
+        DiscountMatrixRepository(tillDatabase()).addBatch(discountTiers);
         pair.store.push_back(seconds(start));
         state.SetIterationTime(pair.store.back());
     }
@@ -194,11 +200,11 @@ void BM_AddBatch100kProducts200kTiers(benchmark::State& state) {
 // A till that has been selling: the catalogue, 1,000 products with sales figures.
 struct SellingStore : Store {
     SellingStore() {
-        ProductsRepository().addBatch(catalogue(catalogueSize));
+        ProductsRepository(tillDatabase()).addBatch(catalogue(catalogueSize));
         QList<ProductSalesModel> sold;
         for (int i = 0; i < 1000; ++i)
             sold.append({QStringLiteral("P%1").arg(i * 7), double(i % 13)});
-        ProductSalesRepository().addOrUpdateProductSalesList(sold);
+        ProductSalesRepository(tillDatabase()).addOrUpdateProductSalesList(sold);
     }
 };
 
@@ -210,7 +216,7 @@ struct SellingStore : Store {
 // result is freed after its time is taken.
 void BM_GetAllProductModels100k(benchmark::State& state) {
     SellingStore store;
-    ProductsRepository repo;
+    ProductsRepository repo(tillDatabase());
     Pair pair;
     std::vector<double> plan;
     sqlite3* db = appConnection();
@@ -273,7 +279,7 @@ void BM_GetAllProductModels100k(benchmark::State& state) {
 // The scanner's look-up of one barcode among 100,000 products, as the scan handler makes it (a record).
 void BM_FindByBarcode(benchmark::State& state) {
     SellingStore store;
-    ProductsRepository repo;
+    ProductsRepository repo(tillDatabase());
     Pair pair;
     sqlite3* db = appConnection();
     // The baseline keeps its statement prepared too.
@@ -306,7 +312,7 @@ void BM_FindByBarcode(benchmark::State& state) {
 // A search in the filter (name or description containing the text), the grid's columns of every match.
 void BM_FindTilesWithFilters100k(benchmark::State& state) {
     SellingStore store;
-    ProductsRepository repo;
+    ProductsRepository repo(tillDatabase());
     Pair pair;
     sqlite3* db = appConnection();
     const QString search = QStringLiteral("99");

@@ -38,6 +38,12 @@
 #include <string_view>
 #include <vector>
 
+// The till's database in this process: the one the till's code under measure reads and writes.
+static AppDatabase& tillDatabase() {
+    static AppDatabase* database = new AppDatabase;
+    return *database;
+}
+
 using nlohmann::ordered_json;
 
 namespace {
@@ -124,7 +130,7 @@ struct Till {
     AppConfig config;
 
     explicit Till(simtesting::SimProcess& sim) : prefs(dir.filePath(QStringLiteral("preferences.ini"))) {
-        AppDatabase::instance().openAt(dir.filePath(QStringLiteral("app_database.db")));
+        tillDatabase().openAt(dir.filePath(QStringLiteral("app_database.db")));
         prefs.setString(QString::fromLatin1(PrefKeys::username), QStringLiteral("demo"));
         runVoid(secrets.write(QString::fromLatin1(PrefKeys::apikey), sim.apiKey()));
         config.posUrl = sim.baseUrl().toString();
@@ -132,8 +138,8 @@ struct Till {
         config.caFile = sim.caFile();
         config.offlinePassword = QStringLiteral("4321");
     }
-    ~Till() { AppDatabase::instance().close(); }
-    BackofficeContext context() { return BackofficeContext{config, prefs, secrets}; }
+    ~Till() { tillDatabase().close(); }
+    BackofficeContext context() { return BackofficeContext{config, prefs, secrets, tillDatabase()}; }
 };
 
 // A bare client: one QNetworkAccessManager trusting the simulator's CA, posting JSON and waiting for the answer.
@@ -319,7 +325,7 @@ void BM_UploadDrain_Till(benchmark::State& state) {
         state.PauseTiming();
         sim.reset();
         Till till(sim);
-        InvoiceRepository repo;
+        InvoiceRepository repo(tillDatabase());
         repo.transaction([&] {
             for (const InvoiceModel& sale : sales)
                 repo.addInvoice(sale);

@@ -34,6 +34,12 @@
 #include <memory>
 #include <vector>
 
+// The till's database in this process: the one the till's code under measure reads and writes.
+static AppDatabase& tillDatabase() {
+    static AppDatabase* database = new AppDatabase;
+    return *database;
+}
+
 namespace {
 
 constexpr int catalogueSize = 100000;
@@ -119,13 +125,13 @@ struct Till {
 
     Till() {
         qputenv("QUILLMART_DATA_DIR", dir.path().toUtf8());
-        AppDatabase::instance().openAt(dir.filePath(QStringLiteral("app_database.db")));
+        tillDatabase().openAt(dir.filePath(QStringLiteral("app_database.db")));
         // In slices, so the catalogue built here does not count towards the screen's peak memory.
         for (int i = 0; i < catalogueSize; i += 5000)
-            ProductsRepository().addBatch(catalogue(i, 5000));
+            ProductsRepository(tillDatabase()).addBatch(catalogue(i, 5000));
         ctx = std::make_unique<AppContext>(
             AppConfig{}, std::make_unique<Preferences>(dir.filePath(QStringLiteral("preferences.ini"))),
-            std::make_unique<InMemorySecretStore>(), AppDatabase::instance());
+            std::make_unique<InMemorySecretStore>(), tillDatabase());
         ctx->setPrompts(std::make_unique<NoPrompts>());
         ctx->preferences().setString(QStringLiteral("username"), QStringLiteral("bench"));
         // A shop that has been selling: 2,000 products have sales figures and lead the grid.
@@ -133,9 +139,9 @@ struct Till {
         for (int i = 0; i < 2000; ++i)
             sold.append(
                 {QStringLiteral("P%1").arg(i * 37 % catalogueSize, 6, 10, QLatin1Char('0')), double(i % 50 + 1)});
-        ProductSalesRepository().addOrUpdateProductSalesList(sold);
-        TillSession(ctx->preferences()).recordTillAction(QStringLiteral("OPEN"), 100);
-        cart = std::make_unique<CartProvider>(ctx->preferences());
+        ProductSalesRepository(tillDatabase()).addOrUpdateProductSalesList(sold);
+        TillSession(ctx->preferences(), tillDatabase()).recordTillAction(QStringLiteral("OPEN"), 100);
+        cart = std::make_unique<CartProvider>(ctx->preferences(), tillDatabase());
         // What the program holds from here on: the stored catalogue, then the sales screen.
         resetPeakMemory();
         openSalesScreen();
@@ -155,7 +161,7 @@ struct Till {
         page.reset();
         cart.reset();
         ctx.reset();
-        AppDatabase::instance().close();
+        tillDatabase().close();
     }
 
     void paintGrid() { page->grid()->viewport()->grab(); }
@@ -218,21 +224,21 @@ void BM_LoadGrid100k(benchmark::State& state) {
 void BM_ReadTiles100k(benchmark::State& state) {
     till();
     for (auto _ : state)
-        benchmark::DoNotOptimize(ProductsRepository().getAllProductTiles().size());
+        benchmark::DoNotOptimize(ProductsRepository(tillDatabase()).getAllProductTiles().size());
 }
 
 // The same rows in table order (no join, no sort): what the popularity order costs.
 void BM_ReadTilesTableOrder100k(benchmark::State& state) {
     till();
     for (auto _ : state)
-        benchmark::DoNotOptimize(ProductsRepository().findTilesWithFilters({}, {}, {}).size());
+        benchmark::DoNotOptimize(ProductsRepository(tillDatabase()).findTilesWithFilters({}, {}, {}).size());
 }
 
 // Baseline: the same query read through QSqlQuery, a QVariant per value (how the grid read before).
 void BM_ReadTilesQtSql100k(benchmark::State& state) {
     till();
     for (auto _ : state) {
-        QSqlQuery q(AppDatabase::instance().db());
+        QSqlQuery q(tillDatabase().db());
         q.setForwardOnly(true);
         q.exec(QStringLiteral("SELECT p.p_code, p.p_name, p.p_price, p.p_Quantity, p.p_category_color, "
                               "p.p_category_TEXT_color, p.p_salesoptionName FROM Products p LEFT JOIN ProductSales "
@@ -273,7 +279,7 @@ void BM_SearchKeystroke100k(benchmark::State& state) {
 // keystroke did before (no quick containment test, no narrowing), the statement only (no widgets).
 double likeScanMs(const QString& search) {
     const auto start = std::chrono::steady_clock::now();
-    QSqlQuery q(AppDatabase::instance().db());
+    QSqlQuery q(tillDatabase().db());
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT p.p_code, p.p_name, p.p_price, p.p_Quantity, p.p_category_color, "
                              "p.p_category_TEXT_color, p.p_salesoptionName FROM Products p "
@@ -333,7 +339,8 @@ void BM_SearchFirstKeystrokeWholeRead100k(benchmark::State& state) {
         state.PauseTiming();
         t.page->grid()->setProducts({});
         state.ResumeTiming();
-        t.page->grid()->setProducts(ProductsRepository().findTilesWithFilters(QStringLiteral("a"), {}, {}));
+        t.page->grid()->setProducts(
+            ProductsRepository(tillDatabase()).findTilesWithFilters(QStringLiteral("a"), {}, {}));
         t.paintGrid();
     }
     state.counters["products"] = t.page->grid()->gridModel()->productCount();

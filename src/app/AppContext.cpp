@@ -5,6 +5,7 @@
 #include "printing/PaymentPrinting.h"
 #include "printing/PrinterProvider.h"
 #include "printing/PrinterTransport.h"
+#include "printing/SpoolerClient.h"
 #include "printing/TestPrintSenders.h"
 #include "selling/CartProvider.h"
 #include "store/AppDatabase.h"
@@ -34,10 +35,11 @@ void AppContext::createSharedHolders() {
     if (holdersCreated_)
         return;
     holdersCreated_ = true;
-    cart_ = std::make_unique<CartProvider>(*preferences_);
+    cart_ = std::make_unique<CartProvider>(*preferences_, database_);
     printerProvider_ = std::make_unique<PrinterProvider>(*preferences_);
-    printerTransport_ = std::make_unique<PrinterTransport>();
-    paymentPrinting_ = std::make_unique<PaymentPrinting>(*preferences_, *printerTransport_);
+    spooler_ = SpoolerClient::create();
+    printerTransport_ = std::make_unique<PrinterTransport>(spooler_.get());
+    paymentPrinting_ = std::make_unique<PaymentPrinting>(*preferences_, database_, *printerTransport_);
     testPrintSenders_ = std::make_unique<TestPrintSenders>();
 }
 
@@ -58,6 +60,10 @@ PrinterProvider& AppContext::printerProvider() {
 PaymentPrinting& AppContext::paymentPrinting() {
     return holder(paymentPrinting_, "PaymentPrinting");
 }
+SpoolerClient& AppContext::spooler() {
+    return holder(spooler_, "spooler");
+}
+
 TestPrintSenders& AppContext::testPrintSenders() {
     return holder(testPrintSenders_, "TestPrintSenders");
 }

@@ -14,6 +14,7 @@ class PrinterProvider;
 class PrinterTransport;
 class PaymentPrinting;
 class TestPrintSenders;
+class SpoolerClient;
 
 // The holder tree: the one object that owns the shared state of a run and is handed by reference to every
 // screen. Nothing else is global (AppDatabase keeps its own single connection and is referred to here).
@@ -52,6 +53,8 @@ public:
     // Prints receipts and order tickets for payments and refunds (the ReceiptPrinter of the selling core).
     PaymentPrinting& paymentPrinting();
     TestPrintSenders& testPrintSenders();
+    // The platform's print spooler, shared by receipt printing and the printer settings.
+    SpoolerClient& spooler();
 
 private:
     AppConfig config_;
@@ -64,6 +67,7 @@ private:
     bool holdersCreated_ = false;
     std::unique_ptr<CartProvider> cart_;
     std::unique_ptr<PrinterProvider> printerProvider_;
+    std::unique_ptr<SpoolerClient> spooler_;
     std::unique_ptr<PrinterTransport> printerTransport_;
     std::unique_ptr<PaymentPrinting> paymentPrinting_;
     std::unique_ptr<TestPrintSenders> testPrintSenders_;

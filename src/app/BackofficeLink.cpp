@@ -7,7 +7,7 @@
 #include "backoffice/CustomHttpClient.h"
 
 BackofficeContext backofficeContext(AppContext& ctx) {
-    return BackofficeContext{ctx.config(), ctx.preferences(), ctx.secrets()};
+    return BackofficeContext{ctx.config(), ctx.preferences(), ctx.secrets(), ctx.database()};
 }
 
 void startBackofficeServices(AppContext& ctx) {

@@ -107,13 +107,14 @@ QCoro::Task<void> BackgroundTaskService::executeTask() {
 QCoro::Task<void> BackgroundTaskService::uploadDocuments(QString apiKey) {
     QList<PendingDocument> pending;
     try {
-        for (const InvoiceRepository::WaitingDocument& invoice : InvoiceRepository().getUnsentDocuments())
+        for (const InvoiceRepository::WaitingDocument& invoice :
+             InvoiceRepository(context_.database).getUnsentDocuments())
             pending.append({PendingDocument::Kind::Invoice, invoice.id, invoice.invoiceData});
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Failed to fetch unsent invoices or other error: ") + errorText(e));
     }
     try {
-        for (const OpenCloseLogModel& log : OpenCloseLogRepository().getUnsentLogs())
+        for (const OpenCloseLogModel& log : OpenCloseLogRepository(context_.database).getUnsentLogs())
             if (log.rowid)
                 pending.append({PendingDocument::Kind::TillLog, *log.rowid, log.logdata});
     } catch (const std::exception& e) {
@@ -123,10 +124,10 @@ QCoro::Task<void> BackgroundTaskService::uploadDocuments(QString apiKey) {
         co_return;
 
     // One client for the tick: its connection is reused from one document to the next.
-    DocumentUploader uploader(endpoints::posApi(context_.config.posUrl),
+    DocumentUploader uploader(context_.database, endpoints::posApi(context_.config.posUrl),
                               CustomHttpClient::createCustomHttpClient(context_.config.caFile));
     // The outcomes are written a batch at a time (see PendingMarks), and whatever is left when the posting ends.
-    PendingMarks marks(markBatch_);
+    PendingMarks marks(context_.database, markBatch_);
     for (const PendingDocument& document : pending) {
         const Verdict verdict = co_await uploader.send(document, apiKey);
         if (verdict.outcome == Outcome::Waiting) {
@@ -154,7 +155,7 @@ void BackgroundTaskService::writeMarks(PendingMarks& marks) {
 QCoro::Task<void> BackgroundTaskService::uploadCustomers(QString apiKey) {
     QList<CustomerModel> customers;
     try {
-        customers = CustomerRepository().getUnSyncedCustomers();
+        customers = CustomerRepository(context_.database).getUnSyncedCustomers();
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Failed to process customer error: ") + errorText(e));
         co_return;
@@ -162,7 +163,8 @@ QCoro::Task<void> BackgroundTaskService::uploadCustomers(QString apiKey) {
     if (customers.isEmpty())
         co_return;
     const std::optional<QString> username = context_.preferences.getString(QString::fromLatin1(PrefKeys::username));
-    CustomerUploader uploader(endpoints::configApi(context_.config.posUrl), context_.config.caFile, customerLimit_);
+    CustomerUploader uploader(context_.database, endpoints::configApi(context_.config.posUrl), context_.config.caFile,
+                              customerLimit_);
     for (const CustomerModel& customer : customers) {
         const Verdict verdict = co_await uploader.upload(customer, apiKey, username);
         if (verdict.outcome == Outcome::Waiting)
@@ -189,7 +191,7 @@ QCoro::Task<BackgroundTaskService::SingleUpload> BackgroundTaskService::uploadIn
     SingleUpload outcome;
     std::optional<InvoiceModel> invoice;
     try {
-        invoice = InvoiceRepository().getInvoiceById(id);
+        invoice = InvoiceRepository(context_.database).getInvoiceById(id);
     } catch (const std::exception& e) {
         outcome.result = Result::Waiting;
         outcome.message = errorText(e);
@@ -210,7 +212,7 @@ QCoro::Task<BackgroundTaskService::SingleUpload> BackgroundTaskService::uploadIn
         outcome.message = QStringLiteral("No account is signed in: nothing was sent");
         co_return outcome;
     }
-    DocumentUploader uploader(endpoints::posApi(context_.config.posUrl),
+    DocumentUploader uploader(context_.database, endpoints::posApi(context_.config.posUrl),
                               CustomHttpClient::createCustomHttpClient(context_.config.caFile));
     PendingDocument document;
     document.kind = PendingDocument::Kind::Invoice;

@@ -2,16 +2,19 @@
 
 #include "store/AppConfig.h"
 
+class AppDatabase;
 class Preferences;
 class SecretStore;
 
 // What the back-office link needs from the running program: the installation settings (hosts, CA file, offline
-// password), the preference store (user name, account keys) and the protected store holding the API key.
-// AppContext hands these out; tests build one over a temporary preference file and an in-memory secret store.
+// password), the preference store (user name, account keys), the protected store holding the API key and the
+// database the downloads fill and the uploads read. AppContext hands these out; tests build one over a temporary
+// preference file, an in-memory secret store and a database file of their own.
 struct BackofficeContext {
     AppConfig config;
     Preferences& preferences;
     SecretStore& secrets;
+    AppDatabase& database;
 };
 
 #include <QCoroTask>

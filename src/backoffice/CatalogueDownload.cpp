@@ -102,9 +102,9 @@ Row settingRow(const char* name, const char* type, const QVariant& value) {
                {QStringLiteral("value"), value}};
 }
 
-void writeFirstPage(const FirstPage& page, const QString& offlinePassword) {
+void writeFirstPage(AppDatabase& db, const FirstPage& page, const QString& offlinePassword) {
     const ordered_json& d = page.data;
-    SettingsRepository settings;
+    SettingsRepository settings(db);
     settings.deleteAllSettings();
     struct Entry {
         const char* name;
@@ -133,7 +133,7 @@ void writeFirstPage(const FirstPage& page, const QString& offlinePassword) {
                                    offlinePassword.isEmpty() ? QVariant() : QVariant(hashSecret(offlinePassword))));
 
     if (page.hasCategories) {
-        CategoryRepository categories;
+        CategoryRepository categories(db);
         categories.deleteAll();
         CategoryModel all;
         all.Category_code = QStringLiteral("all");
@@ -145,12 +145,12 @@ void writeFirstPage(const FirstPage& page, const QString& offlinePassword) {
             categories.addCategory(category.toMap());
     }
     if (page.hasUsers) {
-        UserRepository users;
+        UserRepository users(db);
         users.deleteAllUser();
         users.addUsers(page.users);
     }
     if (page.hasSalesCategories) {
-        SalesCategoryRepository salesCategories;
+        SalesCategoryRepository salesCategories(db);
         salesCategories.deleteAll();
         for (const SalesCategoryModel& category : page.salesCategories)
             salesCategories.addCategory(category.toMap());
@@ -264,12 +264,12 @@ QCoro::Task<CatalogueSummary> downloadCatalogue(BackofficeContext& context, Down
     } while (received < total || !firstPage);
 
     try {
-        BaseRepository(QStringLiteral("Products")).transaction([&] {
-            writeFirstPage(*firstPage, context.config.offlinePassword);
-            ProductsRepository productsRepo;
+        BaseRepository(context.database, QStringLiteral("Products")).transaction([&] {
+            writeFirstPage(context.database, *firstPage, context.config.offlinePassword);
+            ProductsRepository productsRepo(context.database);
             productsRepo.deleteAll();
             productsRepo.addBatch(products);
-            DiscountMatrixRepository tiersRepo;
+            DiscountMatrixRepository tiersRepo(context.database);
             tiersRepo.deleteAll();
             tiersRepo.addBatch(tiers);
         });
@@ -278,15 +278,15 @@ QCoro::Task<CatalogueSummary> downloadCatalogue(BackofficeContext& context, Down
                             plainWriteFailure(QString::fromUtf8(e.what())) +
                             QStringLiteral(". The catalogue on the till is unchanged."));
     }
-    copyCompanyDetailsToPreferences(context.preferences);
+    copyCompanyDetailsToPreferences(context.database, context.preferences);
     summary.products = static_cast<int>(products.size());
     summary.tiers = static_cast<int>(tiers.size());
     diagnostic(QStringLiteral("Catalogue downloaded: %1 products, %2 tiers").arg(summary.products).arg(summary.tiers));
     co_return summary;
 }
 
-void copyCompanyDetailsToPreferences(Preferences& preferences) {
-    const QList<QVariantMap> rows = SettingsRepository().getSettingsByNames(SettingNames::companyDetailNames());
+void copyCompanyDetailsToPreferences(AppDatabase& db, Preferences& preferences) {
+    const QList<QVariantMap> rows = SettingsRepository(db).getSettingsByNames(SettingNames::companyDetailNames());
     for (const QVariantMap& row : rows) {
         const QVariant value = row.value(QStringLiteral("value"));
         preferences.setString(row.value(QStringLiteral("name")).toString(),

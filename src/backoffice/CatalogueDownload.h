@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 
+class AppDatabase;
 class Preferences;
 
 // What a finished catalogue download wrote.
@@ -26,7 +27,7 @@ QCoro::Task<CatalogueSummary> downloadCatalogue(BackofficeContext& context, Down
 
 // Copies the six company details of the Settings table (Company_name, address1, address2, phone, Companyno, Taxno)
 // to the preference store, where receipts read them; a NULL value becomes the empty text.
-void copyCompanyDetailsToPreferences(Preferences& preferences);
+void copyCompanyDetailsToPreferences(AppDatabase& db, Preferences& preferences);
 
 // The progress text for a percentage ("Fetching products 40.0%").
 QString catalogueProgressText(double percent);

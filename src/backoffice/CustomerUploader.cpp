@@ -19,8 +19,9 @@ ordered_json textOrNull(const std::optional<QString>& value) {
 
 } // namespace
 
-CustomerUploader::CustomerUploader(QString configApiAddress, QString caFile, std::chrono::milliseconds limit)
-    : address_(std::move(configApiAddress)), caFile_(std::move(caFile)), limit_(limit) {}
+CustomerUploader::CustomerUploader(AppDatabase& db, QString configApiAddress, QString caFile,
+                                   std::chrono::milliseconds limit)
+    : db_(db), address_(std::move(configApiAddress)), caFile_(std::move(caFile)), limit_(limit) {}
 
 ordered_json CustomerUploader::request(const CustomerModel& customer, const std::optional<QString>& apiKey,
                                        const std::optional<QString>& username) {
@@ -73,7 +74,7 @@ QCoro::Task<Verdict> CustomerUploader::send(CustomerModel customer, std::optiona
 void CustomerUploader::record(const CustomerModel& customer, const Verdict& verdict) {
     if (verdict.outcome == Outcome::Waiting || !customer.rowid)
         return;
-    CustomerRepository customers;
+    CustomerRepository customers(db_);
     if (verdict.outcome == Outcome::Sent) {
         // Keep the till's own code when the back office sends none: an empty code would lose the customer.
         // A row edited meanwhile keeps waiting (with the code) so the edit goes out on the next tick.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+class AppDatabase;
 struct CustomerModel;
 
 // Posts customers added on the till to the configuration API ("addcustomer"), once each, and records the outcome.
@@ -16,7 +17,7 @@ struct CustomerModel;
 class CustomerUploader {
 public:
     // configApiAddress: endpoints::configApi(host), "" when no host is configured.
-    CustomerUploader(QString configApiAddress, QString caFile,
+    CustomerUploader(AppDatabase& db, QString configApiAddress, QString caFile,
                      std::chrono::milliseconds limit = std::chrono::seconds(10));
 
     // The request body: api, command "addcustomer", username, param (name, e-mail, phone, street and the empty
@@ -29,12 +30,13 @@ public:
                                            std::optional<QString> username);
     // Writes a Sent or Failed verdict into the customer's row (by row id), unless the row was edited since it
     // was read for the post: then it keeps waiting (see CustomerRepository). Throws DatabaseError.
-    static void record(const CustomerModel& customer, const uploadrules::Verdict& verdict);
+    void record(const CustomerModel& customer, const uploadrules::Verdict& verdict);
     // send() and record().
     QCoro::Task<uploadrules::Verdict> upload(CustomerModel customer, std::optional<QString> apiKey,
                                              std::optional<QString> username);
 
 private:
+    AppDatabase& db_;
     QString address_;
     QString caFile_;
     std::chrono::milliseconds limit_;

@@ -115,7 +115,7 @@ QCoro::Task<int> fetchAllCustomers(BackofficeContext& context, DownloadProgress&
     }
     int stored = 0;
     try {
-        CustomerRepository repo;
+        CustomerRepository repo(context.database);
         repo.transaction([&] {
             repo.deleteSyncedCustomers();
             // A customer kept on the till may already be in the directory: its upload reached the back office but
@@ -174,7 +174,7 @@ QCoro::Task<int> fetchAllCustomersContacts(BackofficeContext& context, DownloadP
         }
     }
     try {
-        CustomerContactRepository repo;
+        CustomerContactRepository repo(context.database);
         repo.transaction([&] {
             repo.deleteAllCustomerContacts();
             for (const CustomerContactModel& contact : contacts)
@@ -225,7 +225,7 @@ QCoro::Task<std::optional<int>> fetchAllLocations(BackofficeContext& context, Do
         failShape(what, QString::fromUtf8(e.what()));
     }
     try {
-        LocationRepository repo;
+        LocationRepository repo(context.database);
         repo.transaction([&] {
             repo.deleteAllLocations();
             for (const LocationModel& location : locations)

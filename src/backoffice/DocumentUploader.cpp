@@ -47,8 +47,8 @@ ordered_json prepare(const PendingDocument& document, const QString& apiKey) {
 
 } // namespace
 
-DocumentUploader::DocumentUploader(QString posApiAddress, std::shared_ptr<HttpClient> client)
-    : address_(std::move(posApiAddress)), client_(std::move(client)) {}
+DocumentUploader::DocumentUploader(AppDatabase& db, QString posApiAddress, std::shared_ptr<HttpClient> client)
+    : db_(db), address_(std::move(posApiAddress)), client_(std::move(client)) {}
 
 QCoro::Task<Verdict> DocumentUploader::send(PendingDocument document, QString apiKey) {
     ordered_json body;
@@ -74,13 +74,13 @@ QCoro::Task<Verdict> DocumentUploader::send(PendingDocument document, QString ap
 }
 
 void DocumentUploader::record(const PendingDocument& document, const Verdict& verdict) {
-    PendingMarks marks;
+    PendingMarks marks(db_);
     marks.add(document, verdict);
     marks.write();
 }
 
-PendingMarks::PendingMarks(qsizetype limit, std::chrono::milliseconds maxAge)
-    : limit_(std::max<qsizetype>(1, limit)), maxAge_(maxAge) {}
+PendingMarks::PendingMarks(AppDatabase& db, qsizetype limit, std::chrono::milliseconds maxAge)
+    : db_(db), limit_(std::max<qsizetype>(1, limit)), maxAge_(maxAge) {}
 
 void PendingMarks::add(const PendingDocument& document, const Verdict& verdict) {
     if (verdict.outcome == Outcome::Waiting)
@@ -99,11 +99,11 @@ void PendingMarks::write() {
     if (marks_.isEmpty())
         return;
     const QList<Mark> marks = std::exchange(marks_, {});
-    InvoiceRepository invoices;
+    InvoiceRepository invoices(db_);
     invoices.transaction([&] {
         QList<qint64> sentInvoices;
         sentInvoices.reserve(marks.size());
-        OpenCloseLogRepository logs;
+        OpenCloseLogRepository logs(db_);
         for (const Mark& mark : marks) {
             if (mark.kind == PendingDocument::Kind::Invoice) {
                 if (mark.sent)

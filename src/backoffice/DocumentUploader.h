@@ -11,6 +11,8 @@
 #include <memory>
 
 // One stored document waiting for upload: a sale or refund (Invoices) or a till log (OpenCloselog).
+class AppDatabase;
+
 struct PendingDocument {
     enum class Kind { Invoice, TillLog };
     Kind kind = Kind::Invoice;
@@ -29,7 +31,8 @@ struct PendingDocument {
 class PendingMarks {
 public:
     // due() once `limit` marks wait or the oldest of them has waited `maxAge`.
-    explicit PendingMarks(qsizetype limit = 100, std::chrono::milliseconds maxAge = std::chrono::seconds(1));
+    explicit PendingMarks(AppDatabase& db, qsizetype limit = 100,
+                          std::chrono::milliseconds maxAge = std::chrono::seconds(1));
 
     void add(const PendingDocument& document, const uploadrules::Verdict& verdict);
     bool due() const;
@@ -42,6 +45,7 @@ public:
     void write();
 
 private:
+    AppDatabase& db_;
     struct Mark {
         PendingDocument::Kind kind;
         qint64 rowid;
@@ -58,7 +62,7 @@ private:
 // One uploader (and with it one HTTPS connection) serves a whole tick.
 class DocumentUploader {
 public:
-    DocumentUploader(QString posApiAddress, std::shared_ptr<HttpClient> client);
+    DocumentUploader(AppDatabase& db, QString posApiAddress, std::shared_ptr<HttpClient> client);
 
     // Prepares the document (the API key into "api", for a till log also into param.api), posts it once and
     // judges the reply. Never throws: a document that cannot be read is Failed, a post without a usable reply
@@ -67,12 +71,13 @@ public:
 
     // Writes a Sent or Failed verdict into the document's row at once (Waiting leaves it as it is). Throws
     // DatabaseError. A tick collects its verdicts in PendingMarks instead.
-    static void record(const PendingDocument& document, const uploadrules::Verdict& verdict);
+    void record(const PendingDocument& document, const uploadrules::Verdict& verdict);
 
     // send() and record(); a row that cannot be marked is reported in the verdict's message.
     QCoro::Task<uploadrules::Verdict> upload(PendingDocument document, QString apiKey);
 
 private:
+    AppDatabase& db_;
     QString address_;
     std::shared_ptr<HttpClient> client_;
 };

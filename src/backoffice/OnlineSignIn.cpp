@@ -4,7 +4,7 @@
 #include "backoffice/CustomHttpClient.h"
 #include "common/Log.h"
 #include "store/AccountBinding.h"
-#include "store/AppDatabase.h"
+#include "store/DatabaseManager.h"
 #include "store/InvoiceRepository.h"
 #include "store/OpenCloseLogRepository.h"
 #include "store/Preferences.h"
@@ -14,8 +14,8 @@ using nlohmann::ordered_json;
 
 namespace signin {
 
-WaitingUploads countWaitingUploads() {
-    return WaitingUploads{InvoiceRepository().countUnsentInvoices(), OpenCloseLogRepository().countUnsentLogs()};
+WaitingUploads countWaitingUploads(AppDatabase& db) {
+    return WaitingUploads{InvoiceRepository(db).countUnsentInvoices(), OpenCloseLogRepository(db).countUnsentLogs()};
 }
 
 QString accountChangeRefusal(const WaitingUploads& waiting) {
@@ -76,7 +76,7 @@ QCoro::Task<std::optional<QString>> storeAccount(BackofficeContext& context, con
     }
     const bool accountChanges = owner && *owner != accountbinding::fingerprint(account.api);
     if (accountChanges) {
-        const signin::WaitingUploads waiting = signin::countWaitingUploads();
+        const signin::WaitingUploads waiting = signin::countWaitingUploads(context.database);
         if (waiting.any()) {
             // Clearing would lose them, keeping them would send them to the new account.
             const QString message = signin::accountChangeRefusal(waiting);
@@ -88,12 +88,12 @@ QCoro::Task<std::optional<QString>> storeAccount(BackofficeContext& context, con
         if (!view.isShown() || !proceed)
             co_return std::nullopt;
         // Sent and refused sales of the previous account go with the clear; the log says how many were refused.
-        const auto refused =
-            InvoiceRepository().runRawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM Invoices WHERE isSent = -1"));
+        const auto refused = InvoiceRepository(context.database)
+                                 .runRawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM Invoices WHERE isSent = -1"));
         diagnostic(QStringLiteral("Account change: clearing the local data of the previous account (%1 sales the "
                                   "back office had refused are removed with it)")
                        .arg(refused.isEmpty() ? 0 : refused.first().value(QStringLiteral("n")).toInt()));
-        DatabaseManager::clearAllData();
+        DatabaseManager::clearAllData(context.database);
     }
     // The key is stored only once the clear has succeeded; then the data is recorded as the new account's.
     co_await context.secrets.write(apiKeyName, account.api);

@@ -48,7 +48,7 @@ struct WaitingUploads {
     int tillLogs = 0;
     bool any() const { return sales > 0 || tillLogs > 0; }
 };
-WaitingUploads countWaitingUploads();
+WaitingUploads countWaitingUploads(AppDatabase& db);
 // The message that refuses an account change while uploads wait, with their counts.
 QString accountChangeRefusal(const WaitingUploads& waiting);
 

@@ -163,8 +163,8 @@ QString fileNameNow(const QString& base) {
     return fileName(base, local, static_cast<int>(micros % 1000));
 }
 
-std::optional<QString> companyName() {
-    for (const QVariantMap& row : SettingsRepository().getSettingsbyName(QStringLiteral("Company_name"))) {
+std::optional<QString> companyName(AppDatabase& db) {
+    for (const QVariantMap& row : SettingsRepository(db).getSettingsbyName(QStringLiteral("Company_name"))) {
         const QString value = row.value(QStringLiteral("value")).toString();
         if (!value.trimmed().isEmpty())
             return value;

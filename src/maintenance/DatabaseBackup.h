@@ -8,6 +8,8 @@
 
 // A backup that could not be made. message() is meant for the cashier; what() carries the technical cause for
 // the diagnostic log.
+class AppDatabase;
+
 class BackupError : public std::runtime_error {
 public:
     BackupError(const QString& cashierMessage, const std::string& cause)
@@ -48,7 +50,7 @@ QString fileName(const QString& base, const QDateTime& localTime, int microsecon
 QString fileNameNow(const QString& base);
 
 // The "Company_name" row of Settings, when there is one with a non-blank value.
-std::optional<QString> companyName();
+std::optional<QString> companyName(AppDatabase& db);
 
 // Writes the archive folder/fileName and returns its path. The snapshot and the archive are made on a worker
 // thread with their own connection; the caller's event loop keeps running. Throws BackupError when the

@@ -29,19 +29,19 @@ void logJobError(const QString& message) {
                QStringLiteral("] ERROR: ") + message);
 }
 
-ReceiptLine toReceiptLine(const ProductModel& product, bool withTiers) {
+ReceiptLine toReceiptLine(AppDatabase* tiersFrom, const ProductModel& product) {
     ReceiptLine line;
     line.name = product.p_name;
     line.quantity = product.p_Quantity;
     line.price = product.p_price;
     line.taxPercent = product.p_Taxamount;
-    if (withTiers) {
-        for (const auto& tier : DiscountMatrixRepository().getDiscountMatrixByPcode(product.p_code))
+    if (tiersFrom) {
+        for (const auto& tier : DiscountMatrixRepository(*tiersFrom).getDiscountMatrixByPcode(product.p_code))
             line.tiers.push_back({tier.quantityBreak, tier.discountRate});
     }
     if (product.additionalItems) {
         for (const auto& option : *product.additionalItems)
-            line.options.push_back(toReceiptLine(option, false));
+            line.options.push_back(toReceiptLine(nullptr, option));
     }
     return line;
 }
@@ -80,13 +80,13 @@ void showCustomSnackBar1(const Messenger& messenger, const QString& text) {
         messenger(text, 3000);
 }
 
-ReceiptData makeReceiptData(const escpos::PaperProfile& paper, const QList<ProductModel>& lines,
+ReceiptData makeReceiptData(AppDatabase& db, const escpos::PaperProfile& paper, const QList<ProductModel>& lines,
                             const InvoiceModel& invoice, const std::optional<CustomerModel>& customer,
                             const Preferences& prefs) {
     ReceiptData data;
     data.paper = paper;
     for (const auto& product : lines)
-        data.lines.push_back(toReceiptLine(product, true));
+        data.lines.push_back(toReceiptLine(&db, product));
     data.transactionNumber = invoice.transactionNumber;
     data.transactionDateTime = invoice.transactionDateTime;
     data.type = invoice.type;
@@ -105,12 +105,13 @@ ReceiptData makeReceiptData(const escpos::PaperProfile& paper, const QList<Produ
     return data;
 }
 
-OrderTicketData makeOrderTicketData(const escpos::PaperProfile& paper, const QList<ProductModel>& lines,
-                                    const InvoiceModel& invoice, const std::optional<CustomerModel>& customer) {
+OrderTicketData makeOrderTicketData(AppDatabase& db, const escpos::PaperProfile& paper,
+                                    const QList<ProductModel>& lines, const InvoiceModel& invoice,
+                                    const std::optional<CustomerModel>& customer) {
     OrderTicketData data;
     data.paper = paper;
     for (const auto& product : lines)
-        data.lines.push_back(toReceiptLine(product, true)); // fetched as on the receipt; the ticket ignores them
+        data.lines.push_back(toReceiptLine(&db, product)); // fetched as on the receipt; the ticket ignores them
     data.transactionNumber = invoice.transactionNumber;
     data.transactionDateTime = invoice.transactionDateTime;
     data.customerName = customer ? customer->Cust_name : QString();
@@ -118,8 +119,9 @@ OrderTicketData makeOrderTicketData(const escpos::PaperProfile& paper, const QLi
     return data;
 }
 
-PaymentPrinting::PaymentPrinting(Preferences& prefs, PrinterTransport& transport, Messenger messenger, QObject* parent)
-    : QObject(parent), prefs_(prefs), transport_(transport), messenger_(std::move(messenger)) {}
+PaymentPrinting::PaymentPrinting(Preferences& prefs, AppDatabase& db, PrinterTransport& transport, Messenger messenger,
+                                 QObject* parent)
+    : QObject(parent), prefs_(prefs), db_(db), transport_(transport), messenger_(std::move(messenger)) {}
 
 QCoro::Task<> PaymentPrinting::printReceipt(QList<ProductModel> lines, InvoiceModel invoice,
                                             std::optional<CustomerModel> customer, CartProvider&) {
@@ -232,7 +234,8 @@ QCoro::Task<> PaymentPrinting::guarded(QCoro::Task<> job) {
 QCoro::Task<> PaymentPrinting::printReceipt(escpos::PaperProfile paper, PrinterConfig printer,
                                             QList<ProductModel> lines, InvoiceModel invoice,
                                             std::optional<CustomerModel> customer) {
-    const QByteArray bytes = ReceiptBuilder::buildReceipt(makeReceiptData(paper, lines, invoice, customer, prefs_));
+    const QByteArray bytes =
+        ReceiptBuilder::buildReceipt(makeReceiptData(db_, paper, lines, invoice, customer, prefs_));
     debugPrintEscPos(bytes);
     reportFailure(QStringLiteral("Receipt not printed: "), co_await transport_.trySend(printer, bytes));
 }
@@ -241,14 +244,14 @@ QCoro::Task<> PaymentPrinting::printRefundReceipt(escpos::PaperProfile paper, Pr
                                                   QList<ProductModel> lines, InvoiceModel invoice,
                                                   std::optional<CustomerModel> customer) {
     const QByteArray bytes =
-        ReceiptBuilder::buildRefundReceipt(makeReceiptData(paper, lines, invoice, customer, prefs_));
+        ReceiptBuilder::buildRefundReceipt(makeReceiptData(db_, paper, lines, invoice, customer, prefs_));
     reportFailure(QStringLiteral("Refund receipt not printed: "), co_await transport_.trySend(printer, bytes, true));
     cl(QStringLiteral("Printable text: ") + decodePrintableText(bytes));
 }
 
 QCoro::Task<> PaymentPrinting::printOrder(escpos::PaperProfile paper, PrinterConfig printer, QList<ProductModel> lines,
                                           InvoiceModel invoice, std::optional<CustomerModel> customer, bool saved) {
-    OrderTicketData data = makeOrderTicketData(paper, lines, invoice, customer);
+    OrderTicketData data = makeOrderTicketData(db_, paper, lines, invoice, customer);
     if (saved)
         data.heading = QStringLiteral("========= SAVED ORDER =========");
     const QByteArray bytes = ReceiptBuilder::buildOrderTicket(data);

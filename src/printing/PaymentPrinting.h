@@ -8,6 +8,7 @@
 #include <functional>
 #include <qcoro/qcorotask.h>
 
+class AppDatabase;
 class Preferences;
 class PrinterTransport;
 
@@ -20,11 +21,12 @@ void showCustomSnackBar1(const Messenger& messenger, const QString& text);
 // Builds the snapshot a receipt prints from the stored sale, its lines and customer, and the preferences
 // (company details, receipt options, logo). Each line's tiers are fetched with getDiscountMatrixByPcode, which
 // may throw; the snapshot then is not built.
-ReceiptData makeReceiptData(const escpos::PaperProfile& paper, const QList<ProductModel>& lines,
+ReceiptData makeReceiptData(AppDatabase& db, const escpos::PaperProfile& paper, const QList<ProductModel>& lines,
                             const InvoiceModel& invoice, const std::optional<CustomerModel>& customer,
                             const Preferences& prefs);
-OrderTicketData makeOrderTicketData(const escpos::PaperProfile& paper, const QList<ProductModel>& lines,
-                                    const InvoiceModel& invoice, const std::optional<CustomerModel>& customer);
+OrderTicketData makeOrderTicketData(AppDatabase& db, const escpos::PaperProfile& paper,
+                                    const QList<ProductModel>& lines, const InvoiceModel& invoice,
+                                    const std::optional<CustomerModel>& customer);
 
 // The printing half of payment processing: the sale receipt, the refund receipt and the order ticket, each
 // rebuilt from the preferences at every print and sent by the printer's transport. Receipts are started and
@@ -35,7 +37,7 @@ OrderTicketData makeOrderTicketData(const escpos::PaperProfile& paper, const QLi
 class PaymentPrinting : public QObject, public ReceiptPrinter {
     Q_OBJECT
 public:
-    PaymentPrinting(Preferences& prefs, PrinterTransport& transport, Messenger messenger = {},
+    PaymentPrinting(Preferences& prefs, AppDatabase& db, PrinterTransport& transport, Messenger messenger = {},
                     QObject* parent = nullptr);
 
     void setMessenger(Messenger messenger) { messenger_ = std::move(messenger); }
@@ -78,6 +80,7 @@ private:
     QCoro::Task<> guarded(QCoro::Task<> job);
 
     Preferences& prefs_;
+    AppDatabase& db_;
     PrinterTransport& transport_;
     Messenger messenger_;
     int jobsInFlight_ = 0;

@@ -40,7 +40,11 @@ PrinterTransport::PrinterTransport(SpoolerClient* spooler, BluetoothClient* blue
 PrinterTransport::~PrinterTransport() = default;
 
 SpoolerClient& PrinterTransport::spooler() {
-    return spooler_ ? *spooler_ : SpoolerClient::shared();
+    if (!spooler_) {
+        ownSpooler_ = SpoolerClient::create();
+        spooler_ = ownSpooler_.get();
+    }
+    return *spooler_;
 }
 
 BluetoothClient& PrinterTransport::bluetooth() {

@@ -14,7 +14,8 @@ class BluetoothClient;
 // written to the diagnostic log and the bytes are lost (the sale itself is already stored).
 class PrinterTransport {
 public:
-    // Missing clients are the platform's (the shared spooler client, QtBluetooth), created on first use.
+    // The program hands in its clients; a missing one is the platform's (SpoolerClient::create(), QtBluetooth),
+    // made on first use and owned by this transport.
     explicit PrinterTransport(SpoolerClient* spooler = nullptr, BluetoothClient* bluetooth = nullptr);
     ~PrinterTransport();
 
@@ -45,6 +46,7 @@ private:
 
     SpoolerClient* spooler_;
     BluetoothClient* bluetooth_;
+    std::unique_ptr<SpoolerClient> ownSpooler_;
     std::unique_ptr<BluetoothClient> ownBluetooth_;
     quint16 networkPort_ = 9100;
     std::chrono::milliseconds connectTimeout_{5000};

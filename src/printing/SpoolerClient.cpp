@@ -31,11 +31,6 @@ template <typename T, typename F> QCoro::Task<T> offThread(F call) {
 
 } // namespace
 
-SpoolerClient& SpoolerClient::shared() {
-    static std::unique_ptr<SpoolerClient> instance = create();
-    return *instance;
-}
-
 QList<SpoolerPrinter> SpoolerClient::listPrinterStates() {
     QList<SpoolerPrinter> printers;
     for (const QString& name : listPrinters())

@@ -42,9 +42,6 @@ public:
     // The platform client. server ("host:port") picks a spooler other than the system's default, where the
     // platform has such a thing (CUPS); empty means the default.
     static std::unique_ptr<SpoolerClient> create(const QString& server = {});
-
-    // One client shared by all prints, created on first use.
-    static SpoolerClient& shared();
 };
 
 // The spooler calls on a worker thread, awaited on the caller's: the event loop keeps running meanwhile.

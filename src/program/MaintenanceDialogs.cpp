@@ -178,7 +178,7 @@ QCoro::Task<void> backupDatabase(QWidget* context, AppContext& ctx) {
     request.folder = DatabaseBackup::downloadsFolder();
     std::optional<QString> company;
     try {
-        company = DatabaseBackup::companyName();
+        company = DatabaseBackup::companyName(ctx.database());
         const QString open = ctx.database().openPath();
         request.databasePath = open.isEmpty() ? ctx.database().getDBPath() : open;
     } catch (const std::exception& e) {

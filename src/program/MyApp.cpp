@@ -73,7 +73,7 @@ void installRoutes(Navigator& navigator, AppContext& ctx) {
         });
         return home;
     });
-    navigator.setRoute(QString::fromLatin1(Routes::customers), [] { return new CustomerPage; });
+    navigator.setRoute(QString::fromLatin1(Routes::customers), [&ctx] { return new CustomerPage(ctx.database()); });
     navigator.setRoute(QString::fromLatin1(Routes::salesLog), [&ctx] {
         // Retry Sync goes through the running background upload (none in a run without the upload timer).
         BackgroundTaskService* uploads = ctx.services().isRegistered<BackgroundTaskService>()
@@ -86,7 +86,9 @@ void installRoutes(Navigator& navigator, AppContext& ctx) {
     navigator.setRoute(QString::fromLatin1(Routes::printReceipt),
                        [&ctx] { return new PrintReceiptScreen(ctx.printerProvider(), ctx.testPrintSenders()); });
     navigator.setRoute(QString::fromLatin1(Routes::printSettings), [&ctx] {
-        return new PrinterSettingsScreen({ctx.preferences(), ctx.printerProvider()});
+        PrinterSettingsServices services(ctx.preferences(), ctx.printerProvider(), ctx.database());
+        services.spooler = &ctx.spooler();
+        return new PrinterSettingsScreen(services);
     });
 }
 

@@ -26,8 +26,10 @@ namespace {
 // The start-up sequence. Any exception escaping it is the guarded zone's business (main): logged, and the
 // program stops before a window is shown.
 int run(GuardedApplication& app) {
+    // The one database of the run; everything reaches it through ctx.
+    AppDatabase database;
     AppContext ctx(AppConfig::load(app.arguments()), std::make_unique<Preferences>(),
-                   std::make_unique<KeychainSecretStore>(), AppDatabase::instance());
+                   std::make_unique<KeychainSecretStore>(), database);
 
     // Defaults are written only for keys that are absent, so the user's own values survive every start.
     initializePreferenceDefaults(ctx.preferences());

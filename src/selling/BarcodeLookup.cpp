@@ -4,9 +4,9 @@
 #include "selling/WeightBarcode.h"
 #include "store/ProductsRepository.h"
 
-ScanOutcome processScannedBarcode(const QString& code, double quantity) {
+ScanOutcome processScannedBarcode(AppDatabase& db, const QString& code, double quantity) {
     cl(QStringLiteral("Scanned Barcode: ") + code);
-    QList<ProductModel> rows = ProductsRepository().findModelsByBarCode(code);
+    QList<ProductModel> rows = ProductsRepository(db).findModelsByBarCode(code);
     ScanOutcome outcome;
     if (rows.size() >= 2) {
         outcome.action = ScanOutcome::Action::ChooseProduct;
@@ -22,14 +22,14 @@ ScanOutcome processScannedBarcode(const QString& code, double quantity) {
     return outcome;
 }
 
-ScanOutcome handleScannedCode(const QString& code) {
+ScanOutcome handleScannedCode(AppDatabase& db, const QString& code) {
     if (const auto weight = parseEmbeddedWeightBarcode(code)) {
-        ScanOutcome byItem = processScannedBarcode(weight->sku, weight->weightKg);
+        ScanOutcome byItem = processScannedBarcode(db, weight->sku, weight->weightKg);
         if (byItem.action != ScanOutcome::Action::NotFound)
             return byItem;
         // A product whose own barcode merely looks like a scale label is still found.
     }
     if (code.isEmpty())
         return {};
-    return processScannedBarcode(code, 0);
+    return processScannedBarcode(db, code, 0);
 }

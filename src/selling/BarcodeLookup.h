@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+class AppDatabase;
+
 // What the sales screen must do with a scanned code.
 struct ScanOutcome {
     enum class Action {
@@ -21,9 +23,9 @@ struct ScanOutcome {
 };
 
 // Looks code up among the products' barcodes. A database error is thrown to the caller.
-ScanOutcome processScannedBarcode(const QString& code, double quantity);
+ScanOutcome processScannedBarcode(AppDatabase& db, const QString& code, double quantity);
 
 // The scan handler: decodes scale weight codes (the item code is looked up with the weight as quantity, and
 // when no product carries the item code the whole code is tried), looks other codes up whole, ignores an
 // empty code.
-ScanOutcome handleScannedCode(const QString& code);
+ScanOutcome handleScannedCode(AppDatabase& db, const QString& code);

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
-CartProvider::CartProvider(Preferences& preferences, QObject* parent)
-    : QObject(parent), prefs_(preferences), clock_(systemClock()) {}
+CartProvider::CartProvider(Preferences& preferences, AppDatabase& database, QObject* parent)
+    : QObject(parent), prefs_(preferences), db_(database), clock_(systemClock()) {}
 
 void CartProvider::setClock(Clock clock) {
     clock_ = std::move(clock);
@@ -205,7 +205,7 @@ double CartProvider::getApplicableDiscount(QList<DiscountMatrixModel>& tiers, do
 }
 
 TierPrice CartProvider::checkDiscountMatrix(const ProductModel& line) const {
-    QList<DiscountMatrixModel> tiers = DiscountMatrixRepository().getDiscountMatrixByPcode(line.p_code);
+    QList<DiscountMatrixModel> tiers = DiscountMatrixRepository(db_).getDiscountMatrixByPcode(line.p_code);
     const double rate = getApplicableDiscount(tiers, line.p_Quantity);
     const double unit = line.p_price;
     TierPrice result{unit - unit * rate / 100, rate, unit * rate / 100};
@@ -262,7 +262,7 @@ void CartProvider::setTipAmount(double amount) {
 }
 
 void CartProvider::updateUnsentInvoiceCount() {
-    const auto rows = InvoiceRepository().runRawQuery(
+    const auto rows = InvoiceRepository(db_).runRawQuery(
         QStringLiteral("SELECT COUNT(*) AS unsent FROM Invoices WHERE isSent = ?"), {0});
     unsentInvoiceCount_ = rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("unsent")).toInt();
     cl(QStringLiteral("Unpaid count %1").arg(unsentInvoiceCount_));

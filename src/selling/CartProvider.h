@@ -15,6 +15,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+class AppDatabase;
+
 // The price of one cart line under its quantity-break tier.
 struct TierPrice {
     double priceAfterDiscount = 0; // unit price after the tier
@@ -32,10 +34,12 @@ struct TierPrice {
 class CartProvider : public QObject {
     Q_OBJECT
 public:
-    // The preference store gives the signed-in user name ("username") that the documents carry.
-    explicit CartProvider(Preferences& preferences, QObject* parent = nullptr);
+    // The preference store gives the signed-in user name ("username") that the documents carry; the database gives
+    // the discount tiers, and is where the cart's sales and saved orders are stored.
+    CartProvider(Preferences& preferences, AppDatabase& database, QObject* parent = nullptr);
 
     Preferences& preferences() const { return prefs_; }
+    AppDatabase& database() const { return db_; }
     void setClock(Clock clock);
     QDateTime now() const { return clock_(); }
     // The "username" preference; nullopt when not set.
@@ -170,5 +174,6 @@ private:
     std::optional<qint64> lastChangeCents_;
 
     Preferences& prefs_;
+    AppDatabase& db_;
     Clock clock_;
 };

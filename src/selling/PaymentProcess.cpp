@@ -135,7 +135,7 @@ StoredSale storeSale(CartProvider& cart) {
         cart.cardTendered = 0;
     }
 
-    InvoiceRepository invoices;
+    InvoiceRepository invoices(cart.database());
     Json doc = cart.generateInvoiceJson(freeReference(invoices, cart.now(), 0));
     QString paymentType;
     double amount = 0;
@@ -158,7 +158,7 @@ StoredSale storeSale(CartProvider& cart) {
     try {
         invoice.id = invoices.transaction([&] {
             const qint64 id = invoices.addInvoice(invoice);
-            ProductSalesRepository().addOrUpdateProductSalesList(tally);
+            ProductSalesRepository(cart.database()).addOrUpdateProductSalesList(tally);
             return id;
         });
     } catch (const DatabaseError& e) {
@@ -233,7 +233,7 @@ StoredSale storeRefund(CartProvider& cart) {
     const QString type = cart.selectedPaymentType();
     const double amount = cart.cartTotalAmount();
     const QDateTime t = cart.now();
-    InvoiceRepository invoices;
+    InvoiceRepository invoices(cart.database());
     const QString stamp = freeReference(invoices, t, 1);
 
     const bool cash = type == QLatin1String("CASH");

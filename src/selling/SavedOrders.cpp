@@ -138,7 +138,7 @@ struct CatalogueEntry {
     double price = 0;
     double discount = 0;
 };
-QHash<QString, CatalogueEntry> catalogueEntries(const QList<ProductModel>& lines) {
+QHash<QString, CatalogueEntry> catalogueEntries(AppDatabase& db, const QList<ProductModel>& lines) {
     QHash<QString, CatalogueEntry> found;
     if (lines.isEmpty())
         return found;
@@ -150,7 +150,7 @@ QHash<QString, CatalogueEntry> catalogueEntries(const QList<ProductModel>& lines
     }
     // A code may occur more than once in the catalogue; the first row counts, as for every look-up by code.
     const auto rows =
-        BaseRepository(QStringLiteral("Products"))
+        BaseRepository(db, QStringLiteral("Products"))
             .rawQuery(QStringLiteral("SELECT p_code, p_price, p_Discount FROM Products WHERE p_code IN (") +
                           marks.join(QLatin1Char(',')) + QStringLiteral(") ORDER BY rowid"),
                       codes);
@@ -164,10 +164,10 @@ QHash<QString, CatalogueEntry> catalogueEntries(const QList<ProductModel>& lines
 }
 
 // The order's customer as the customer list knows it now; the saved name when it is no longer there.
-std::optional<CustomerModel> customerOf(const SaveOrderModel& order, const Json& data) {
+std::optional<CustomerModel> customerOf(AppDatabase& db, const SaveOrderModel& order, const Json& data) {
     if (!order.custCode || order.custCode->isEmpty())
         return std::nullopt;
-    const QList<QVariantMap> rows = CustomerRepository().getCustomerByCustCode(*order.custCode);
+    const QList<QVariantMap> rows = CustomerRepository(db).getCustomerByCustCode(*order.custCode);
     CustomerModel customer;
     if (!rows.isEmpty()) {
         // The same four fields the sales screen takes for its customer.
@@ -248,7 +248,7 @@ SavedOrder saveOrder(CartProvider& cart) {
     order.paymenttype = cart.selectedPaymentType();
     order.username = cart.username();
 
-    const QHash<QString, CatalogueEntry> catalogue = catalogueEntries(saved.lines);
+    const QHash<QString, CatalogueEntry> catalogue = catalogueEntries(cart.database(), saved.lines);
     QList<OrderItemModel> items;
     items.reserve(saved.lines.size());
     for (const ProductModel& line : saved.lines) {
@@ -259,7 +259,7 @@ SavedOrder saveOrder(CartProvider& cart) {
         item.timestamp = isoLocalTime(line.lastUpdated.isValid() ? line.lastUpdated : t);
         items.append(std::move(item));
     }
-    saved.id = SaveOrderRepository().addSaveOrder(order, items);
+    saved.id = SaveOrderRepository(cart.database()).addSaveOrder(order, items);
 
     // The order is stored: the cart is free for the next customer.
     cart.clearCart();
@@ -286,10 +286,10 @@ QCoro::Task<SavedOrder> saveOrderAndPrint(CartProvider& cart, ReceiptPrinter* pr
     co_return saved;
 }
 
-QList<SavedOrderSummary> listSavedOrders(const QString& customerSearch) {
+QList<SavedOrderSummary> listSavedOrders(AppDatabase& db, const QString& customerSearch) {
     const QString search = customerSearch.trimmed();
     QList<SavedOrderSummary> out;
-    for (const SaveOrderModel& order : SaveOrderRepository().getSaveOrders()) {
+    for (const SaveOrderModel& order : SaveOrderRepository(db).getSaveOrders()) {
         const Json data = orderData(order);
         SavedOrderSummary s;
         s.id = order.id.value_or(0);
@@ -313,7 +313,7 @@ QList<SavedOrderSummary> listSavedOrders(const QString& customerSearch) {
 RecallResult recallOrder(CartProvider& cart, qint64 id, RecallMode mode) {
     if (cart.isPaymentInProgress())
         throw std::logic_error("A payment is being processed");
-    SaveOrderRepository repo;
+    SaveOrderRepository repo(cart.database());
     if (!repo.getSaveOrder(id))
         throw std::runtime_error("This saved order is no longer there");
     if (mode == RecallMode::SaveCartFirst && !cart.orderLines().isEmpty())
@@ -331,7 +331,7 @@ RecallResult recallOrder(CartProvider& cart, qint64 id, RecallMode mode) {
         states.append(lineFromItem(item));
         products.append(item.product);
     }
-    const QHash<QString, CatalogueEntry> catalogue = catalogueEntries(products);
+    const QHash<QString, CatalogueEntry> catalogue = catalogueEntries(cart.database(), products);
 
     RecallResult result;
     result.id = id;
@@ -347,7 +347,7 @@ RecallResult recallOrder(CartProvider& cart, qint64 id, RecallMode mode) {
         kept.append({state.line, entry->discount});
     }
     result.linesRecalled = static_cast<int>(kept.size());
-    result.customer = customerOf(*order, data);
+    result.customer = customerOf(cart.database(), *order, data);
 
     // Everything that can fail happens before the cart changes: the merged lines (tier reads), then the removal.
     CartProvider::Lines lines = cart.withSavedLines(kept);
@@ -367,12 +367,12 @@ RecallResult recallOrder(CartProvider& cart, qint64 id, RecallMode mode) {
     return result;
 }
 
-bool deleteSavedOrder(qint64 id) {
-    return SaveOrderRepository().deleteSaveOrder(id) > 0;
+bool deleteSavedOrder(AppDatabase& db, qint64 id) {
+    return SaveOrderRepository(db).deleteSaveOrder(id) > 0;
 }
 
-int countSavedOrders() {
-    return SaveOrderRepository().countSaveOrders();
+int countSavedOrders(AppDatabase& db) {
+    return SaveOrderRepository(db).countSaveOrders();
 }
 
 } // namespace SavedOrders

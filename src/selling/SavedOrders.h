@@ -10,6 +10,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class AppDatabase;
 class CartProvider;
 class ReceiptPrinter;
 
@@ -76,7 +77,7 @@ QCoro::Task<SavedOrder> saveOrderAndPrint(CartProvider& cart, ReceiptPrinter* pr
 
 // The saved orders of this till, newest first; a non-empty search keeps those whose customer name or code
 // contains it (case-insensitive).
-QList<SavedOrderSummary> listSavedOrders(const QString& customerSearch = {});
+QList<SavedOrderSummary> listSavedOrders(AppDatabase& db, const QString& customerSearch = {});
 
 // Puts a saved order back into the cart and removes it from the saved orders. Each line is checked against the
 // catalogue: a line whose product is gone is left out and listed; a line whose catalogue price changed since saving
@@ -86,8 +87,8 @@ QList<SavedOrderSummary> listSavedOrders(const QString& customerSearch = {});
 RecallResult recallOrder(CartProvider& cart, qint64 id, RecallMode mode);
 
 // Removes a saved order for good (the screen asks for the PIN first). False when it was already gone.
-bool deleteSavedOrder(qint64 id);
+bool deleteSavedOrder(AppDatabase& db, qint64 id);
 
-int countSavedOrders();
+int countSavedOrders(AppDatabase& db);
 
 } // namespace SavedOrders

@@ -36,7 +36,7 @@ double number(const Json& line, const char* key) {
     return it->get<double>();
 }
 
-QList<ProductModel> linesOf(const Json& orderlines, const LineKeys& keys) {
+QList<ProductModel> linesOf(AppDatabase& db, const Json& orderlines, const LineKeys& keys) {
     QList<ProductModel> lines;
     if (!orderlines.is_array())
         return lines;
@@ -44,7 +44,7 @@ QList<ProductModel> linesOf(const Json& orderlines, const LineKeys& keys) {
         if (!line.is_object())
             continue;
         const QString stockid = line.contains(keys.stockid) ? text(line[keys.stockid]) : QString();
-        const QList<QVariantMap> rows = ProductsRepository().findbyProductCode(stockid);
+        const QList<QVariantMap> rows = ProductsRepository(db).findbyProductCode(stockid);
         if (rows.isEmpty()) {
             diagnostic(QStringLiteral("\u26A0\uFE0F Product not found for stockid: ") + stockid);
             continue;
@@ -60,8 +60,8 @@ QList<ProductModel> linesOf(const Json& orderlines, const LineKeys& keys) {
     return lines;
 }
 
-CustomerModel customerOf(const QString& code) {
-    const QList<QVariantMap> rows = CustomerRepository().getCustomerByCustCode(code);
+CustomerModel customerOf(AppDatabase& db, const QString& code) {
+    const QList<QVariantMap> rows = CustomerRepository(db).getCustomerByCustCode(code);
     if (rows.isEmpty())
         throw ReprintError(QStringLiteral("no customer with the code ").append(code).toStdString());
     CustomerModel customer = CustomerModel::fromTableMap(rows.first());
@@ -71,7 +71,7 @@ CustomerModel customerOf(const QString& code) {
 
 } // namespace
 
-StoredSale rebuildStoredSale(const InvoiceModel& invoice) {
+StoredSale rebuildStoredSale(AppDatabase& db, const InvoiceModel& invoice) {
     Json doc;
     try {
         const QByteArray utf8 = invoice.invoiceData.toUtf8();
@@ -89,14 +89,14 @@ StoredSale rebuildStoredSale(const InvoiceModel& invoice) {
     if (param->is_array() && !param->empty() && param->front().is_object()) {
         const Json& order = param->front();
         if (order.contains("orderlines"))
-            sale.lines = linesOf(order["orderlines"], saleKeys);
+            sale.lines = linesOf(db, order["orderlines"], saleKeys);
         if (order.contains("custName"))
-            sale.customer = customerOf(text(order["custName"]));
+            sale.customer = customerOf(db, text(order["custName"]));
     } else if (invoice.isRefund == 1 && param->is_object()) {
         if (param->contains("orderlines"))
-            sale.lines = linesOf((*param)["orderlines"], refundKeys);
+            sale.lines = linesOf(db, (*param)["orderlines"], refundKeys);
         if (param->contains("customercode"))
-            sale.customer = customerOf(text((*param)["customercode"]));
+            sale.customer = customerOf(db, text((*param)["customercode"]));
     }
     return sale;
 }

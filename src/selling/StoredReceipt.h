@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+class AppDatabase;
+
 // Why a stored sale's receipt cannot be rebuilt: its document does not decode, a number in it is not a number,
 // or its customer code names no customer.
 class ReprintError : public std::runtime_error {
@@ -17,4 +19,4 @@ public:
 // the receipt shows the remaining lines. A sale document carries its order in "param"[0] ("orderlines",
 // "custName"), a refund document in "param" ("orderlines" with ProductID, ProductName, UnitPrice and Quantity,
 // "customercode"). Throws ReprintError; reads only, changes nothing.
-StoredSale rebuildStoredSale(const InvoiceModel& invoice);
+StoredSale rebuildStoredSale(AppDatabase& db, const InvoiceModel& invoice);

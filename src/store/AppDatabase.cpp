@@ -2,7 +2,6 @@
 
 #include "common/AppPaths.h"
 #include "common/Log.h"
-#include "store/BaseRepository.h"
 #include "store/DatabaseError.h"
 #include "store/SqliteStatement.h"
 
@@ -11,6 +10,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <atomic>
 
 namespace {
 
@@ -83,7 +84,11 @@ const char* const kIndexStatements[] = {
     "CREATE INDEX IF NOT EXISTS idx_orderitems_order ON OrderItems (orderid)",
 };
 
-const QString kConnectionName = QStringLiteral("quillmart");
+QString newConnectionName() {
+    static std::atomic<int> made{0};
+    const int n = ++made;
+    return n == 1 ? QStringLiteral("quillmart") : QStringLiteral("quillmart-%1").arg(n);
+}
 
 void run(QSqlDatabase& db, const QString& sql) {
     QSqlQuery q(db);
@@ -93,9 +98,13 @@ void run(QSqlDatabase& db, const QString& sql) {
 
 } // namespace
 
-AppDatabase& AppDatabase::instance() {
-    static AppDatabase db;
-    return db;
+AppDatabase::AppDatabase() : connectionName_(newConnectionName()) {}
+
+AppDatabase::~AppDatabase() {
+    try {
+        close();
+    } catch (...) {
+    }
 }
 
 QString AppDatabase::getDBPath() const {
@@ -103,7 +112,7 @@ QString AppDatabase::getDBPath() const {
 }
 
 bool AppDatabase::isOpen() const {
-    return !connectionName_.isEmpty();
+    return open_;
 }
 
 void AppDatabase::init() {
@@ -129,12 +138,12 @@ void AppDatabase::openAt(const QString& path) {
         if (QFileInfo(wanted).fileName().isEmpty() || !QDir().mkpath(QFileInfo(wanted).absolutePath()))
             throw DatabaseError(QStringLiteral("cannot create the folder of ") + wanted);
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnectionName);
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
             db.setDatabaseName(wanted);
             if (!db.open()) {
                 const QString text = db.lastError().text();
                 db = QSqlDatabase();
-                QSqlDatabase::removeDatabase(kConnectionName);
+                QSqlDatabase::removeDatabase(connectionName_);
                 throw DatabaseError(text);
             }
             // WAL must be the first statement on the file; it also proves the file is a database.
@@ -152,11 +161,11 @@ void AppDatabase::openAt(const QString& path) {
             } catch (...) {
                 db.close();
                 db = QSqlDatabase();
-                QSqlDatabase::removeDatabase(kConnectionName);
+                QSqlDatabase::removeDatabase(connectionName_);
                 throw;
             }
         }
-        connectionName_ = kConnectionName;
+        open_ = true;
         path_ = wanted;
         depth_ = 0;
         createSchema();
@@ -215,13 +224,13 @@ void AppDatabase::close() {
     if (!isOpen())
         return;
     // Kept statements would hold the connection open past its close.
-    SqliteStatement::finalizeKept();
+    SqliteStatement::finalizeKept(*this);
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
         db.close();
     }
     QSqlDatabase::removeDatabase(connectionName_);
-    connectionName_.clear();
+    open_ = false;
     path_.clear();
     depth_ = 0;
 }
@@ -263,17 +272,4 @@ void AppDatabase::rollbackTransaction() {
         run(conn, QStringLiteral("ROLLBACK TO qm_sp_%1").arg(level));
         run(conn, QStringLiteral("RELEASE qm_sp_%1").arg(level));
     }
-}
-
-void DatabaseManager::clearAllData() {
-    static const char* const ordered[] = {"Customers", "Products", "CustomersContacts", "Categories", "DiscountMatrix",
-                                          "Invoices", "Locations", "OpenClose", "SalesCategories", "Settings", "Users",
-                                          // Orders put aside on the till belong to the account too.
-                                          "OrderItems", "SaveOrders"};
-    BaseRepository repo(QStringLiteral("Settings"));
-    // All or nothing: a failure half-way must not leave one account's catalogue beside another's customers.
-    repo.transaction([&] {
-        for (const char* table : ordered)
-            repo.deleteAll(QString::fromLatin1(table));
-    });
 }

@@ -3,11 +3,15 @@
 #include <QSqlDatabase>
 #include <QString>
 
-// Owns the one SQLite connection of the process. Every repository reaches the same connection through it.
-// Opening never creates anything over an existing file: an unreadable file fails init() and stays untouched.
+// Owns one SQLite connection. The program keeps one, held by its AppContext and handed to every repository;
+// tests and tools make their own. Opening never creates anything over an existing file: an unreadable file fails
+// init() and stays untouched.
 class AppDatabase {
 public:
-    static AppDatabase& instance();
+    AppDatabase();
+    ~AppDatabase();
+    AppDatabase(const AppDatabase&) = delete;
+    AppDatabase& operator=(const AppDatabase&) = delete;
 
     // Opens getDBPath() when no connection is held yet: WAL first, then the tables (CREATE TABLE IF NOT EXISTS),
     // the Customers upload-error columns when missing, and the lookup indexes. Does nothing when already open.
@@ -34,20 +38,11 @@ public:
     int transactionDepth() const { return depth_; }
 
 private:
-    AppDatabase() = default;
     void createSchema();
     void createTables();
 
-    QString connectionName_;
+    const QString connectionName_; // unique per object, so two databases can be open side by side
+    bool open_ = false;
     QString path_;
     int depth_ = 0;
-};
-
-// The one bulk operation used when the till is attached to a different account.
-class DatabaseManager {
-public:
-    // Deletes every row of Customers, Products, CustomersContacts, Categories, DiscountMatrix, Invoices, Locations,
-    // OpenClose, SalesCategories, Settings, Users, OrderItems and SaveOrders, in this order, in one transaction (all or
-    // nothing). OpenCloselog and ProductSales keep theirs. Callers make sure no sale waits for upload first.
-    static void clearAllData();
 };

@@ -1,5 +1,6 @@
 #include "store/BaseRepository.h"
 
+#include "store/AppDatabase.h"
 #include "store/SqliteStatement.h"
 
 #include <QRegularExpression>
@@ -85,15 +86,15 @@ QString failure(const QSqlQuery& q) {
 
 } // namespace
 
-BaseRepository::BaseRepository(QString table) : table_(std::move(table)) {}
+BaseRepository::BaseRepository(AppDatabase& db, QString table) : db_(db), table_(std::move(table)) {}
 
 QSqlDatabase BaseRepository::database() const {
-    return AppDatabase::instance().db();
+    return db_.db();
 }
 
 QList<QVariantMap> BaseRepository::exec(const QString& sql, const QVariantList& args, qint64* lastId,
                                         int* rowsAffected) {
-    QSqlQuery q(AppDatabase::instance().db());
+    QSqlQuery q(db_.db());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
         throw DatabaseError(failure(q));
@@ -125,7 +126,7 @@ QList<QVariantMap> BaseRepository::exec(const QString& sql, const QVariantList& 
 }
 
 QList<QVariantList> BaseRepository::rawRows(const QString& sql, const QVariantList& args, QStringList* columns) {
-    QSqlQuery q(AppDatabase::instance().db());
+    QSqlQuery q(db_.db());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
         throw DatabaseError(failure(q));
@@ -229,7 +230,7 @@ QList<qint64> BaseRepository::batchInsert(const QString& table, const QList<Row>
             // Rows of one batch normally share their columns: the statement is prepared once.
             if (!prepared || !sameColumns(*prepared, row)) {
                 insert.reset();
-                insert.emplace(insertSql(table, row), QVariantList{}, QStringLiteral("inserting into ") + table);
+                insert.emplace(db_, insertSql(table, row), QVariantList{}, QStringLiteral("inserting into ") + table);
                 prepared = &row;
             }
             values.resize(row.size());
@@ -248,15 +249,15 @@ int BaseRepository::getcount() {
     return rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("n")).toInt();
 }
 
-BaseRepository::TransactionScope::TransactionScope() {
-    AppDatabase::instance().beginTransaction();
+BaseRepository::TransactionScope::TransactionScope(AppDatabase& db) : db_(db) {
+    db_.beginTransaction();
 }
 
 BaseRepository::TransactionScope::~TransactionScope() {
     if (done_)
         return;
     try {
-        AppDatabase::instance().rollbackTransaction();
+        db_.rollbackTransaction();
     } catch (...) {
         // The failure that caused the rollback is the one the caller sees.
     }
@@ -264,5 +265,5 @@ BaseRepository::TransactionScope::~TransactionScope() {
 
 void BaseRepository::TransactionScope::commit() {
     done_ = true;
-    AppDatabase::instance().commitTransaction();
+    db_.commitTransaction();
 }

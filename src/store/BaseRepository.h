@@ -1,7 +1,6 @@
 #pragma once
 
 #include "models/Row.h"
-#include "store/AppDatabase.h"
 #include "store/DatabaseError.h"
 
 #include <QList>
@@ -12,15 +11,19 @@
 #include <algorithm>
 #include <type_traits>
 
+class AppDatabase;
+
 // Generic table access shared by the repositories. Synchronous (short statements on the UI thread); every
 // failure throws DatabaseError. Values are always bound; the only SQL text is constants and "?". Table and
 // column names must be plain identifiers (letters, digits, "_"), which are checked and quoted.
 class BaseRepository {
 public:
-    explicit BaseRepository(QString table);
+    // db is the database the repository works on; it must outlive the repository.
+    BaseRepository(AppDatabase& db, QString table);
     virtual ~BaseRepository() = default;
 
     const QString& tableName() const { return table_; }
+    AppDatabase& appDatabase() const { return db_; }
     // The open connection (opens the database on first use).
     QSqlDatabase database() const;
 
@@ -50,7 +53,7 @@ public:
     // Runs f() in one transaction: commit when it returns, rollback when it throws (the exception is rethrown).
     // Re-entrant: called while a transaction is open (by any repository), it joins it as a savepoint.
     template <class F> auto transaction(F&& f) -> std::invoke_result_t<F&> {
-        TransactionScope scope;
+        TransactionScope scope(db_);
         if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
             f();
             scope.commit();
@@ -83,22 +86,24 @@ protected:
     }
 
     // Executes one prepared statement with bound args; throws DatabaseError naming what failed.
-    static QList<QVariantMap> exec(const QString& sql, const QVariantList& args, qint64* lastId = nullptr,
-                                   int* rowsAffected = nullptr);
+    QList<QVariantMap> exec(const QString& sql, const QVariantList& args, qint64* lastId = nullptr,
+                            int* rowsAffected = nullptr);
 
 private:
     // Begins on construction; rolls back on destruction unless commit() ran (a failed commit rolls back itself).
     class TransactionScope {
     public:
-        TransactionScope();
+        explicit TransactionScope(AppDatabase& db);
         ~TransactionScope();
         void commit();
         TransactionScope(const TransactionScope&) = delete;
         TransactionScope& operator=(const TransactionScope&) = delete;
 
     private:
+        AppDatabase& db_;
         bool done_ = false;
     };
 
+    AppDatabase& db_;
     QString table_;
 };

@@ -1,6 +1,6 @@
 #include "store/CategoryRepository.h"
 
-CategoryRepository::CategoryRepository() : BaseRepository(QStringLiteral("Categories")) {}
+CategoryRepository::CategoryRepository(AppDatabase& db) : BaseRepository(db, QStringLiteral("Categories")) {}
 
 QList<QVariantMap> CategoryRepository::getAllCategory() {
     return query();

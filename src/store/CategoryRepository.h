@@ -5,7 +5,7 @@
 // Product categories (Categories).
 class CategoryRepository : public BaseRepository {
 public:
-    CategoryRepository();
+    explicit CategoryRepository(AppDatabase& db);
 
     QList<QVariantMap> getAllCategory();
     qint64 addCategory(const Row& row);

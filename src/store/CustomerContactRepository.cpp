@@ -1,6 +1,7 @@
 #include "store/CustomerContactRepository.h"
 
-CustomerContactRepository::CustomerContactRepository() : BaseRepository(QStringLiteral("CustomersContacts")) {}
+CustomerContactRepository::CustomerContactRepository(AppDatabase& db)
+    : BaseRepository(db, QStringLiteral("CustomersContacts")) {}
 
 qint64 CustomerContactRepository::addCustomerContact(const Row& row) {
     return insert(row);

@@ -5,7 +5,7 @@
 // Contact persons of customers (CustomersContacts).
 class CustomerContactRepository : public BaseRepository {
 public:
-    CustomerContactRepository();
+    explicit CustomerContactRepository(AppDatabase& db);
 
     qint64 addCustomerContact(const Row& row);
     int deleteAllCustomerContacts();

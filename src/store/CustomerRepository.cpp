@@ -35,7 +35,7 @@ QString now() {
 }
 } // namespace
 
-CustomerRepository::CustomerRepository() : BaseRepository(QStringLiteral("Customers")) {}
+CustomerRepository::CustomerRepository(AppDatabase& db) : BaseRepository(db, QStringLiteral("Customers")) {}
 
 QList<QVariantMap> CustomerRepository::getContacts(const QString& search) {
     if (search.isEmpty())

@@ -6,7 +6,7 @@
 // Customers. isSynced: 0 waiting for upload, 1 known to the back office, -1 upload refused.
 class CustomerRepository : public BaseRepository {
 public:
-    CustomerRepository();
+    explicit CustomerRepository(AppDatabase& db);
 
     // Every customer, or those whose code, name, phone or e-mail contains search; each row carries its rowid
     // (customers added on the till have no code until their upload, so the rowid is what tells them apart).

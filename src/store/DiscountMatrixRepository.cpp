@@ -1,6 +1,7 @@
 #include "store/DiscountMatrixRepository.h"
 
-DiscountMatrixRepository::DiscountMatrixRepository() : BaseRepository(QStringLiteral("DiscountMatrix")) {}
+DiscountMatrixRepository::DiscountMatrixRepository(AppDatabase& db)
+    : BaseRepository(db, QStringLiteral("DiscountMatrix")) {}
 
 QList<DiscountMatrixModel> DiscountMatrixRepository::getDiscountMatrixByPcode(const QString& code) {
     QList<DiscountMatrixModel> out;

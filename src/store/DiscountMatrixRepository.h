@@ -6,7 +6,7 @@
 // Quantity-break discount tiers (DiscountMatrix).
 class DiscountMatrixRepository : public BaseRepository {
 public:
-    DiscountMatrixRepository();
+    explicit DiscountMatrixRepository(AppDatabase& db);
 
     QList<DiscountMatrixModel> getDiscountMatrixByPcode(const QString& code);
     QList<qint64> addBatch(const QList<DiscountMatrixModel>& tiers);

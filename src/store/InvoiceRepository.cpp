@@ -15,7 +15,7 @@ QList<InvoiceModel> toInvoices(const QList<QVariantMap>& rows) {
 }
 } // namespace
 
-InvoiceRepository::InvoiceRepository() : BaseRepository(QStringLiteral("Invoices")) {}
+InvoiceRepository::InvoiceRepository(AppDatabase& db) : BaseRepository(db, QStringLiteral("Invoices")) {}
 
 qint64 InvoiceRepository::addInvoice(const InvoiceModel& invoice) {
     return insert(invoice.toMap());

@@ -9,7 +9,7 @@
 // Stored sales and refunds (Invoices).
 class InvoiceRepository : public BaseRepository {
 public:
-    InvoiceRepository();
+    explicit InvoiceRepository(AppDatabase& db);
 
     qint64 addInvoice(const InvoiceModel& invoice);
     // Rows with isSent 0, in table order.

@@ -1,6 +1,6 @@
 #include "store/LocationRepository.h"
 
-LocationRepository::LocationRepository() : BaseRepository(QStringLiteral("Locations")) {}
+LocationRepository::LocationRepository(AppDatabase& db) : BaseRepository(db, QStringLiteral("Locations")) {}
 
 QList<QVariantMap> LocationRepository::getAllLocations() {
     return query();

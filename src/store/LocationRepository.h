@@ -5,7 +5,7 @@
 // Store locations (Locations).
 class LocationRepository : public BaseRepository {
 public:
-    LocationRepository();
+    explicit LocationRepository(AppDatabase& db);
 
     QList<QVariantMap> getAllLocations();
     qint64 addLocation(const Row& row);

@@ -22,7 +22,7 @@ Row failedMark(const QString& message) {
 
 } // namespace
 
-OpenCloseLogRepository::OpenCloseLogRepository() : BaseRepository(QStringLiteral("OpenCloseLog")) {}
+OpenCloseLogRepository::OpenCloseLogRepository(AppDatabase& db) : BaseRepository(db, QStringLiteral("OpenCloseLog")) {}
 
 qint64 OpenCloseLogRepository::addLog(const OpenCloseLogModel& log) {
     return insert(log.toMap());

@@ -8,7 +8,7 @@
 // Till-session logs (OpenCloselog).
 class OpenCloseLogRepository : public BaseRepository {
 public:
-    OpenCloseLogRepository();
+    explicit OpenCloseLogRepository(AppDatabase& db);
 
     qint64 addLog(const OpenCloseLogModel& log);
     // Logs with isSent 0, each carrying its rowid.

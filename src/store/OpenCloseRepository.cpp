@@ -14,7 +14,7 @@ QList<OpenCloseModel> toActions(const QList<QVariantMap>& rows) {
 }
 } // namespace
 
-OpenCloseRepository::OpenCloseRepository() : BaseRepository(QStringLiteral("OpenClose")) {}
+OpenCloseRepository::OpenCloseRepository(AppDatabase& db) : BaseRepository(db, QStringLiteral("OpenClose")) {}
 
 qint64 OpenCloseRepository::addOpenClose(const OpenCloseModel& action) {
     return insert(action.toMap());

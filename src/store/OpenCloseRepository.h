@@ -8,7 +8,7 @@
 // Till actions (OpenClose).
 class OpenCloseRepository : public BaseRepository {
 public:
-    OpenCloseRepository();
+    explicit OpenCloseRepository(AppDatabase& db);
 
     qint64 addOpenClose(const OpenCloseModel& action);
     // As addOpenClose, but a failure is logged ("Error inserting Closing cash: ...") and gives 0.

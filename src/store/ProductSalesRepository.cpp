@@ -2,7 +2,7 @@
 
 #include "models/MapValue.h"
 
-ProductSalesRepository::ProductSalesRepository() : BaseRepository(QStringLiteral("ProductSales")) {}
+ProductSalesRepository::ProductSalesRepository(AppDatabase& db) : BaseRepository(db, QStringLiteral("ProductSales")) {}
 
 void ProductSalesRepository::addOrUpdateProductSalesList(const QList<ProductSalesModel>& sold) {
     transaction([&] {

@@ -6,7 +6,7 @@
 // Running sold quantity per product (ProductSales).
 class ProductSalesRepository : public BaseRepository {
 public:
-    ProductSalesRepository();
+    explicit ProductSalesRepository(AppDatabase& db);
 
     // Adds each entry's Qty to its product's total, in list order, all in one transaction. Joins the caller's
     // transaction when one is open (payment processing stores the invoice and the tally together).

@@ -8,10 +8,11 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <set>
 #include <sqlite3.h>
 #include <vector>
 
-ProductsRepository::ProductsRepository() : BaseRepository(QStringLiteral("Products")) {}
+ProductsRepository::ProductsRepository(AppDatabase& db) : BaseRepository(db, QStringLiteral("Products")) {}
 
 namespace {
 const QString kAllProducts = QStringLiteral("SELECT p.*, ps.total_quantity_sold FROM Products p "
@@ -36,8 +37,8 @@ struct SoldPlace {
     qint64 row;
     qsizetype place;
 };
-std::vector<SoldPlace> soldPlaces() {
-    SqliteStatement rows(ProductsRepository::bestSellersQuery(), {}, QStringLiteral("reading product sales"));
+std::vector<SoldPlace> soldPlaces(AppDatabase& db) {
+    SqliteStatement rows(db, ProductsRepository::bestSellersQuery(), {}, QStringLiteral("reading product sales"));
     std::vector<SoldPlace> places;
     while (rows.next())
         places.push_back({rows.integer(0), qsizetype(places.size())});
@@ -51,13 +52,13 @@ std::vector<SoldPlace> soldPlaces() {
 // current row. Run inside one transaction, so that both statements see the same catalogue and every place is
 // filled.
 template <class T, class Read>
-QList<T> inPopularityOrder(const QString& sql, int rowColumn, qsizetype expected, Read read) {
-    const std::vector<SoldPlace> sold = soldPlaces();
+QList<T> inPopularityOrder(AppDatabase& db, const QString& sql, int rowColumn, qsizetype expected, Read read) {
+    const std::vector<SoldPlace> sold = soldPlaces(db);
     QList<T> out;
     // Growing a list of 100,000 items step by step copies it and faults fresh pages in each time.
     out.reserve(std::max(expected, qsizetype(sold.size())));
     out.resize(qsizetype(sold.size()));
-    SqliteStatement rows(sql, {}, QStringLiteral("reading products"));
+    SqliteStatement rows(db, sql, {}, QStringLiteral("reading products"));
     size_t next = 0;
     while (rows.next()) {
         const qint64 row = rows.integer(rowColumn);
@@ -274,7 +275,7 @@ QList<ProductModel> ProductsRepository::getAllProductModels() {
     return transaction([this] {
         ModelReader reader;
         return inPopularityOrder<ProductModel>(
-            QStringLiteral("SELECT rowid, * FROM Products ORDER BY rowid"), 0, getAllProductsCount(),
+            appDatabase(), QStringLiteral("SELECT rowid, * FROM Products ORDER BY rowid"), 0, getAllProductsCount(),
             [&reader](SqliteStatement& row, ProductModel& p) { reader.read(row, p); });
     });
 }
@@ -339,22 +340,29 @@ void searchContains(sqlite3_context* context, int argc, sqlite3_value** argv) {
     sqlite3_result_int(context, found);
 }
 
-// The connection search_contains is registered on; SQLite forgets the function (and calls the destructor below)
-// when that connection closes.
-sqlite3* searchFunctionConnection = nullptr;
+// The connections search_contains is registered on; SQLite forgets the function (and calls the destructor below,
+// which takes the connection off the list) when a connection closes.
+std::set<sqlite3*>& searchFunctionConnections() {
+    static std::set<sqlite3*> connections;
+    return connections;
+}
 
-bool registerSearchFunction() {
-    sqlite3* db = SqliteStatement::connection();
+bool registerSearchFunction(AppDatabase& database) {
+    sqlite3* db = SqliteStatement::connection(database);
     if (!db)
         return false;
-    if (db == searchFunctionConnection)
+    if (searchFunctionConnections().count(db))
         return true;
-    const int rc = sqlite3_create_function_v2(
-        db, "search_contains", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, &searchFunctionConnection,
-        searchContains, nullptr, nullptr, [](void* registeredOn) { *static_cast<sqlite3**>(registeredOn) = nullptr; });
+    const int rc =
+        sqlite3_create_function_v2(db, "search_contains", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                   new sqlite3*(db), searchContains, nullptr, nullptr, [](void* registeredOn) {
+                                       auto* connection = static_cast<sqlite3**>(registeredOn);
+                                       searchFunctionConnections().erase(*connection);
+                                       delete connection;
+                                   });
     if (rc != SQLITE_OK)
         return false;
-    searchFunctionConnection = db;
+    searchFunctionConnections().insert(db);
     return true;
 }
 
@@ -363,15 +371,15 @@ constexpr qsizetype maxQuickSearchLength = 1000;
 } // namespace
 
 // The WHERE text and arguments of findWithFilters. With quick, a search without LIKE wildcards ("%", "_") is
-// first tested by search_contains (the caller registers it on the connection).
+// first tested by search_contains, registered on quick's connection.
 static QPair<QString, QVariantList> filterCondition(const QString& search, const QString& salesCategory,
-                                                    const QString& category, bool quick = false) {
+                                                    const QString& category, AppDatabase* quick = nullptr) {
     QStringList conditions;
     QVariantList args;
     if (!search.isEmpty()) {
         const QString pattern = QStringLiteral("%") + search + QStringLiteral("%");
         if (quick && search.size() <= maxQuickSearchLength && !search.contains(QLatin1Char('%')) &&
-            !search.contains(QLatin1Char('_')) && registerSearchFunction()) {
+            !search.contains(QLatin1Char('_')) && registerSearchFunction(*quick)) {
             conditions << QStringLiteral("(search_contains(p_name, p_desc, ?) AND (p_name LIKE ? OR p_desc LIKE ?))");
             args << search << pattern << pattern;
         } else {
@@ -438,12 +446,14 @@ const QString& ProductsRepository::barcodeQuery() {
 }
 
 QList<QVariantMap> ProductsRepository::findbyProductBarCode(const QString& barcode) {
-    SqliteStatement rows(SqliteStatement::Keep{}, kByBarcode, {barcode}, QStringLiteral("looking up a barcode"));
+    SqliteStatement rows(SqliteStatement::Keep{}, appDatabase(), kByBarcode, {barcode},
+                         QStringLiteral("looking up a barcode"));
     return readMaps(rows);
 }
 
 QList<ProductModel> ProductsRepository::findModelsByBarCode(const QString& barcode) {
-    SqliteStatement rows(SqliteStatement::Keep{}, kByBarcode, {barcode}, QStringLiteral("looking up a barcode"));
+    SqliteStatement rows(SqliteStatement::Keep{}, appDatabase(), kByBarcode, {barcode},
+                         QStringLiteral("looking up a barcode"));
     return readModels(rows);
 }
 
@@ -503,8 +513,8 @@ private:
     std::vector<std::pair<QByteArray, QString>> colours_;
 };
 
-QList<ProductTile> readTiles(const QString& sql, const QVariantList& args) {
-    SqliteStatement rows(sql, args, QStringLiteral("reading product tiles"));
+QList<ProductTile> readTiles(AppDatabase& db, const QString& sql, const QVariantList& args) {
+    SqliteStatement rows(db, sql, args, QStringLiteral("reading product tiles"));
     TileReader reader;
     QList<ProductTile> tiles;
     while (rows.next())
@@ -517,6 +527,7 @@ QList<ProductTile> ProductsRepository::getAllProductTiles() {
     return transaction([this] {
         TileReader reader;
         return inPopularityOrder<ProductTile>(
+            appDatabase(),
             QStringLiteral("SELECT ") + kTileColumns + QStringLiteral(", p.rowid FROM Products p ORDER BY p.rowid"), 7,
             getAllProductsCount(), [&reader](SqliteStatement& row, ProductTile& tile) { reader.read(row, tile); });
     });
@@ -524,11 +535,11 @@ QList<ProductTile> ProductsRepository::getAllProductTiles() {
 
 QList<ProductTile> ProductsRepository::findTilesWithFilters(const QString& search, const QString& salesCategory,
                                                             const QString& category) {
-    const auto [where, args] = filterCondition(search, salesCategory, category, true);
+    const auto [where, args] = filterCondition(search, salesCategory, category, &appDatabase());
     QString sql = QStringLiteral("SELECT ") + kTileColumns + QStringLiteral(" FROM Products p");
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
-    return readTiles(sql, args);
+    return readTiles(appDatabase(), sql, args);
 }
 
 namespace {
@@ -546,8 +557,8 @@ ProductTile readTile(const SqliteStatement& rows) {
 }
 } // namespace
 
-std::shared_ptr<ProductTilePager> ProductTilePager::allProducts() {
-    std::shared_ptr<ProductTilePager> pager(new ProductTilePager);
+std::shared_ptr<ProductTilePager> ProductTilePager::allProducts(AppDatabase& db) {
+    std::shared_ptr<ProductTilePager> pager(new ProductTilePager(db));
     pager->stage_ = Stage::Sold;
     return pager;
 }
@@ -583,30 +594,30 @@ std::shared_ptr<SearchTrail>& latestTrail() {
 
 // What tells whether the catalogue may have changed: this connection's count of changed rows (deletes of a whole
 // table included) and the data version, which moves when another connection commits.
-void stampNow(SearchTrail& trail) {
-    trail.db = SqliteStatement::connection();
+void stampNow(AppDatabase& db, SearchTrail& trail) {
+    trail.db = SqliteStatement::connection(db);
     trail.changes = trail.db ? sqlite3_total_changes64(trail.db) : -1;
     trail.dataVersion = -1;
     if (trail.db) {
-        SqliteStatement version(SqliteStatement::Keep{}, QStringLiteral("PRAGMA data_version"), {},
+        SqliteStatement version(SqliteStatement::Keep{}, db, QStringLiteral("PRAGMA data_version"), {},
                                 QStringLiteral("reading the data version"));
         if (version.next())
             trail.dataVersion = version.integer(0);
     }
 }
 
-bool stillCurrent(const SearchTrail& trail) {
+bool stillCurrent(AppDatabase& db, const SearchTrail& trail) {
     SearchTrail now;
-    stampNow(now);
+    stampNow(db, now);
     return now.db && now.db == trail.db && now.changes == trail.changes && now.dataVersion == trail.dataVersion;
 }
 } // namespace
 
-std::shared_ptr<ProductTilePager> ProductTilePager::filtered(const QString& search, const QString& salesCategory,
-                                                             const QString& category) {
-    std::shared_ptr<ProductTilePager> pager(new ProductTilePager);
+std::shared_ptr<ProductTilePager> ProductTilePager::filtered(AppDatabase& db, const QString& search,
+                                                             const QString& salesCategory, const QString& category) {
+    std::shared_ptr<ProductTilePager> pager(new ProductTilePager(db));
     pager->filtered_ = true;
-    std::tie(pager->where_, pager->args_) = filterCondition(search, salesCategory, category, true);
+    std::tie(pager->where_, pager->args_) = filterCondition(search, salesCategory, category, &db);
 
     auto trail = std::make_shared<SearchTrail>();
     trail->search = search;
@@ -615,11 +626,11 @@ std::shared_ptr<ProductTilePager> ProductTilePager::filtered(const QString& sear
     const std::shared_ptr<SearchTrail>& earlier = latestTrail();
     // A text containing the earlier text matches only what the earlier matched (LIKE patterns narrow the same way).
     if (earlier && !earlier->tooMany && earlier->salesCategory == salesCategory && earlier->category == category &&
-        search.contains(earlier->search) && stillCurrent(*earlier)) {
+        search.contains(earlier->search) && stillCurrent(db, *earlier)) {
         pager->recheck_ = earlier->matched;
         pager->lastRow_ = earlier->examinedAll ? std::numeric_limits<qint64>::max() : earlier->examinedUpTo;
     }
-    stampNow(*trail);
+    stampNow(db, *trail);
     pager->trail_ = trail;
     latestTrail() = std::move(trail);
     return pager;
@@ -642,7 +653,7 @@ void ProductTilePager::noteExamined(qint64 upTo, bool all) {
     trail_->examinedUpTo = upTo;
     trail_->examinedAll = all;
     // Reading changes nothing, but a page read later than the search was made must still describe the same data.
-    if (!stillCurrent(*trail_))
+    if (!stillCurrent(db_, *trail_))
         trail_->tooMany = true;
 }
 
@@ -662,7 +673,7 @@ QList<ProductTile> ProductTilePager::next(int count) {
         }
         sql += kBestSellersOrder + QStringLiteral(" LIMIT ?");
         args << count;
-        SqliteStatement rows(sql, args, QStringLiteral("reading product tiles"));
+        SqliteStatement rows(db_, sql, args, QStringLiteral("reading product tiles"));
         while (rows.next()) {
             tiles.append(readTile(rows));
             lastRow_ = rows.integer(7);
@@ -682,7 +693,7 @@ QList<ProductTile> ProductTilePager::next(int count) {
             sql += QStringLiteral(" AND ") + where_;
         QVariantList args{qint64(0)};
         args += args_;
-        SqliteStatement rows(sql, args, QStringLiteral("reading product tiles"));
+        SqliteStatement rows(db_, sql, args, QStringLiteral("reading product tiles"));
         while (tiles.size() < count && nextRecheck_ < recheck_.size()) {
             const qint64 row = recheck_[nextRecheck_++];
             rows.restartWith(1, row);
@@ -722,7 +733,7 @@ QList<ProductTile> ProductTilePager::next(int count) {
         sql += QStringLiteral(" ORDER BY p.rowid LIMIT ?");
         const int wanted = count - int(tiles.size());
         args << wanted;
-        SqliteStatement rows(sql, args, QStringLiteral("reading product tiles"));
+        SqliteStatement rows(db_, sql, args, QStringLiteral("reading product tiles"));
         int read = 0;
         while (rows.next()) {
             tiles.append(readTile(rows));

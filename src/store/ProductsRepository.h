@@ -12,7 +12,7 @@
 // The catalogue (Products).
 class ProductsRepository : public BaseRepository {
 public:
-    ProductsRepository();
+    explicit ProductsRepository(AppDatabase& db);
 
     // Every product with the total_quantity_sold of its ProductSales row, best sellers first, never-sold last
     // (equal figures and the never sold in catalogue order). One query.
@@ -56,9 +56,9 @@ public:
 // by their figure, then the catalogue by row), so nothing stays open on the connection between pages.
 class ProductTilePager {
 public:
-    static std::shared_ptr<ProductTilePager> allProducts();
-    static std::shared_ptr<ProductTilePager> filtered(const QString& search, const QString& salesCategory,
-                                                      const QString& category);
+    static std::shared_ptr<ProductTilePager> allProducts(AppDatabase& db);
+    static std::shared_ptr<ProductTilePager> filtered(AppDatabase& db, const QString& search,
+                                                      const QString& salesCategory, const QString& category);
 
     // Up to count more tiles; fewer only at the end. Throws DatabaseError.
     QList<ProductTile> next(int count);
@@ -69,12 +69,13 @@ public:
 
 private:
     enum class Stage { Sold, Rest, Done };
-    ProductTilePager() = default;
+    explicit ProductTilePager(AppDatabase& db) : db_(db) {}
 
     // A search narrowing the one before re-checks that one's matches.
     void noteMatch(qint64 row);
     void noteExamined(qint64 upTo, bool all);
 
+    AppDatabase& db_;
     Stage stage_ = Stage::Rest;
     bool filtered_ = false;
     std::vector<qint64> recheck_;

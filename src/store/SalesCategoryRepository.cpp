@@ -1,6 +1,7 @@
 #include "store/SalesCategoryRepository.h"
 
-SalesCategoryRepository::SalesCategoryRepository() : BaseRepository(QStringLiteral("SalesCategories")) {}
+SalesCategoryRepository::SalesCategoryRepository(AppDatabase& db)
+    : BaseRepository(db, QStringLiteral("SalesCategories")) {}
 
 QList<QVariantMap> SalesCategoryRepository::getAllCategory() {
     return query();

@@ -5,7 +5,7 @@
 // Sales categories (SalesCategories).
 class SalesCategoryRepository : public BaseRepository {
 public:
-    SalesCategoryRepository();
+    explicit SalesCategoryRepository(AppDatabase& db);
 
     QList<QVariantMap> getAllCategory();
     qint64 addCategory(const Row& row);

@@ -24,7 +24,7 @@ const QString kSelectOrders =
 
 } // namespace
 
-SaveOrderRepository::SaveOrderRepository() : BaseRepository(QStringLiteral("SaveOrders")) {}
+SaveOrderRepository::SaveOrderRepository(AppDatabase& db) : BaseRepository(db, QStringLiteral("SaveOrders")) {}
 
 qint64 SaveOrderRepository::addSaveOrder(const SaveOrderModel& order, const QList<OrderItemModel>& items) {
     return transaction([&] {

@@ -33,7 +33,7 @@ struct OrderItemModel {
 // in one transaction, so a saved order is always whole or absent.
 class SaveOrderRepository : public BaseRepository {
 public:
-    SaveOrderRepository();
+    explicit SaveOrderRepository(AppDatabase& db);
 
     // Stores the order and its lines (orderid set here) in one transaction; returns the order's id.
     qint64 addSaveOrder(const SaveOrderModel& order, const QList<OrderItemModel>& items);

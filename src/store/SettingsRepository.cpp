@@ -1,6 +1,6 @@
 #include "store/SettingsRepository.h"
 
-SettingsRepository::SettingsRepository() : BaseRepository(QStringLiteral("Settings")) {}
+SettingsRepository::SettingsRepository(AppDatabase& db) : BaseRepository(db, QStringLiteral("Settings")) {}
 
 QList<QVariantMap> SettingsRepository::getSettingsByNames(const QStringList& names) {
     if (names.isEmpty())

@@ -7,7 +7,7 @@
 // Named values from the catalogue (Settings); a name may occur more than once.
 class SettingsRepository : public BaseRepository {
 public:
-    SettingsRepository();
+    explicit SettingsRepository(AppDatabase& db);
 
     // Rows whose name is one of names ("" list gives no rows).
     QList<QVariantMap> getSettingsByNames(const QStringList& names);

@@ -8,8 +8,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <map>
 #include <sqlite3.h>
-#include <unordered_map>
+#include <string>
+#include <utility>
 
 static_assert(SqliteStatement::IntegerType == SQLITE_INTEGER && SqliteStatement::FloatType == SQLITE_FLOAT &&
               SqliteStatement::TextType == SQLITE_TEXT && SqliteStatement::BlobType == SQLITE_BLOB &&
@@ -24,8 +26,8 @@ sqlite3* handleOf(const QSqlDatabase& db) {
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
-sqlite3* connectionHandle() {
-    return handleOf(AppDatabase::instance().db());
+sqlite3* connectionHandle(AppDatabase& db) {
+    return handleOf(db.db());
 }
 
 // What checkDriver() found, what was last written to the log, and the test hook.
@@ -77,14 +79,14 @@ QString driverMismatch(const QSqlDatabase& db) {
     return {};
 }
 
-// The kept statements of the open connection by SQL text; inUse marks one being read right now.
+// The kept statements by connection and SQL text; inUse marks one being read right now.
 struct KeptStatement {
     sqlite3_stmt* stmt = nullptr;
     bool inUse = false;
 };
 
-std::unordered_map<std::string, KeptStatement>& keptStatements() {
-    static std::unordered_map<std::string, KeptStatement> kept;
+std::map<std::pair<sqlite3*, std::string>, KeptStatement>& keptStatements() {
+    static std::map<std::pair<sqlite3*, std::string>, KeptStatement> kept;
     return kept;
 }
 
@@ -113,13 +115,14 @@ void SqliteStatement::forcePlainReadsForTesting(bool force) {
     forcePlain = force;
 }
 
-SqliteStatement::SqliteStatement(const QString& sql, const QVariantList& args, const QString& what) : what_(what) {
+SqliteStatement::SqliteStatement(AppDatabase& db, const QString& sql, const QVariantList& args, const QString& what)
+    : what_(what) {
     if (!directReads()) {
-        preparePlain(sql);
+        preparePlain(db, sql);
         bindAll(args);
         return;
     }
-    db_ = connectionHandle();
+    db_ = connectionHandle(db);
     if (!db_)
         throw DatabaseError(what_ + QStringLiteral(": the database connection is not SQLite"));
     prepare(sql.toUtf8());
@@ -131,19 +134,20 @@ SqliteStatement::SqliteStatement(const QString& sql, const QVariantList& args, c
     }
 }
 
-SqliteStatement::SqliteStatement(Keep, const QString& sql, const QVariantList& args, const QString& what)
+SqliteStatement::SqliteStatement(Keep, AppDatabase& db, const QString& sql, const QVariantList& args,
+                                 const QString& what)
     : what_(what) {
     if (!directReads()) {
         // Qt prepares the statement anew; nothing is kept.
-        preparePlain(sql);
+        preparePlain(db, sql);
         bindAll(args);
         return;
     }
-    db_ = connectionHandle();
+    db_ = connectionHandle(db);
     if (!db_)
         throw DatabaseError(what_ + QStringLiteral(": the database connection is not SQLite"));
     const QByteArray utf8 = sql.toUtf8();
-    KeptStatement& entry = keptStatements()[utf8.toStdString()];
+    KeptStatement& entry = keptStatements()[{db_, utf8.toStdString()}];
     if (entry.stmt && sqlite3_db_handle(entry.stmt) != db_) {
         // Left from a connection that is gone without finalizeKept(); never reused.
         entry = {};
@@ -167,8 +171,8 @@ SqliteStatement::SqliteStatement(Keep, const QString& sql, const QVariantList& a
     }
 }
 
-sqlite3* SqliteStatement::connection() {
-    return directReads() ? connectionHandle() : nullptr;
+sqlite3* SqliteStatement::connection(AppDatabase& db) {
+    return directReads() ? connectionHandle(db) : nullptr;
 }
 
 SqliteStatement::~SqliteStatement() {
@@ -182,7 +186,7 @@ void SqliteStatement::release() {
         sqlite3_reset(stmt_);
         sqlite3_clear_bindings(stmt_);
         auto& kept = keptStatements();
-        for (auto& [sql, entry] : kept)
+        for (auto& [key, entry] : kept)
             if (entry.stmt == stmt_)
                 entry.inUse = false;
     } else {
@@ -191,14 +195,23 @@ void SqliteStatement::release() {
     stmt_ = nullptr;
 }
 
-void SqliteStatement::finalizeKept() {
-    for (auto& [sql, entry] : keptStatements())
-        sqlite3_finalize(entry.stmt);
-    keptStatements().clear();
+void SqliteStatement::finalizeKept(AppDatabase& db) {
+    if (!db.isOpen())
+        return;
+    sqlite3* handle = handleOf(db.db());
+    auto& kept = keptStatements();
+    for (auto it = kept.begin(); it != kept.end();) {
+        if (it->first.first == handle) {
+            sqlite3_finalize(it->second.stmt);
+            it = kept.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
-void SqliteStatement::preparePlain(const QString& sql) {
-    query_ = std::make_unique<QSqlQuery>(AppDatabase::instance().db());
+void SqliteStatement::preparePlain(AppDatabase& db, const QString& sql) {
+    query_ = std::make_unique<QSqlQuery>(db.db());
     query_->setForwardOnly(true);
     if (!query_->prepare(sql))
         fail(QStringLiteral("prepare"));

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class AppDatabase;
 class QSqlDatabase;
 class QSqlQuery;
 
@@ -27,13 +28,13 @@ struct sqlite3_value;
 // opens; where the libraries differ, every statement reads through QSqlQuery instead (slower, same results).
 class SqliteStatement {
 public:
-    // Prepares sql for this use only; it is finalized when the object goes.
-    SqliteStatement(const QString& sql, const QVariantList& args, const QString& what);
+    // Prepares sql on db's connection for this use only; it is finalized when the object goes.
+    SqliteStatement(AppDatabase& db, const QString& sql, const QVariantList& args, const QString& what);
     // Reuses the connection's kept statement for sql, preparing it on first use; the statement is reset (not
     // finalized) when the object goes, and finalized when the database closes. A kept statement already being
     // read (a nested use of the same text) is not shared: that use prepares its own.
     struct Keep {};
-    SqliteStatement(Keep, const QString& sql, const QVariantList& args, const QString& what);
+    SqliteStatement(Keep, AppDatabase& db, const QString& sql, const QVariantList& args, const QString& what);
     ~SqliteStatement();
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
@@ -69,12 +70,12 @@ public:
     // null QString for NULL, so records read either way come out the same.
     QVariant value(int column) const;
 
-    // The application's open SQLite connection for the linked library's own calls, or nullptr when the database is
-    // not SQLite or statements read through QSqlQuery (see checkDriver()).
-    static sqlite3* connection();
+    // db's open SQLite connection for the linked library's own calls, or nullptr when the database is not SQLite or
+    // statements read through QSqlQuery (see checkDriver()).
+    static sqlite3* connection(AppDatabase& db);
 
-    // Finalizes every kept statement (the database is closing).
-    static void finalizeKept();
+    // Finalizes every kept statement of db's connection (the database is closing).
+    static void finalizeKept(AppDatabase& db);
 
     // Decides how statements read the open connection db: directly when Qt's driver runs on the linked SQLite
     // library (same source id, same compile options, and the connection's file system layer is the linked
@@ -87,7 +88,7 @@ public:
     static void forcePlainReadsForTesting(bool force);
 
 private:
-    void preparePlain(const QString& sql);
+    void preparePlain(AppDatabase& db, const QString& sql);
     void prepare(const QByteArray& sql);
     void bindAll(const QVariantList& args);
     void release();

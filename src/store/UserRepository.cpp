@@ -2,7 +2,7 @@
 
 #include "store/PasswordHash.h"
 
-UserRepository::UserRepository() : BaseRepository(QStringLiteral("Users")) {}
+UserRepository::UserRepository(AppDatabase& db) : BaseRepository(db, QStringLiteral("Users")) {}
 
 QList<QVariantMap> UserRepository::getUserByUsername(const QString& username) {
     return query(QStringLiteral("username = ?"), {username});

@@ -6,7 +6,7 @@
 // Cashiers (Users).
 class UserRepository : public BaseRepository {
 public:
-    UserRepository();
+    explicit UserRepository(AppDatabase& db);
 
     QList<QVariantMap> getUserByUsername(const QString& username);
     // The rows of username whose stored PIN hash matches pin (PasswordHash::verifySecret). An empty or blank pin

@@ -38,10 +38,10 @@ double TeamSummaryReport::total(const QString& label) const {
     return 0;
 }
 
-TeamSummaryReport fetchTeamSummary(const Preferences& prefs, const QDateTime& now) {
+TeamSummaryReport fetchTeamSummary(AppDatabase& db, const Preferences& prefs, const QDateTime& now) {
     const QString user = prefs.getString(PrefKeys::username).value_or(QString());
     const QString today = now.date().toString(QStringLiteral("yyyy-MM-dd"));
-    OpenCloseRepository openClose;
+    OpenCloseRepository openClose(db);
 
     // The session: the latest opening and the latest closing of today, in the order they were recorded.
     QList<QVariantMap> session;
@@ -95,7 +95,7 @@ TeamSummaryReport fetchTeamSummary(const Preferences& prefs, const QDateTime& no
     summary.cashout = number(oc, "cashout");
 
     // The user's sales and refunds in the window, and the withdrawals of every user on those sales' days.
-    InvoiceRepository invoices;
+    InvoiceRepository invoices(db);
     const auto invRows = invoices.runRawQuery(
         QStringLiteral("SELECT "
                        "SUM(CASE WHEN type = 'CASH' AND isRefund = 0 THEN invoiceAmount END) AS cash, "

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+class AppDatabase;
+
 // The sums of the user's till actions in the session window, with the day's cash sales and refunds of all
 // users (the expected drawer content of the close-of-day log).
 struct OpenCloseSummary {
@@ -37,4 +39,4 @@ struct TeamSummaryReport {
 // Computes the report of the signed-in user's session of today: the window runs from the latest OPEN to the
 // latest CLOSE row of today. Throws std::runtime_error when only one of them exists (for example the till
 // was opened on an earlier day) or a query fails. Every value is bound, never spliced into SQL.
-TeamSummaryReport fetchTeamSummary(const Preferences& prefs, const QDateTime& now);
+TeamSummaryReport fetchTeamSummary(AppDatabase& db, const Preferences& prefs, const QDateTime& now);

@@ -27,14 +27,15 @@ Json settingValue(const QVariant& value) {
 
 } // namespace
 
-TillSession::TillSession(Preferences& prefs, Clock clock) : prefs_(prefs), clock_(std::move(clock)) {}
+TillSession::TillSession(Preferences& prefs, AppDatabase& db, Clock clock)
+    : prefs_(prefs), db_(db), clock_(std::move(clock)) {}
 
 QString TillSession::username() const {
     return prefs_.getString(PrefKeys::username).value_or(QString());
 }
 
 bool TillSession::isTillOpen() const {
-    const auto latest = OpenCloseRepository().getOpenCloseByDate(clock_().date(), username());
+    const auto latest = OpenCloseRepository(db_).getOpenCloseByDate(clock_().date(), username());
     return !latest.isEmpty() && latest.first().action_1 != QLatin1String(TillAction::Close);
 }
 
@@ -49,7 +50,7 @@ std::optional<QString> TillSession::amountProblem(const QString& text) {
 }
 
 OpenCloseModel TillSession::recordTillAction(const QString& action, double amount) {
-    OpenCloseRepository repo;
+    OpenCloseRepository repo(db_);
     const QList<OpenCloseModel> all = repo.getAllOpenClose();
     OpenCloseModel row;
     row.id = all.isEmpty() ? 1 : all.last().id + 1;
@@ -69,7 +70,7 @@ Json TillSession::closeOfDayDocument(const TeamSummaryReport& report, const QDat
     const std::string user = username().toStdString();
 
     Json company = Json::array();
-    for (const QVariantMap& row : SettingsRepository().getSettingsbyName(QStringLiteral("Company_name"))) {
+    for (const QVariantMap& row : SettingsRepository(db_).getSettingsbyName(QStringLiteral("Company_name"))) {
         company.push_back(Json{{"name", settingValue(row.value(QStringLiteral("name")))},
                                {"type", settingValue(row.value(QStringLiteral("type")))},
                                {"value", settingValue(row.value(QStringLiteral("value")))}});
@@ -120,7 +121,7 @@ std::optional<OpenCloseLogModel> TillSession::closeRegister(const TeamSummaryRep
         log.username = username();
         log.logdata = QString::fromStdString(closeOfDayDocument(*report, t).dump());
         log.isSent = 0;
-        OpenCloseLogRepository().addLog(log);
+        OpenCloseLogRepository(db_).addLog(log);
         return log;
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Could not store the close-of-day log: ") + QString::fromUtf8(e.what()));

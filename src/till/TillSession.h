@@ -21,7 +21,9 @@ inline constexpr const char* Close = "CLOSE";
 // close-of-day log that the upload later posts. The dialogs collect the amounts; this records them.
 class TillSession {
 public:
-    explicit TillSession(Preferences& prefs, Clock clock = systemClock());
+    TillSession(Preferences& prefs, AppDatabase& db, Clock clock = systemClock());
+
+    AppDatabase& database() const { return db_; }
 
     // The till counts as open when the user's latest action of today exists and is not a closing.
     bool isTillOpen() const;
@@ -47,5 +49,6 @@ private:
     QString username() const;
 
     Preferences& prefs_;
+    AppDatabase& db_;
     Clock clock_;
 };

@@ -12,6 +12,12 @@
 
 namespace {
 
+// The till database the scans are looked up in, made once for the run.
+AppDatabase& tillDatabase() {
+    static AppDatabase* database = new AppDatabase;
+    return *database;
+}
+
 bool asciiDigits(const QString& text) {
     for (const QChar c : text)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
@@ -33,11 +39,11 @@ ProductModel product(const char* code, const char* barcode) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::startQt();
     static QTemporaryDir dir;
-    AppDatabase::instance().openAt(dir.filePath(QStringLiteral("app_database.db")));
-    ProductsRepository().addBatch({product("CHEESE", "40213"), product("HAM", "00000"),
-                                   product("SOAP", "2140213007501"), product("LABEL", "2099999007501"),
-                                   product("RED", "777"), product("BLUE", "777"), product("UPC", "12345"),
-                                   product("TWIN-A", "54321"), product("TWIN-B", "54321")});
+    tillDatabase().openAt(dir.filePath(QStringLiteral("app_database.db")));
+    ProductsRepository(tillDatabase())
+        .addBatch({product("CHEESE", "40213"), product("HAM", "00000"), product("SOAP", "2140213007501"),
+                   product("LABEL", "2099999007501"), product("RED", "777"), product("BLUE", "777"),
+                   product("UPC", "12345"), product("TWIN-A", "54321"), product("TWIN-B", "54321")});
     return 0;
 }
 
@@ -53,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(label->type == (code.size() == 13 ? QLatin1String("EAN-13") : QLatin1String("UPC-A")), code);
     }
 
-    const ScanOutcome outcome = handleScannedCode(code);
+    const ScanOutcome outcome = handleScannedCode(tillDatabase(), code);
     using A = ScanOutcome::Action;
     if (code.isEmpty())
         FUZZ_CHECK(outcome.action == A::Ignore, code);

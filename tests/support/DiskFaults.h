@@ -10,6 +10,7 @@
 // lift() (or the destructor) gives the space back.
 
 #include "store/AppDatabase.h"
+#include "support/TestDatabase.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -39,7 +40,7 @@ public:
     explicit ScopedDiskFault(DiskFault fault) : fault_(fault) {
         switch (fault_) {
         case DiskFault::Full: {
-            QSqlQuery q(AppDatabase::instance().db());
+            QSqlQuery q(testDatabase().db());
             if (!q.exec(QStringLiteral("PRAGMA page_count")) || !q.next())
                 throw std::runtime_error("cannot read the page count");
             pragma("PRAGMA max_page_count = " + std::to_string(q.value(0).toLongLong()));
@@ -85,7 +86,7 @@ public:
 
 private:
     static void pragma(const std::string& sql) {
-        QSqlQuery q(AppDatabase::instance().db());
+        QSqlQuery q(testDatabase().db());
         if (!q.exec(QString::fromStdString(sql)))
             throw std::runtime_error("cannot run " + sql);
     }

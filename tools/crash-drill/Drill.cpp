@@ -26,6 +26,12 @@
 #include <cstdio>
 #include <random>
 
+// The till's database in this process: the one the till's code under measure reads and writes.
+static AppDatabase& tillDatabase() {
+    static AppDatabase* database = new AppDatabase;
+    return *database;
+}
+
 using nlohmann::ordered_json;
 
 namespace {
@@ -173,7 +179,7 @@ QString fingerprintOf(const QString& path) {
 // The catalogue a download from sim leaves in a fresh folder.
 QString downloadedFingerprint(simtesting::SimProcess& sim, const QString& folder) {
     QDir().mkpath(folder);
-    AppDatabase::instance().openAt(folder + QStringLiteral("/app_database.db"));
+    tillDatabase().openAt(folder + QStringLiteral("/app_database.db"));
     Preferences prefs(folder + QStringLiteral("/preferences.ini"));
     prefs.setString(QString::fromLatin1(PrefKeys::username), QStringLiteral("demo"));
     InMemorySecretStore secrets;
@@ -185,17 +191,17 @@ QString downloadedFingerprint(simtesting::SimProcess& sim, const QString& folder
     config.posUrl = sim.baseUrl().toString();
     config.caFile = sim.caFile();
     config.offlinePassword = QStringLiteral("4321");
-    BackofficeContext context{config, prefs, secrets};
+    BackofficeContext context{config, prefs, secrets, tillDatabase()};
     NoDownloadProgress progress;
     runTask(downloadCatalogue(context, progress));
-    AppDatabase::instance().close();
+    tillDatabase().close();
     return fingerprintOf(folder + QStringLiteral("/app_database.db"));
 }
 
 QString emptyFingerprint(const QString& folder) {
     QDir().mkpath(folder);
-    AppDatabase::instance().openAt(folder + QStringLiteral("/app_database.db"));
-    AppDatabase::instance().close();
+    tillDatabase().openAt(folder + QStringLiteral("/app_database.db"));
+    tillDatabase().close();
     return fingerprintOf(folder + QStringLiteral("/app_database.db"));
 }
 

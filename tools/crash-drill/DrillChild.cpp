@@ -29,6 +29,12 @@
 #include <random>
 #include <unistd.h>
 
+// The till's database in this process: the one the till's code under measure reads and writes.
+static AppDatabase& tillDatabase() {
+    static AppDatabase* database = new AppDatabase;
+    return *database;
+}
+
 using nlohmann::ordered_json;
 
 namespace {
@@ -65,7 +71,7 @@ public:
 
     QCoro::Task<void> start() {
         co_await secrets_.write(QString::fromLatin1(PrefKeys::apikey), options_.apiKey);
-        BackofficeContext context{configA_, prefs_, secrets_};
+        BackofficeContext context{configA_, prefs_, secrets_, tillDatabase()};
         service_ = std::make_unique<BackgroundTaskService>(context, std::chrono::hours(1));
     }
 
@@ -100,9 +106,9 @@ public:
         report(QStringLiteral("READY"));
         for (int round = 0; round < 50; ++round) {
             co_await service_->executeTask();
-            const int invoices = InvoiceRepository().countUnsentInvoices();
-            const int logs = OpenCloseLogRepository().countUnsentLogs();
-            const int customers = int(CustomerRepository().getUnSyncedCustomers().size());
+            const int invoices = InvoiceRepository(tillDatabase()).countUnsentInvoices();
+            const int logs = OpenCloseLogRepository(tillDatabase()).countUnsentLogs();
+            const int customers = int(CustomerRepository(tillDatabase()).getUnSyncedCustomers().size());
             if (invoices == 0 && logs == 0 && customers == 0)
                 co_return true;
             co_await QCoro::sleepFor(std::chrono::milliseconds(100));
@@ -113,13 +119,13 @@ public:
 private:
     QCoro::Task<void> sale() {
         report(QStringLiteral("DOING sale"));
-        CartProvider cart(prefs_);
+        CartProvider cart(prefs_, tillDatabase());
         CustomerModel walkIn;
         walkIn.Cust_name = QStringLiteral("Cash customer");
         cart.selectedCustomer = walkIn;
 
         QList<ProductModel> products;
-        for (const QVariantMap& row : BaseRepository(QStringLiteral("Products"))
+        for (const QVariantMap& row : BaseRepository(tillDatabase(), QStringLiteral("Products"))
                                           .rawQuery(QStringLiteral("SELECT * FROM Products ORDER BY random() LIMIT ?"),
                                                     {std::uniform_int_distribution<int>(1, 4)(rng_)}))
             products.append(ProductModel::fromMap(row));
@@ -167,7 +173,7 @@ private:
     QCoro::Task<void> catalogue() {
         const bool useB = std::uniform_int_distribution<int>(0, 1)(rng_) == 1;
         report(QStringLiteral("DOING catalogue"));
-        BackofficeContext context{useB ? configB_ : configA_, prefs_, secrets_};
+        BackofficeContext context{useB ? configB_ : configA_, prefs_, secrets_, tillDatabase()};
         NoDownloadProgress progress;
         co_await downloadCatalogue(context, progress);
         report(QStringLiteral("%1 %2").arg(QLatin1String(drill::kCatalogue),
@@ -183,13 +189,13 @@ private:
         customer.Cust_phone =
             QStringLiteral("07%1").arg(options_.seed % 100000000 + customers_, 9, 10, QLatin1Char('0'));
         customer.isSynced = false;
-        CustomerRepository().addCustomer(customer.toMap());
+        CustomerRepository(tillDatabase()).addCustomer(customer.toMap());
         report(QStringLiteral("%1 %2").arg(QLatin1String(drill::kCustomer), name));
     }
 
     QCoro::Task<void> directory() {
         report(QStringLiteral("DOING directory"));
-        BackofficeContext context{configA_, prefs_, secrets_};
+        BackofficeContext context{configA_, prefs_, secrets_, tillDatabase()};
         NoDownloadProgress progress;
         co_await fetchAllCustomers(context, progress);
     }
@@ -198,15 +204,15 @@ private:
     // its second, as a register closed twice in one second is not something a shop does.
     void tillLog() {
         const QDateTime now = QDateTime::currentDateTime();
-        const auto latest = BaseRepository(QStringLiteral("OpenCloselog"))
+        const auto latest = BaseRepository(tillDatabase(), QStringLiteral("OpenCloselog"))
                                 .rawQuery(QStringLiteral("SELECT MAX(log_date) AS d FROM OpenCloselog"));
         if (!latest.isEmpty() && latest.first().value(QStringLiteral("d")).toString() >= logTime(now))
             return;
         report(QStringLiteral("DOING tilllog"));
-        TillSession session(prefs_);
+        TillSession session(prefs_, tillDatabase());
         session.recordTillAction(QString::fromLatin1(TillAction::Open), 100);
         session.recordTillAction(QString::fromLatin1(TillAction::Close), 100);
-        const TeamSummaryReport summary = fetchTeamSummary(prefs_, QDateTime::currentDateTime());
+        const TeamSummaryReport summary = fetchTeamSummary(tillDatabase(), prefs_, QDateTime::currentDateTime());
         const std::optional<OpenCloseLogModel> log = session.closeRegister(&summary);
         if (!log)
             throw std::runtime_error("the close-of-day log was not stored");
@@ -226,7 +232,7 @@ private:
 } // namespace
 
 int runChild(const ChildOptions& options) {
-    AppDatabase::instance().openAt(options.dataDir + QStringLiteral("/app_database.db"));
+    tillDatabase().openAt(options.dataDir + QStringLiteral("/app_database.db"));
     Worker worker(options);
     int code = 0;
     if (options.drain) {

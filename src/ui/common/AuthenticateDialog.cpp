@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
 
-AuthenticateDialog::AuthenticateDialog(QWidget* parent, AppContext& ctx) : QDialog(parent) {
+AuthenticateDialog::AuthenticateDialog(QWidget* parent, AppContext& ctx) : QDialog(parent), db_(ctx.database()) {
     setObjectName(QStringLiteral("authenticateDialog"));
     setWindowTitle(QStringLiteral("Authenticate"));
     setModal(true);
@@ -70,7 +70,7 @@ void AuthenticateDialog::submit() {
     if (pin_->text().trimmed().isEmpty())
         return;
     try {
-        const bool found = !UserRepository().checkPin(username_->text(), pin_->text()).isEmpty();
+        const bool found = !UserRepository(db_).checkPin(username_->text(), pin_->text()).isEmpty();
         done(found ? QDialog::Accepted : QDialog::Rejected);
     } catch (...) {
         // A database fault is a no: the protected action stays undone, and the fault is recorded.

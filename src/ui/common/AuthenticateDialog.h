@@ -4,6 +4,7 @@
 #include <qcoro/qcorotask.h>
 
 class AppContext;
+class AppDatabase;
 class QLineEdit;
 class QPushButton;
 
@@ -18,6 +19,7 @@ public:
 private:
     void submit();
 
+    AppDatabase& db_;
     QLineEdit* username_;
     QLineEdit* pin_;
 };

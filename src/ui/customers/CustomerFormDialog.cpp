@@ -18,8 +18,8 @@ std::optional<QString> optionalText(const QLineEdit* edit) {
 }
 } // namespace
 
-CustomerFormDialog::CustomerFormDialog(std::optional<CustomerModel> existing, QWidget* parent)
-    : QDialog(parent), existing_(std::move(existing)) {
+CustomerFormDialog::CustomerFormDialog(AppDatabase& db, std::optional<CustomerModel> existing, QWidget* parent)
+    : QDialog(parent), db_(db), existing_(std::move(existing)) {
     setObjectName(QStringLiteral("customerFormDialog"));
     const QString title = existing_ ? QStringLiteral("Edit Customer") : QStringLiteral("Add Customer");
     setWindowTitle(title);
@@ -116,7 +116,7 @@ bool CustomerFormDialog::save() {
     }
     const CustomerModel customer = customerFromFields();
     try {
-        CustomerRepository customers;
+        CustomerRepository customers(db_);
         if (!existing_)
             customers.addCustomer(customer.toMap());
         else if (existing_->rowid)

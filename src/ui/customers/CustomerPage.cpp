@@ -22,7 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-CustomerPage::CustomerPage(QWidget* parent) : QWidget(parent), model_(new CustomerTableModel(this)) {
+CustomerPage::CustomerPage(AppDatabase& db, QWidget* parent)
+    : QWidget(parent), db_(db), model_(new CustomerTableModel(this)) {
     setObjectName(QStringLiteral("CustomerPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -130,7 +131,7 @@ void CustomerPage::reload() {
     const CustomerRow* current = model_->at(table_->currentIndex().row());
     const qint64 currentRowid = current ? current->rowid : -1;
     try {
-        model_->setCustomers(CustomerTableModel::rowsOf(CustomerRepository().getContacts(searchText_)));
+        model_->setCustomers(CustomerTableModel::rowsOf(CustomerRepository(db_).getContacts(searchText_)));
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Error reading customers: ") + QString::fromUtf8(e.what()));
         showCustomSnackBar(this, QStringLiteral("Error reading customers: ") + QString::fromUtf8(e.what()));
@@ -164,7 +165,7 @@ void CustomerPage::sendAgain(int row) {
     if (!r || r->syncState != -1)
         return;
     try {
-        CustomerRepository().retryCustomerUpload(r->rowid);
+        CustomerRepository(db_).retryCustomerUpload(r->rowid);
     } catch (const std::exception& e) {
         showCustomSnackBar(this, QStringLiteral("Error saving customer: ") + QString::fromUtf8(e.what()));
         return;
@@ -201,7 +202,7 @@ QCoro::Task<void> CustomerPage::openForm(int row) {
     }
     formOpen_ = true;
     QPointer<CustomerPage> self(this);
-    QPointer<CustomerFormDialog> dialog = new CustomerFormDialog(existing, this);
+    QPointer<CustomerFormDialog> dialog = new CustomerFormDialog(db_, existing, this);
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog)

@@ -4,6 +4,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class AppDatabase;
 class CustomerTableModel;
 class QLabel;
 class QLineEdit;
@@ -19,7 +20,7 @@ struct CustomerModel;
 class CustomerPage : public QWidget {
     Q_OBJECT
 public:
-    explicit CustomerPage(QWidget* parent = nullptr);
+    explicit CustomerPage(AppDatabase& db, QWidget* parent = nullptr);
 
     CustomerTableModel* tableModel() const { return model_; }
     QTableView* table() const { return table_; }
@@ -41,6 +42,7 @@ signals:
     void formClosed();
 
 private:
+    AppDatabase& db_;
     void search(const QString& text);
     void showCurrentDetail();
     void startForm(int row);

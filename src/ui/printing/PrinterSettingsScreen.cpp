@@ -80,8 +80,10 @@ PrinterSettingsBase::PrinterSettingsBase(const QString& title, const QString& he
         ownPicker_ = std::make_unique<FileDialogImagePicker>();
         services_.imagePicker = ownPicker_.get();
     }
-    if (!services_.spooler)
-        services_.spooler = &SpoolerClient::shared();
+    if (!services_.spooler) {
+        ownSpooler_ = SpoolerClient::create();
+        services_.spooler = ownSpooler_.get();
+    }
     if (services_.documentsFolder.isEmpty())
         services_.documentsFolder = LogoStore::documentsFolder();
 
@@ -291,7 +293,8 @@ PrinterSettingsScreen::PrinterSettingsScreen(const PrinterSettingsServices& serv
 void PrinterSettingsScreen::copyCompanyDetails() {
     Preferences& prefs = services_.prefs;
     try {
-        for (const QVariantMap& row : SettingsRepository().getSettingsByNames(SettingNames::companyDetailNames())) {
+        for (const QVariantMap& row :
+             SettingsRepository(services_.database).getSettingsByNames(SettingNames::companyDetailNames())) {
             const QVariant value = row.value(QStringLiteral("value"));
             prefs.setString(row.value(QStringLiteral("name")).toString(),
                             value.isNull() ? QString() : value.toString());
@@ -315,7 +318,7 @@ void PrinterSettingsScreen::loadState() {
     }
 
     try {
-        locations_ = LocationRepository().getAllLocations();
+        locations_ = LocationRepository(services_.database).getAllLocations();
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Printer settings: locations not loaded: ") + QString::fromUtf8(e.what()));
     }

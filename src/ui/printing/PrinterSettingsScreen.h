@@ -11,6 +11,7 @@
 #include <memory>
 #include <qcoro/qcorotask.h>
 
+class AppDatabase;
 class BluetoothClient;
 class ImagePicker;
 class Preferences;
@@ -26,10 +27,13 @@ class QPushButton;
 // What the printer settings screens use. Missing clients are the platform's: the shared spooler client, a
 // QtBluetooth client of the screen's own, the desktop's file dialog, the user's Documents folder.
 struct PrinterSettingsServices {
-    PrinterSettingsServices(Preferences& prefs, PrinterProvider& provider) : prefs(prefs), provider(provider) {}
+    PrinterSettingsServices(Preferences& prefs, PrinterProvider& provider, AppDatabase& database)
+        : prefs(prefs), provider(provider), database(database) {}
 
     Preferences& prefs;
     PrinterProvider& provider;
+    // Company details and locations for the receipt settings.
+    AppDatabase& database;
     SpoolerClient* spooler = nullptr;
     BluetoothClient* bluetooth = nullptr;
     ImagePicker* imagePicker = nullptr;
@@ -69,6 +73,7 @@ private:
     QCoro::Task<> onTypeChosen(PrinterType type);
     void openTestPrint();
 
+    std::unique_ptr<SpoolerClient> ownSpooler_;
     std::unique_ptr<BluetoothClient> ownBluetooth_;
     std::unique_ptr<ImagePicker> ownPicker_;
     PrinterConnectionPanel* panel_;

@@ -135,7 +135,7 @@ void CartPanel::selectDefaultCustomer() {
         customer.isSynced = full.isSynced;
         return customer;
     };
-    CustomerRepository customers;
+    CustomerRepository customers(ctx_.database());
     const QList<QVariantMap> cash = customers.getCashCustomer();
     if (!cash.isEmpty()) {
         const CustomerModel customer = fromRow(cash.first());

@@ -160,7 +160,7 @@ void CustomerDialog::search(const QString& text) {
     try {
         // Only customers the back office knows: a sale names its customer by code, and a row whose upload failed
         // (isSynced -1) or has no code would go out as "CASH" while the screen shows the name.
-        for (CustomerModel& c : CustomerModel::fromMap(CustomerRepository().getSyncedContacts(text)))
+        for (CustomerModel& c : CustomerModel::fromMap(CustomerRepository(cart_.database()).getSyncedContacts(text)))
             if (c.isSynced && !c.Cust_code.trimmed().isEmpty())
                 customers.append(std::move(c));
     } catch (const std::exception& e) {

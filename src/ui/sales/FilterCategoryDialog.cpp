@@ -46,9 +46,9 @@ QString errorText(const std::exception& e) {
 
 } // namespace
 
-FilterCategoryDialog::FilterCategoryDialog(const QString& selectedSalesCategory, Callback onSalesCategory,
-                                           Callback onCategory, QWidget* parent)
-    : QDialog(parent), selected_(selectedSalesCategory), onSalesCategory_(std::move(onSalesCategory)),
+FilterCategoryDialog::FilterCategoryDialog(AppDatabase& db, const QString& selectedSalesCategory,
+                                           Callback onSalesCategory, Callback onCategory, QWidget* parent)
+    : QDialog(parent), db_(db), selected_(selectedSalesCategory), onSalesCategory_(std::move(onSalesCategory)),
       onCategory_(std::move(onCategory)) {
     setObjectName(QStringLiteral("filterCategoryDialog"));
     setWindowTitle(tr("Filters"));
@@ -76,7 +76,7 @@ FilterCategoryDialog::FilterCategoryDialog(const QString& selectedSalesCategory,
 QWidget* FilterCategoryDialog::buildFiltersTab() {
     QList<SalesCategoryModel> rows;
     try {
-        for (const QVariantMap& row : SalesCategoryRepository().getAllCategory())
+        for (const QVariantMap& row : SalesCategoryRepository(db_).getAllCategory())
             rows.append(SalesCategoryModel::fromMap(row));
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Error reading sales categories: ") + QString::fromUtf8(e.what()));
@@ -112,7 +112,7 @@ QWidget* FilterCategoryDialog::buildFiltersTab() {
 QWidget* FilterCategoryDialog::buildCategoriesTab() {
     QList<CategoryModel> rows;
     try {
-        for (const QVariantMap& row : CategoryRepository().getAllCategory())
+        for (const QVariantMap& row : CategoryRepository(db_).getAllCategory())
             rows.append(CategoryModel::fromMap(row));
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Error reading categories: ") + QString::fromUtf8(e.what()));

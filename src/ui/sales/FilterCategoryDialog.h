@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <functional>
 
+class AppDatabase;
 class QTabWidget;
 
 // The tune dialog of the sales screen: tab "Filters" lists the sales categories (five per row), tab "Categories"
@@ -16,12 +17,13 @@ class FilterCategoryDialog : public QDialog {
 public:
     using Callback = std::function<void(const QString&)>;
 
-    FilterCategoryDialog(const QString& selectedSalesCategory, Callback onSalesCategory, Callback onCategory,
-                         QWidget* parent = nullptr);
+    FilterCategoryDialog(AppDatabase& db, const QString& selectedSalesCategory, Callback onSalesCategory,
+                         Callback onCategory, QWidget* parent = nullptr);
 
     const QString& selectedSalesCategory() const { return selected_; }
 
 private:
+    AppDatabase& db_;
     QWidget* buildFiltersTab();
     QWidget* buildCategoriesTab();
 

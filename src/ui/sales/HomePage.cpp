@@ -220,7 +220,7 @@ QCoro::Task<bool> HomePage::firstStartCheck() {
     products_->setLoading(true);
     int count = 0;
     try {
-        count = ProductsRepository().getAllProductsCount();
+        count = ProductsRepository(ctx_.database()).getAllProductsCount();
     } catch (...) {
         products_->setLoading(false);
         throw;
@@ -237,9 +237,9 @@ QCoro::Task<bool> HomePage::firstStartCheck() {
 }
 
 QCoro::Task<void> HomePage::tillCheck() {
-    if (TillSession(ctx_.preferences()).isTillOpen())
+    if (TillSession(ctx_.preferences(), ctx_.database()).isTillOpen())
         co_return;
-    co_await showOpenCloseDialog(this, ctx_.preferences());
+    co_await showOpenCloseDialog(this, ctx_.preferences(), ctx_.database());
 }
 
 QCoro::Task<bool> HomePage::syncFromBackoffice(BackofficeSyncSteps steps) {
@@ -255,7 +255,7 @@ QCoro::Task<bool> HomePage::syncFromBackoffice(BackofficeSyncSteps steps) {
 
 void HomePage::copyCompanySettings() {
     try {
-        copyCompanyDetailsToPreferences(ctx_.preferences());
+        copyCompanyDetailsToPreferences(ctx_.database(), ctx_.preferences());
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Error copying company settings: ") + QString::fromUtf8(e.what()));
     }
@@ -319,7 +319,7 @@ QCoro::Task<void> HomePage::withdrawCash() {
                            QStringLiteral("Are you sure you want to Withdraw Cash from Drawer?")))
         co_return;
     if (self)
-        co_await showCashWithdrawalDialog(this, ctx_.preferences());
+        co_await showCashWithdrawalDialog(this, ctx_.preferences(), ctx_.database());
 }
 
 QCoro::Task<void> HomePage::teamSummary() {
@@ -328,7 +328,7 @@ QCoro::Task<void> HomePage::teamSummary() {
                            QStringLiteral("Are you sure you want to Close Register?")))
         co_return;
     if (self)
-        co_await showClosingBalanceDialog(this, ctx_.preferences());
+        co_await showClosingBalanceDialog(this, ctx_.preferences(), ctx_.database());
 }
 
 QCoro::Task<void> HomePage::logout() {

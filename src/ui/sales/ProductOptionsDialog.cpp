@@ -101,7 +101,8 @@ void ProductOptionsDialog::initializeItems() {
     product_.additionalItems.reset();
     options_.clear();
     try {
-        for (const QVariantMap& row : ProductsRepository().findbyProductCodeIn(product_.p_salesoptionName)) {
+        for (const QVariantMap& row :
+             ProductsRepository(cart_.database()).findbyProductCodeIn(product_.p_salesoptionName)) {
             ProductModel option = ProductModel::fromMap(row);
             option.p_Quantity = 0;
             options_.append(std::move(option));

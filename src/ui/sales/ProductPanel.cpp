@@ -117,7 +117,7 @@ void ProductPanel::loadAllProducts() {
     const bool wasLoading = loading_;
     setLoading(true);
     try {
-        grid_->showPages(ProductTilePager::allProducts());
+        grid_->showPages(ProductTilePager::allProducts(cart_.database()));
     } catch (const std::exception& e) {
         showCustomSnackBar(this, fetchError(e));
     }
@@ -128,7 +128,8 @@ void ProductPanel::loadFilteredProducts() {
     const bool wasLoading = loading_;
     setLoading(true);
     try {
-        grid_->showPages(ProductTilePager::filtered(filter_.searchTerm(), filter_.salesCategory(), filter_.category()));
+        grid_->showPages(ProductTilePager::filtered(cart_.database(), filter_.searchTerm(), filter_.salesCategory(),
+                                                    filter_.category()));
     } catch (const std::exception& e) {
         showCustomSnackBar(this, fetchError(e));
     }
@@ -150,7 +151,7 @@ void ProductPanel::onProductTapped(const ProductTile& tile) {
     // The grid holds only what its tiles show; the cart gets the full catalogue record.
     ProductModel product;
     try {
-        const QList<QVariantMap> rows = ProductsRepository().findbyProductCode(tile.p_code);
+        const QList<QVariantMap> rows = ProductsRepository(cart_.database()).findbyProductCode(tile.p_code);
         if (rows.isEmpty()) {
             showCustomSnackBar(this, QStringLiteral("%1 is no longer in the catalogue").arg(tile.p_name));
             return;
@@ -187,7 +188,7 @@ QCoro::Task<void> ProductPanel::openOptions(ProductModel product) {
 
 QCoro::Task<void> ProductPanel::openFilterDialog() {
     QPointer<FilterCategoryDialog> dialog = new FilterCategoryDialog(
-        filter_.salesCategory(), [this](const QString& name) { filter_.updateSalesCategory(name); },
+        cart_.database(), filter_.salesCategory(), [this](const QString& name) { filter_.updateSalesCategory(name); },
         [this](const QString& code) { filter_.updateCategory(code); }, this);
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);
@@ -201,7 +202,7 @@ void ProductPanel::takeScannedCode(const QString& code) {
     cl(QStringLiteral("Scanned Barcode: ") + code);
     ScanOutcome outcome;
     try {
-        outcome = handleScannedCode(code);
+        outcome = handleScannedCode(cart_.database(), code);
     } catch (const std::exception& e) {
         logError(QStringLiteral("scan ") + code + QStringLiteral(": ") + exceptionText(e), currentStackTrace());
         showCustomSnackBar(this, fetchError(e));

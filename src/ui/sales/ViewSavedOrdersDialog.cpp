@@ -71,8 +71,9 @@ QVariant SavedOrdersModel::headerData(int section, Qt::Orientation orientation, 
 
 // ---------------------------------------------------------------- dialog
 
-ViewSavedOrdersDialog::ViewSavedOrdersDialog(RecallCallback onRecall, Authenticate authenticate, QWidget* parent)
-    : QDialog(parent), onRecall_(std::move(onRecall)), authenticate_(std::move(authenticate)),
+ViewSavedOrdersDialog::ViewSavedOrdersDialog(AppDatabase& db, RecallCallback onRecall, Authenticate authenticate,
+                                             QWidget* parent)
+    : QDialog(parent), db_(db), onRecall_(std::move(onRecall)), authenticate_(std::move(authenticate)),
       model_(new SavedOrdersModel(this)) {
     setObjectName(QStringLiteral("ViewSavedOrdersDialog"));
     setWindowTitle(tr("Saved Orders"));
@@ -193,7 +194,7 @@ void ViewSavedOrdersDialog::reload() {
 void ViewSavedOrdersDialog::search(const QString& text) {
     QList<SavedOrderSummary> orders;
     try {
-        orders = SavedOrders::listSavedOrders(text);
+        orders = SavedOrders::listSavedOrders(db_, text);
         error_->hide();
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Error reading saved orders: ") + QString::fromUtf8(e.what()));
@@ -239,7 +240,7 @@ QCoro::Task<void> ViewSavedOrdersDialog::deleteOrder(int row) {
     if (!allowed)
         co_return;
     try {
-        SavedOrders::deleteSavedOrder(id);
+        SavedOrders::deleteSavedOrder(db_, id);
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Error deleting saved order: ") + QString::fromUtf8(e.what()));
         showError(QStringLiteral("The order could not be deleted: ") + QString::fromUtf8(e.what()));

@@ -9,6 +9,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class AppDatabase;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -45,7 +46,8 @@ public:
     using RecallCallback = std::function<void(qint64 id)>;
     using Authenticate = std::function<QCoro::Task<bool>(QWidget* context)>;
 
-    ViewSavedOrdersDialog(RecallCallback onRecall, Authenticate authenticate, QWidget* parent = nullptr);
+    ViewSavedOrdersDialog(AppDatabase& db, RecallCallback onRecall, Authenticate authenticate,
+                          QWidget* parent = nullptr);
 
     SavedOrdersModel* ordersModel() const { return model_; }
     // The highlighted order's id, or nothing when the list is empty.
@@ -59,6 +61,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    AppDatabase& db_;
     void reload();
     void showError(const QString& text);
 

@@ -3,6 +3,7 @@
 #include "app/GuardedTask.h"
 #include "backoffice/BackgroundTaskService.h"
 #include "common/Log.h"
+#include "selling/CartProvider.h"
 #include "selling/ReceiptPrinter.h"
 #include "selling/StoredReceipt.h"
 #include "store/InvoiceRepository.h"
@@ -152,7 +153,7 @@ void SalesLogScreen::reload() {
     const InvoiceModel* current = model_->at(table_->currentIndex().row());
     const qint64 currentId = current && current->id ? *current->id : -1;
     try {
-        model_->setInvoices(InvoiceRepository().getInvoices(start_, end_, filter_));
+        model_->setInvoices(InvoiceRepository(cart_.database()).getInvoices(start_, end_, filter_));
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Error reading the sales log: ") + errorText(e));
         showCustomSnackBar(this, QStringLiteral("Error reading the sales log: ") + errorText(e));
@@ -213,7 +214,7 @@ QCoro::Task<void> SalesLogScreen::reprint(InvoiceModel invoice) {
     QPointer<SalesLogScreen> self(this);
     actionRunning_ = true;
     try {
-        const StoredSale sale = rebuildStoredSale(invoice);
+        const StoredSale sale = rebuildStoredSale(cart_.database(), invoice);
         if (printer_) {
             // The current cart stays as it is: a reprint is not a sale.
             if (invoice.isRefund == 1)

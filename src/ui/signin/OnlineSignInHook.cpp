@@ -13,11 +13,11 @@
 namespace {
 
 // The question names what the clear takes with it beyond the catalogue: the orders put aside on this till.
-QString confirmationText() {
+QString confirmationText(AppDatabase& db) {
     QString text = QString::fromLatin1(apiKeyChangeText);
     int saved = 0;
     try {
-        saved = SaveOrderRepository().countSaveOrders();
+        saved = SaveOrderRepository(db).countSaveOrders();
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Saved orders could not be counted: ") + QString::fromUtf8(e.what()));
     }
@@ -46,7 +46,7 @@ public:
             co_return false;
         // Its yes clears the local data: Cancel is the default, so a second Enter does not clear everything.
         co_return co_await ctx_.prompts().confirmDestructive(page_, QString::fromLatin1(apiKeyChangeTitle),
-                                                             confirmationText());
+                                                             confirmationText(ctx_.database()));
     }
     bool isShown() const override { return !page_.isNull(); }
     void showMessage(const QString& message) override {

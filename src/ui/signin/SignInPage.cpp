@@ -196,11 +196,12 @@ QCoro::Task<void> SignInPage::signIn() {
 }
 
 void SignInPage::signInOffline(const QString& username, const QString& password) {
-    if (UserRepository().getUserByUsername(username).isEmpty()) {
+    if (UserRepository(ctx_.database()).getUserByUsername(username).isEmpty()) {
         showMessage(QStringLiteral("Authentication Failed because user not found "));
         return;
     }
-    const auto rows = SettingsRepository().getSettingsbyName(QString::fromLatin1(SettingNames::PassWord));
+    const auto rows =
+        SettingsRepository(ctx_.database()).getSettingsbyName(QString::fromLatin1(SettingNames::PassWord));
     if (!rows.isEmpty() && verifySecret(rows.first().value(QStringLiteral("value")).toString(), password)) {
         goToHome();
         return;

@@ -60,7 +60,7 @@ TeamSummaryDialog::TeamSummaryDialog(Preferences& prefs, TillSession& session, Q
     connect(closeButton_, &QPushButton::clicked, this, &TeamSummaryDialog::closeRegister);
 
     try {
-        report_ = fetchTeamSummary(prefs, QDateTime::currentDateTime());
+        report_ = fetchTeamSummary(session_.database(), prefs, QDateTime::currentDateTime());
     } catch (const std::exception& e) {
         error_ = QString::fromUtf8(e.what());
         diagnostic(QStringLiteral("Team summary failed: ") + error_);

@@ -19,9 +19,9 @@ QCoro::Task<void> awaitClosed(QDialog* dialog) {
     dialog->deleteLater();
 }
 
-QCoro::Task<void> recordAmount(QWidget* parent, Preferences& prefs, const QString& title, const QString& initial,
-                               const char* action) {
-    auto session = std::make_shared<TillSession>(prefs);
+QCoro::Task<void> recordAmount(QWidget* parent, Preferences& prefs, AppDatabase& db, const QString& title,
+                               const QString& initial, const char* action) {
+    auto session = std::make_shared<TillSession>(prefs, db);
     auto* dialog = new TillAmountDialog(
         title, initial,
         [session, action](double amount) { session->recordTillAction(QString::fromLatin1(action), amount); }, parent);
@@ -40,26 +40,26 @@ void returnToSignIn(QWidget* context) {
 
 } // namespace
 
-QCoro::Task<void> showOpenCloseDialog(QWidget* parent, Preferences& prefs) {
-    co_await recordAmount(parent, prefs, QStringLiteral("Enter Opening Cash"), QStringLiteral("0.00"),
+QCoro::Task<void> showOpenCloseDialog(QWidget* parent, Preferences& prefs, AppDatabase& db) {
+    co_await recordAmount(parent, prefs, db, QStringLiteral("Enter Opening Cash"), QStringLiteral("0.00"),
                           TillAction::Open);
 }
 
-QCoro::Task<void> showCashWithdrawalDialog(QWidget* parent, Preferences& prefs) {
-    co_await recordAmount(parent, prefs, QStringLiteral("Please input the cash to be Withdrawn from the Drawer"),
+QCoro::Task<void> showCashWithdrawalDialog(QWidget* parent, Preferences& prefs, AppDatabase& db) {
+    co_await recordAmount(parent, prefs, db, QStringLiteral("Please input the cash to be Withdrawn from the Drawer"),
                           QStringLiteral("0.0"), TillAction::Withdrawal);
 }
 
-QCoro::Task<void> showClosingBalanceDialog(QWidget* parent, Preferences& prefs) {
+QCoro::Task<void> showClosingBalanceDialog(QWidget* parent, Preferences& prefs, AppDatabase& db) {
     QPointer<QWidget> where(parent);
-    co_await recordAmount(parent, prefs, QStringLiteral("Please input the cash balance in the Drawer"),
+    co_await recordAmount(parent, prefs, db, QStringLiteral("Please input the cash balance in the Drawer"),
                           QStringLiteral("0.0"), TillAction::Close);
-    co_await showTeamSummaryDialog(where, prefs);
+    co_await showTeamSummaryDialog(where, prefs, db);
 }
 
-QCoro::Task<void> showTeamSummaryDialog(QWidget* parent, Preferences& prefs) {
+QCoro::Task<void> showTeamSummaryDialog(QWidget* parent, Preferences& prefs, AppDatabase& db) {
     QPointer<QWidget> where(parent);
-    auto session = std::make_shared<TillSession>(prefs);
+    auto session = std::make_shared<TillSession>(prefs, db);
     co_await awaitClosed(new TeamSummaryDialog(prefs, *session, parent));
     if (where)
         returnToSignIn(where);

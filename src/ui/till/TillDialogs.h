@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 
+class AppDatabase;
 class Preferences;
 class QWidget;
 
@@ -9,12 +10,12 @@ class QWidget;
 // when its amount has been recorded.
 
 // "Enter Opening Cash": stores the OPEN row.
-QCoro::Task<void> showOpenCloseDialog(QWidget* parent, Preferences& prefs);
+QCoro::Task<void> showOpenCloseDialog(QWidget* parent, Preferences& prefs, AppDatabase& db);
 // "Please input the cash to be Withdrawn from the Drawer": stores a WITHDRAWAL row.
-QCoro::Task<void> showCashWithdrawalDialog(QWidget* parent, Preferences& prefs);
+QCoro::Task<void> showCashWithdrawalDialog(QWidget* parent, Preferences& prefs, AppDatabase& db);
 // "Please input the cash balance in the Drawer": stores the CLOSE row, then shows the team summary; its
 // "Close Register" stores the close-of-day log and replaces every screen by the sign-in screen.
-QCoro::Task<void> showClosingBalanceDialog(QWidget* parent, Preferences& prefs);
+QCoro::Task<void> showClosingBalanceDialog(QWidget* parent, Preferences& prefs, AppDatabase& db);
 
 // The team summary alone (as after a closing), then the sign-out.
-QCoro::Task<void> showTeamSummaryDialog(QWidget* parent, Preferences& prefs);
+QCoro::Task<void> showTeamSummaryDialog(QWidget* parent, Preferences& prefs, AppDatabase& db);

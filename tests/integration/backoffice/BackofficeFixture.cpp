@@ -8,6 +8,7 @@
 #include "store/CustomerRepository.h"
 #include "store/InvoiceRepository.h"
 #include "store/OpenCloseLogRepository.h"
+#include "support/TestDatabase.h"
 
 #include <QCoroTask>
 
@@ -30,7 +31,7 @@ void BackofficeTest::SetUp() {
         ASSERT_TRUE(sim_->start()) << sim_->lastError().toStdString();
     }
     sim_->reset();
-    AppDatabase::instance().openAt(dataDir_.file(QStringLiteral("app_database.db")));
+    testDatabase().openAt(dataDir_.file(QStringLiteral("app_database.db")));
     prefs_ = std::make_unique<Preferences>(dataDir_.file(QStringLiteral("preferences.ini")));
     prefs_->setString(QString::fromLatin1(PrefKeys::username), QStringLiteral("demo"));
     awaitTask(secrets_.write(QString::fromLatin1(PrefKeys::apikey), sim_->apiKey()));
@@ -39,7 +40,7 @@ void BackofficeTest::SetUp() {
 }
 
 void BackofficeTest::TearDown() {
-    AppDatabase::instance().close();
+    testDatabase().close();
 }
 
 void BackofficeTest::useSimulator(simtesting::SimProcess& other) {
@@ -64,7 +65,7 @@ qint64 BackofficeTest::addInvoice(const QString& filename) {
     invoice.cashTendered = 5;
     invoice.invoiceAmount = 2.5;
     invoice.username = QStringLiteral("demo");
-    return InvoiceRepository().addInvoice(invoice);
+    return InvoiceRepository(testDatabase()).addInvoice(invoice);
 }
 
 qint64 BackofficeTest::addRefund(const QString& filename) {
@@ -83,7 +84,7 @@ qint64 BackofficeTest::addRefund(const QString& filename) {
     refund.invoiceAmount = 2.5;
     refund.username = QStringLiteral("demo");
     refund.isRefund = 1;
-    return InvoiceRepository().addInvoice(refund);
+    return InvoiceRepository(testDatabase()).addInvoice(refund);
 }
 
 qint64 BackofficeTest::addTillLog(const QString& logDate, bool withDate) {
@@ -100,7 +101,7 @@ qint64 BackofficeTest::addTillLog(const QString& logDate, bool withDate) {
     log.log_date = logDate;
     log.username = QStringLiteral("demo");
     log.logdata = QString::fromStdString(doc.dump());
-    return OpenCloseLogRepository().addLog(log);
+    return OpenCloseLogRepository(testDatabase()).addLog(log);
 }
 
 qint64 BackofficeTest::addLocalCustomer(const QString& name, const QString& email) {
@@ -109,13 +110,14 @@ qint64 BackofficeTest::addLocalCustomer(const QString& name, const QString& emai
     customer.Cust_code = QStringLiteral("LOCAL-") + name;
     customer.Cust_email = email;
     customer.Cust_phone = QStringLiteral("0117 000 0000");
-    return CustomerRepository().addCustomer(customer.toMap());
+    return CustomerRepository(testDatabase()).addCustomer(customer.toMap());
 }
 
 QVariant BackofficeTest::column(const char* table, const char* column, qint64 rowid) {
     // Test-only lookup; table and column names are constants of the tests.
-    const auto rows = InvoiceRepository().runRawQuery(
-        QStringLiteral("SELECT %1 AS v FROM %2 WHERE rowid = ?").arg(QLatin1String(column), QLatin1String(table)),
-        {rowid});
+    const auto rows = InvoiceRepository(testDatabase())
+                          .runRawQuery(QStringLiteral("SELECT %1 AS v FROM %2 WHERE rowid = ?")
+                                           .arg(QLatin1String(column), QLatin1String(table)),
+                                       {rowid});
     return rows.isEmpty() ? QVariant() : rows.first().value(QStringLiteral("v"));
 }

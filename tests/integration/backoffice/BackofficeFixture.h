@@ -6,6 +6,7 @@
 #include "store/Preferences.h"
 #include "store/SecretStore.h"
 #include "support/AwaitTask.h"
+#include "support/TestDatabase.h"
 #include "support/TestSupport.h"
 
 #include <QCoroTask>
@@ -27,7 +28,7 @@ protected:
 
     // The simulator of this suite (started with the sample catalogue).
     static simtesting::SimProcess& sim() { return *sim_; }
-    BackofficeContext context() { return BackofficeContext{config_, *prefs_, secrets_}; }
+    BackofficeContext context() { return BackofficeContext{config_, *prefs_, secrets_, testDatabase()}; }
     // Points the till at another simulator.
     void useSimulator(simtesting::SimProcess& other);
 

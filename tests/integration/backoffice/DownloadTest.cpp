@@ -8,6 +8,7 @@
 #include "store/ProductsRepository.h"
 #include "store/SettingsRepository.h"
 #include "store/UserRepository.h"
+#include "support/TestDatabase.h"
 
 #include <QCoroTask>
 #include <functional>
@@ -19,13 +20,15 @@ namespace {
 class DownloadTest : public BackofficeTest {
 protected:
     static int count(const char* table) {
-        return BaseRepository(QString::fromLatin1(table))
+        return BaseRepository(testDatabase(), QString::fromLatin1(table))
             .rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM ") + QLatin1String(table))
             .first()
             .value(QStringLiteral("n"))
             .toInt();
     }
-    static QList<QVariantMap> rows(const char* table) { return BaseRepository(QString::fromLatin1(table)).query(); }
+    static QList<QVariantMap> rows(const char* table) {
+        return BaseRepository(testDatabase(), QString::fromLatin1(table)).query();
+    }
     CatalogueSummary catalogue() {
         auto ctx = context();
         return awaitTask(downloadCatalogue(ctx, progress_));
@@ -99,7 +102,7 @@ TEST_F(DownloadTest, TheFirstPageFillsSettingsCategoriesUsersAndSalesCategories)
     EXPECT_EQ(categories.size(), 7);
     EXPECT_EQ(count("SalesCategories"), 4);
 
-    SettingsRepository settings;
+    SettingsRepository settings(testDatabase());
     EXPECT_EQ(count("Settings"), 14);
     EXPECT_EQ(settings.getSettingsbyName(QStringLiteral("Company_name")).first().value(QStringLiteral("value")),
               QStringLiteral("Pennywell Corner Shop"));
@@ -112,11 +115,14 @@ TEST_F(DownloadTest, TheFirstPageFillsSettingsCategoriesUsersAndSalesCategories)
     EXPECT_TRUE(verifySecret(passwordHash, QStringLiteral("4321")));
 
     // PINs are kept only as hashes, and still check.
-    const QString pin =
-        UserRepository().getUserByUsername(QStringLiteral("demo")).first().value(QStringLiteral("pin")).toString();
+    const QString pin = UserRepository(testDatabase())
+                            .getUserByUsername(QStringLiteral("demo"))
+                            .first()
+                            .value(QStringLiteral("pin"))
+                            .toString();
     EXPECT_NE(pin, QStringLiteral("1234"));
-    EXPECT_EQ(UserRepository().checkPin(QStringLiteral("demo"), QStringLiteral("1234")).size(), 1);
-    EXPECT_TRUE(UserRepository().checkPin(QStringLiteral("demo"), QStringLiteral("9999")).isEmpty());
+    EXPECT_EQ(UserRepository(testDatabase()).checkPin(QStringLiteral("demo"), QStringLiteral("1234")).size(), 1);
+    EXPECT_TRUE(UserRepository(testDatabase()).checkPin(QStringLiteral("demo"), QStringLiteral("9999")).isEmpty());
 
     // Company details are copied for the receipts.
     EXPECT_EQ(prefs_->getString(QStringLiteral("Company_name")), QStringLiteral("Pennywell Corner Shop"));
@@ -254,7 +260,7 @@ TEST_F(DownloadTest, CustomersAreStoredAsKnownAndLocalOnesAreKept) {
     const int stored = customers();
     EXPECT_GT(stored, 0);
     EXPECT_EQ(count("Customers"), stored + 1);
-    const auto synced = BaseRepository(QStringLiteral("Customers"))
+    const auto synced = BaseRepository(testDatabase(), QStringLiteral("Customers"))
                             .rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM Customers WHERE isSynced = 1 AND "
                                                      "SyncedAt IS NOT NULL"));
     EXPECT_EQ(synced.first().value(QStringLiteral("n")).toInt(), stored);
@@ -273,7 +279,7 @@ TEST_F(DownloadTest, CustomersAreStoredAsKnownAndLocalOnesAreKept) {
 // the directory and kept on the till: it must be shown once, not twice.
 TEST_F(DownloadTest, ACustomerKeptOnTheTillIsNotAddedAgainFromTheDirectory) {
     auto nameCount = [](const QString& name) {
-        return BaseRepository(QStringLiteral("Customers"))
+        return BaseRepository(testDatabase(), QStringLiteral("Customers"))
             .rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM Customers WHERE Cust_name = ?"), {name})
             .first()
             .value(QStringLiteral("n"))
@@ -283,7 +289,7 @@ TEST_F(DownloadTest, ACustomerKeptOnTheTillIsNotAddedAgainFromTheDirectory) {
     late.Cust_name = QStringLiteral("Late Answer");
     late.Cust_email = QStringLiteral("late@example.test");
     late.Cust_phone = QStringLiteral("0117 000 1111");
-    const qint64 lateRow = CustomerRepository().addCustomer(late.toMap());
+    const qint64 lateRow = CustomerRepository(testDatabase()).addCustomer(late.toMap());
     BackgroundTaskService service(context(), std::chrono::hours(1));
     service.setCustomerLimit(std::chrono::milliseconds(300));
     sim().setFaults({{"delayMs", 1500}, {"commands", {"addcustomer"}}});
@@ -298,16 +304,17 @@ TEST_F(DownloadTest, ACustomerKeptOnTheTillIsNotAddedAgainFromTheDirectory) {
 
     // A directory customer edited on the till waits to go up again under its code; the directory's copy of that
     // code is not added beside it.
-    const auto first = BaseRepository(QStringLiteral("Customers"))
+    const auto first = BaseRepository(testDatabase(), QStringLiteral("Customers"))
                            .rawQuery(QStringLiteral("SELECT rowid AS rowid, * FROM Customers WHERE isSynced = 1 "
                                                     "ORDER BY rowid LIMIT 1"))
                            .first();
     CustomerModel edited = CustomerModel::fromTableMap(first);
     edited.Cust_address = QStringLiteral("New Street 1");
-    ASSERT_EQ(
-        CustomerRepository().updateCustomerById(edited.toMap(), first.value(QStringLiteral("rowid")).toLongLong()), 1);
+    ASSERT_EQ(CustomerRepository(testDatabase())
+                  .updateCustomerById(edited.toMap(), first.value(QStringLiteral("rowid")).toLongLong()),
+              1);
     EXPECT_EQ(customers(), stored - 1);
-    EXPECT_EQ(CustomerRepository().getCustomerByCustCode(edited.Cust_code).size(), 1);
+    EXPECT_EQ(CustomerRepository(testDatabase()).getCustomerByCustCode(edited.Cust_code).size(), 1);
     EXPECT_EQ(nameCount(late.Cust_name), 1);
 }
 

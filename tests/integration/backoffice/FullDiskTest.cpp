@@ -6,6 +6,7 @@
 #include "backoffice/DirectoryDownload.h"
 #include "store/BaseRepository.h"
 #include "support/DiskFaults.h"
+#include "support/TestDatabase.h"
 
 #include <QSqlQuery>
 
@@ -18,7 +19,7 @@ class FullDiskTest : public BackofficeTest, public ::testing::WithParamInterface
 protected:
     static QString snapshot(const char* table) {
         QStringList out;
-        for (const QVariantMap& row : BaseRepository(QString::fromLatin1(table)).query()) {
+        for (const QVariantMap& row : BaseRepository(testDatabase(), QString::fromLatin1(table)).query()) {
             QStringList cells;
             for (auto it = row.begin(); it != row.end(); ++it)
                 cells << it.key() + QLatin1Char('=') + it.value().toString();
@@ -31,7 +32,7 @@ protected:
                snapshot("Users") + snapshot("SalesCategories");
     }
     static QString integrity() {
-        QSqlQuery q(AppDatabase::instance().db());
+        QSqlQuery q(testDatabase().db());
         return q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next() ? q.value(0).toString() : QString();
     }
     static QString expectedCause(DiskFault fault) {
@@ -105,7 +106,7 @@ TEST_P(FullDiskDownloadTest, ACatalogueThatCannotBeStoredLeavesTheOldOneWhole) {
     EXPECT_EQ(progress_.opened, progress_.closed);
 
     EXPECT_EQ(awaitTask(downloadCatalogue(biggerCtx, progress_)).products, 400);
-    EXPECT_EQ(BaseRepository(QStringLiteral("Products")).getcount(), 400);
+    EXPECT_EQ(BaseRepository(testDatabase(), QStringLiteral("Products")).getcount(), 400);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FullDiskDownloadTest,

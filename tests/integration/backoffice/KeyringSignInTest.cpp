@@ -46,7 +46,7 @@ TEST_F(KeyringSignInTest, TheKeyIsKeptInTheKeyringForTheNextStart) {
         awaitTask(keyring.remove(apikey));
         prefs_->clear();
         auto view = std::make_shared<QuietView>();
-        awaitTask(signInOnline(BackofficeContext{config_, *prefs_, keyring}, QStringLiteral("demo"),
+        awaitTask(signInOnline(BackofficeContext{config_, *prefs_, keyring, testDatabase()}, QStringLiteral("demo"),
                                QStringLiteral("demo1234"), view));
         ASSERT_EQ(view->messages, QStringList{QStringLiteral("Login Successfull ! demo")});
         EXPECT_EQ(view->homeOpened, 1);

@@ -6,6 +6,7 @@
 #include "store/BaseRepository.h"
 #include "store/LocationRepository.h"
 #include "store/OpenCloseLogRepository.h"
+#include "support/TestDatabase.h"
 
 #include <QCoroTask>
 
@@ -50,10 +51,11 @@ protected:
     std::optional<QString> storedKey() { return awaitTask(secrets_.read(QString::fromLatin1(PrefKeys::apikey))); }
     // Data of the previous account that a key change clears.
     static void addPreviousAccountData() {
-        LocationRepository().addLocation(Row{{QStringLiteral("locatCode"), QStringLiteral("OLD")},
-                                             {QStringLiteral("locatName"), QStringLiteral("Old shop")}});
+        LocationRepository(testDatabase())
+            .addLocation(Row{{QStringLiteral("locatCode"), QStringLiteral("OLD")},
+                             {QStringLiteral("locatName"), QStringLiteral("Old shop")}});
     }
-    static int locationCount() { return LocationRepository().getAllLocations().size(); }
+    static int locationCount() { return LocationRepository(testDatabase()).getAllLocations().size(); }
 
     std::shared_ptr<RecordingView> view_;
 };
@@ -127,7 +129,7 @@ TEST_F(SignInTest, ANewKeyWithOkClearsTheDataAndStoresTheAccount) {
     awaitTask(secrets_.write(QString::fromLatin1(PrefKeys::apikey), QStringLiteral("previous-key")));
     addPreviousAccountData();
     const qint64 log = addTillLog(QStringLiteral("2025-03-07 18:00:00"));
-    OpenCloseLogRepository().markLogAsSentById(log);
+    OpenCloseLogRepository(testDatabase()).markLogAsSentById(log);
     view_->answer = true;
     signIn();
     EXPECT_EQ(view_->questions, 1);
@@ -145,7 +147,7 @@ TEST_F(SignInTest, ANewKeyWithOkClearsTheDataAndStoresTheAccount) {
 TEST_F(SignInTest, AFailedClearKeepsThePreviousAccountAndItsData) {
     awaitTask(secrets_.write(QString::fromLatin1(PrefKeys::apikey), QStringLiteral("previous-key")));
     addPreviousAccountData();
-    BaseRepository(QStringLiteral("Users")).rawQuery(QStringLiteral("DROP TABLE Users"));
+    BaseRepository(testDatabase(), QStringLiteral("Users")).rawQuery(QStringLiteral("DROP TABLE Users"));
     view_->answer = true;
     signIn();
     ASSERT_EQ(view_->messages.size(), 1);

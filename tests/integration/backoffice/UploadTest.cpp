@@ -2,6 +2,7 @@
 #include "backoffice/BackgroundTaskService.h"
 #include "store/CustomerRepository.h"
 #include "store/InvoiceRepository.h"
+#include "support/TestDatabase.h"
 
 #include <QCoroTask>
 #include <QSignalSpy>
@@ -118,8 +119,9 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ReplyShapeTest,
 
 TEST_F(UploadTest, AStoredDocumentThatIsNotJsonIsMarkedFailed) {
     const qint64 id = addInvoice(QStringLiteral("20250307090508"));
-    InvoiceRepository().runRawQuery(QStringLiteral("UPDATE Invoices SET invoiceData = ? WHERE id = ?"),
-                                    {QStringLiteral("{\"command\": \"makeinv"), id});
+    InvoiceRepository(testDatabase())
+        .runRawQuery(QStringLiteral("UPDATE Invoices SET invoiceData = ? WHERE id = ?"),
+                     {QStringLiteral("{\"command\": \"makeinv"), id});
     tick();
     EXPECT_EQ(isSent(id), -1);
     EXPECT_TRUE(column("Invoices", "errorMessage", id).toString().startsWith(QStringLiteral("Other Error: ")));
@@ -311,7 +313,7 @@ TEST_F(UploadTest, ABatchOfMarksThatCannotBeWrittenLeavesItsSalesWaiting) {
         names << QStringLiteral("2025030713000%1").arg(i);
         ids.push_back(addInvoice(names.back()));
     }
-    InvoiceRepository invoices;
+    InvoiceRepository invoices(testDatabase());
     invoices.runRawQuery(QStringLiteral("CREATE TRIGGER refuse_mark BEFORE UPDATE OF isSent ON Invoices "
                                         "WHEN NEW.id = %1 BEGIN SELECT RAISE(ABORT, 'disk refused'); END")
                              .arg(ids[2]));
@@ -363,11 +365,13 @@ TEST_P(EditDuringCustomerUploadTest, TheEditWaitsAndTheNextTickSendsIt) {
     auto running = testsupport::startTask(service_->executeTask());
     ASSERT_TRUE(testsupport::waitUntil([&] { return sim().stats()["commands"].value("addcustomer", 0) == 1; }));
     ASSERT_FALSE(running.finished());
-    CustomerModel edited = CustomerModel::fromTableMap(
-        CustomerRepository().rawQuery(QStringLiteral("SELECT * FROM Customers WHERE rowid = ?"), {id}).first());
+    CustomerModel edited =
+        CustomerModel::fromTableMap(CustomerRepository(testDatabase())
+                                        .rawQuery(QStringLiteral("SELECT * FROM Customers WHERE rowid = ?"), {id})
+                                        .first());
     edited.Cust_name = QStringLiteral("Tom Baker");
     edited.Cust_phone = QStringLiteral("0117 999 9999");
-    ASSERT_EQ(CustomerRepository().updateCustomerById(edited.toMap(), id), 1);
+    ASSERT_EQ(CustomerRepository(testDatabase()).updateCustomerById(edited.toMap(), id), 1);
     ASSERT_TRUE(testsupport::waitUntil([&] { return running.finished(); }));
 
     EXPECT_EQ(column("Customers", "isSynced", id).toInt(), 0);
@@ -457,7 +461,7 @@ TEST_F(UploadTest, ASingleInvoiceUploadWaitsForTheRunningTick) {
     ASSERT_TRUE(service_->isRunning());
     // A failed row, as the sales log offers it for "Retry Sync"; stored while the tick runs.
     const qint64 second = addInvoice(QStringLiteral("20250307130002"));
-    InvoiceRepository().markInvoiceAsFailed(second, QStringLiteral("refused"));
+    InvoiceRepository(testDatabase()).markInvoiceAsFailed(second, QStringLiteral("refused"));
     const BackgroundTaskService::SingleUpload result = awaitTask(service_->uploadInvoiceById(second));
     EXPECT_TRUE(tickTask.finished()); // the single upload started only after the tick
     EXPECT_EQ(result.result, BackgroundTaskService::SingleUpload::Result::Sent);

@@ -6,6 +6,7 @@
 #include "store/AppDatabase.h"
 #include "store/InvoiceRepository.h"
 #include "store/SettingsRepository.h"
+#include "support/TestDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,11 +71,11 @@ protected:
     }
 
     BackupRequest request(const QString& fileName = QStringLiteral("Shop_Backup_test.zip")) const {
-        return {AppDatabase::instance().openPath(), downloads.path(), fileName, password};
+        return {testDatabase().openPath(), downloads.path(), fileName, password};
     }
 
     static void addInvoices(int from, int count) {
-        InvoiceRepository repo;
+        InvoiceRepository repo(testDatabase());
         repo.transaction([&] {
             for (int n = from; n < from + count; ++n)
                 repo.addInvoice(invoice(n));
@@ -97,7 +98,7 @@ TEST_F(Backup, ConsistentSnapshotWhileSalesAreWritten) {
     int written = 0;
     QTimer seller;
     QObject::connect(&seller, &QTimer::timeout, [&] {
-        InvoiceRepository().addInvoice(invoice(before + written));
+        InvoiceRepository(testDatabase()).addInvoice(invoice(before + written));
         ++written;
     });
     seller.start(0);
@@ -157,20 +158,21 @@ TEST_F(Backup, ConsistentSnapshotWhileSalesAreWritten) {
 TEST_F(Backup, TwoBackupsInOneSecondGetTwoFiles) {
     addInvoices(0, 10);
     const QString first = awaitTask(DatabaseBackup::createBackup(
-        request(DatabaseBackup::fileNameNow(DatabaseBackup::baseName(DatabaseBackup::companyName())))));
+        request(DatabaseBackup::fileNameNow(DatabaseBackup::baseName(DatabaseBackup::companyName(testDatabase()))))));
     const QString second = awaitTask(DatabaseBackup::createBackup(
-        request(DatabaseBackup::fileNameNow(DatabaseBackup::baseName(DatabaseBackup::companyName())))));
+        request(DatabaseBackup::fileNameNow(DatabaseBackup::baseName(DatabaseBackup::companyName(testDatabase()))))));
     EXPECT_NE(first, second);
     EXPECT_TRUE(QFileInfo(first).fileName().startsWith(QStringLiteral("backup.zip_Backup_")));
     EXPECT_EQ(QDir(downloads.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 TEST_F(Backup, CompanyNameFromSettingsIsCleaned) {
-    SettingsRepository().addSetting({{QStringLiteral("name"), QStringLiteral("Company_name")},
-                                     {QStringLiteral("type"), QStringLiteral("text")},
-                                     {QStringLiteral("value"), QStringLiteral("Fish/Chips: \"Best\"")}});
+    SettingsRepository(testDatabase())
+        .addSetting({{QStringLiteral("name"), QStringLiteral("Company_name")},
+                     {QStringLiteral("type"), QStringLiteral("text")},
+                     {QStringLiteral("value"), QStringLiteral("Fish/Chips: \"Best\"")}});
     const QString path = awaitTask(DatabaseBackup::createBackup(
-        request(DatabaseBackup::fileNameNow(DatabaseBackup::baseName(DatabaseBackup::companyName())))));
+        request(DatabaseBackup::fileNameNow(DatabaseBackup::baseName(DatabaseBackup::companyName(testDatabase()))))));
     EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QStringLiteral("Fish_Chips_ _Best__Backup_")))
         << path.toStdString();
     EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(downloads.path()).absoluteFilePath());
@@ -207,9 +209,9 @@ TEST_F(Backup, CashierIsToldWhyAndNothingIsLeftBehind) {
 TEST_F(Backup, FullDiskLeavesNoPartialArchive) {
     {
         // 2 MiB of incompressible content, so that the archive cannot be smaller than that.
-        QSqlQuery create(AppDatabase::instance().db());
+        QSqlQuery create(testDatabase().db());
         ASSERT_TRUE(create.exec(QStringLiteral("CREATE TABLE Filler (b BLOB)")));
-        QSqlQuery insert(AppDatabase::instance().db());
+        QSqlQuery insert(testDatabase().db());
         ASSERT_TRUE(insert.prepare(QStringLiteral("INSERT INTO Filler (b) VALUES (?)")));
         for (int i = 0; i < 64; ++i) {
             QByteArray block(32 * 1024, Qt::Uninitialized);

@@ -12,6 +12,7 @@
 #include "store/InvoiceRepository.h"
 #include "store/Preferences.h"
 #include "support/EventLoop.h"
+#include "support/TestDatabase.h"
 
 #include <QImage>
 #include <QSignalSpy>
@@ -26,7 +27,7 @@ namespace {
 class PaymentPrintingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AppDatabase::instance().openAt(dataDir.file("app_database.db"));
+        testDatabase().openAt(dataDir.file("app_database.db"));
         prefs = std::make_unique<Preferences>(dataDir.file("preferences.ini"));
         initializePreferenceDefaults(*prefs);
         prefs->setString(PrefKeys::username, "alice");
@@ -36,22 +37,23 @@ protected:
         prefs->setString(PrefKeys::Companyno, "C-42");
         prefs->setString(PrefKeys::PrintLocation, "NA");
         prefs->setString(PrefKeys::printerAddress, "127.0.0.1");
-        cart = std::make_unique<CartProvider>(*prefs);
+        cart = std::make_unique<CartProvider>(*prefs, testDatabase());
         CustomerModel walkIn;
         walkIn.Cust_code = "C1";
         walkIn.Cust_name = "Walk In";
         cart->selectedCustomer = walkIn;
         transport.setNetworkPort(device.port());
-        printing = std::make_unique<PaymentPrinting>(*prefs, transport, [this](const QString& text, int ms) {
-            snackBars << text;
-            snackBarMs = ms;
-        });
+        printing =
+            std::make_unique<PaymentPrinting>(*prefs, testDatabase(), transport, [this](const QString& text, int ms) {
+                snackBars << text;
+                snackBarMs = ms;
+            });
     }
     void TearDown() override {
         printing.reset();
         cart.reset();
         prefs.reset();
-        AppDatabase::instance().close();
+        testDatabase().close();
     }
 
     void addBolts() {
@@ -59,7 +61,7 @@ protected:
         bolt.p_code = "B1";
         bolt.p_name = "Bolt";
         bolt.p_price = 10;
-        DiscountMatrixRepository().addBatch({DiscountMatrixModel{"B1", "qty", 2, 10}});
+        DiscountMatrixRepository(testDatabase()).addBatch({DiscountMatrixModel{"B1", "qty", 2, 10}});
         cart->addToCart(bolt, 3);
     }
     // Runs ProcessPayment and waits until the started print jobs have ended.
@@ -106,7 +108,7 @@ TEST_F(PaymentPrintingTest, CashSalePrintsTheReceiptOnTheNetworkPrinter) {
         EXPECT_TRUE(hasLine(lines, expected)) << expected.toStdString() << "\n" << lines.join('\n').toStdString();
     EXPECT_TRUE(device.received[0].contains(QByteArray::fromHex("1b70303330"))); // the drawer opens
     EXPECT_TRUE(cart->orderLines().isEmpty());
-    EXPECT_EQ(InvoiceRepository().getUnsentInvoices().size(), 1);
+    EXPECT_EQ(InvoiceRepository(testDatabase()).getUnsentInvoices().size(), 1);
     EXPECT_EQ(log.count("Befofre _printReceipt selectedWidth : 58 mm"), 1);
     EXPECT_EQ(log.count("ESC/POS bytes: "), 1);
     EXPECT_EQ(log.count("printer type network after sendtonetworkprinter"), 1);
@@ -125,7 +127,7 @@ TEST_F(PaymentPrintingTest, UnreachablePrinterLosesOnlyTheReceipt) {
         << snackBars.first().toStdString();
     EXPECT_GT(snackBars.first().size(), QStringLiteral("Receipt not printed: ").size());
     EXPECT_TRUE(cart->orderLines().isEmpty());
-    EXPECT_EQ(InvoiceRepository().getUnsentInvoices().size(), 1);
+    EXPECT_EQ(InvoiceRepository(testDatabase()).getUnsentInvoices().size(), 1);
 }
 
 TEST_F(PaymentPrintingTest, ReceiptSwitchesAndWidths) {
@@ -203,7 +205,7 @@ TEST_F(PaymentPrintingTest, OrderTicketOnACupsQueueAndReceiptOnTheNetworkPrinter
     auto spooler = SpoolerClient::create(cups.server());
     PrinterTransport twoPrinters(spooler.get());
     twoPrinters.setNetworkPort(device.port());
-    PaymentPrinting counter(*prefs, twoPrinters);
+    PaymentPrinting counter(*prefs, testDatabase(), twoPrinters);
 
     prefs->setInt(PrefKeys::OrderprinterType, 2);
     prefs->setString(PrefKeys::OrderprinterAddress, "rawq");
@@ -277,11 +279,13 @@ TEST_F(PaymentPrintingTest, LogoFromThePreferencesIsPrintedAt372Dots) {
     prefs->setString(PrefKeys::printerLogoPath, path);
     addBolts();
     const InvoiceModel invoice = QCoro::waitFor(ProcessPayment(*cart, nullptr)); // stored only
-    const ReceiptData data = makeReceiptData(escpos::PaperProfile::mm80(), {}, invoice, std::nullopt, *prefs);
+    const ReceiptData data =
+        makeReceiptData(testDatabase(), escpos::PaperProfile::mm80(), {}, invoice, std::nullopt, *prefs);
     EXPECT_EQ(data.logo.width(), 600); // decoded as is; the layout scales it
 
     prefs->setString(PrefKeys::printerLogoPath, dataDir.file("missing.bmp"));
-    EXPECT_TRUE(makeReceiptData(escpos::PaperProfile::mm80(), {}, invoice, std::nullopt, *prefs).logo.isNull());
+    EXPECT_TRUE(
+        makeReceiptData(testDatabase(), escpos::PaperProfile::mm80(), {}, invoice, std::nullopt, *prefs).logo.isNull());
 }
 
 TEST(PrinterProvider, SavesBothPrintersAndKeepsTheLastAsCurrent) {

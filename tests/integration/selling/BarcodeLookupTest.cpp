@@ -1,6 +1,7 @@
 #include "SellingFixture.h"
 
 #include "selling/BarcodeLookup.h"
+#include "support/TestDatabase.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class ScanTest : public BarcodeLookupTest, public ::testing::WithParamInterface<
 
 TEST_P(ScanTest, CodeLeadsToTheRightAction) {
     const ScanCase& c = GetParam();
-    const ScanOutcome out = handleScannedCode(QString::fromLatin1(c.code));
+    const ScanOutcome out = handleScannedCode(testDatabase(), QString::fromLatin1(c.code));
     ASSERT_EQ(out.action, c.action) << c.code;
     if (c.action == ScanOutcome::Action::AddToCart) {
         EXPECT_EQ(out.product.p_code, QString::fromLatin1(c.productCode));
@@ -50,17 +51,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BarcodeLookupTest, WeighedScansAddTheirWeightAndZeroWeightAddsOnePiece) {
     for (const char* code : {"2040213007501", "0240213007501"}) {
-        const ScanOutcome out = handleScannedCode(QString::fromLatin1(code));
+        const ScanOutcome out = handleScannedCode(testDatabase(), QString::fromLatin1(code));
         cart->addToCart(out.product, out.quantity);
     }
     EXPECT_DOUBLE_EQ(cart->quantityInCart(QStringLiteral("CHEESE")), 1.5);
-    const ScanOutcome none = handleScannedCode(QStringLiteral("2040213000001"));
+    const ScanOutcome none = handleScannedCode(testDatabase(), QStringLiteral("2040213000001"));
     cart->addToCart(none.product, none.quantity);
     EXPECT_DOUBLE_EQ(cart->quantityInCart(QStringLiteral("CHEESE")), 2.5);
 }
 
 TEST_F(BarcodeLookupTest, CodeOfTwoProductsOffersBothAndAddsNothing) {
-    const ScanOutcome out = handleScannedCode(QStringLiteral("777"));
+    const ScanOutcome out = handleScannedCode(testDatabase(), QStringLiteral("777"));
     ASSERT_EQ(out.action, ScanOutcome::Action::ChooseProduct);
     ASSERT_EQ(out.products.size(), 2);
     EXPECT_EQ(out.products.at(0).p_code, QStringLiteral("RED"));
@@ -69,7 +70,7 @@ TEST_F(BarcodeLookupTest, CodeOfTwoProductsOffersBothAndAddsNothing) {
 }
 
 TEST_F(BarcodeLookupTest, UnknownCodeGivesTheCashierMessage) {
-    EXPECT_EQ(handleScannedCode(QStringLiteral("123")).message,
+    EXPECT_EQ(handleScannedCode(testDatabase(), QStringLiteral("123")).message,
               QStringLiteral("No record found for the given barcode!"));
 }
 

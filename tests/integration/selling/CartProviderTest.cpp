@@ -1,6 +1,7 @@
 #include "SellingFixture.h"
 
 #include "store/InvoiceRepository.h"
+#include "support/TestDatabase.h"
 
 #include <QMap>
 #include <QSignalSpy>
@@ -211,7 +212,7 @@ TEST_F(CartProviderTest, UpdateReplacesTheLineOfTheSameCodeAndIgnoresAnEmptyCart
 
 TEST_F(CartProviderTest, FailedTierReadLeavesTheCartUnchanged) {
     cart->addToCart(product(QStringLiteral("P1"), 2));
-    QSqlQuery(AppDatabase::instance().db()).exec(QStringLiteral("DROP TABLE DiscountMatrix"));
+    QSqlQuery(testDatabase().db()).exec(QStringLiteral("DROP TABLE DiscountMatrix"));
     QSignalSpy changed(cart.get(), &CartProvider::changed);
 
     EXPECT_ANY_THROW(cart->addToCart(product(QStringLiteral("P1"), 2)));
@@ -229,7 +230,7 @@ TEST_F(CartProviderTest, ReferenceStampIsFourteenDigitsOfLocalTime) {
 }
 
 TEST_F(CartProviderTest, UnsentCountCoversWaitingSalesAndRefundsOnly) {
-    InvoiceRepository invoices;
+    InvoiceRepository invoices(testDatabase());
     for (auto [isSent, isRefund] : {std::pair{0, 0}, {0, 1}, {1, 0}, {-1, 0}}) {
         InvoiceModel row;
         row.transactionNumber = QStringLiteral("1");

@@ -2,6 +2,7 @@
 #include "store/AppDatabase.h"
 #include "store/InvoiceRepository.h"
 #include "store/ProductSalesRepository.h"
+#include "support/TestDatabase.h"
 #include "support/TestSupport.h"
 
 #include <QProcess>
@@ -22,15 +23,15 @@ TEST(CrashSafetyTest, SaleReportedStoredSurvivesTheProcessBeingKilled) {
     ASSERT_TRUE(till.waitForFinished());
     ASSERT_TRUE(line.startsWith(QStringLiteral("STORED "))) << line.toStdString();
 
-    AppDatabase::instance().openAt(db);
-    const auto rows = InvoiceRepository().runRawQuery(QStringLiteral("SELECT * FROM Invoices"));
+    testDatabase().openAt(db);
+    const auto rows = InvoiceRepository(testDatabase()).runRawQuery(QStringLiteral("SELECT * FROM Invoices"));
     ASSERT_EQ(rows.size(), 1);
     const InvoiceModel sale = InvoiceModel::fromMap(rows.first());
     EXPECT_EQ(QString::number(*sale.id), line.mid(7));
     EXPECT_DOUBLE_EQ(sale.invoiceAmount, 6);
     EXPECT_EQ(sale.isSent, 0);
-    EXPECT_DOUBLE_EQ(ProductSalesRepository().totalSold(QStringLiteral("P1")), 3);
-    AppDatabase::instance().close();
+    EXPECT_DOUBLE_EQ(ProductSalesRepository(testDatabase()).totalSold(QStringLiteral("P1")), 3);
+    testDatabase().close();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "selling/ReceiptPrinter.h"
 #include "store/InvoiceRepository.h"
 #include "store/ProductSalesRepository.h"
+#include "support/TestDatabase.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -66,11 +67,11 @@ protected:
     static QList<InvoiceModel> rows() {
         QList<InvoiceModel> out;
         for (const QVariantMap& row :
-             InvoiceRepository().runRawQuery(QStringLiteral("SELECT * FROM Invoices ORDER BY id")))
+             InvoiceRepository(testDatabase()).runRawQuery(QStringLiteral("SELECT * FROM Invoices ORDER BY id")))
             out.append(InvoiceModel::fromMap(row));
         return out;
     }
-    static double sold(const QString& code) { return ProductSalesRepository().totalSold(code); }
+    static double sold(const QString& code) { return ProductSalesRepository(testDatabase()).totalSold(code); }
     InvoiceModel pay(ReceiptPrinter* printer = nullptr) { return awaitTask(ProcessPayment(*cart, printer)); }
 };
 
@@ -124,7 +125,7 @@ TEST_F(PaymentProcessTest, PayLaterIsTypedPayLaterAndStoresNoTenderedAmounts) {
 }
 
 TEST_F(PaymentProcessTest, TallyCountsOptionEntriesAndSumsRepeatedCodes) {
-    ProductSalesRepository().addOrUpdateProductSalesList({ProductSalesModel{QStringLiteral("P1"), 1}});
+    ProductSalesRepository(testDatabase()).addOrUpdateProductSalesList({ProductSalesModel{QStringLiteral("P1"), 1}});
     ProductModel withOptions = product(QStringLiteral("P2"), 10);
     ProductModel extra = product(QStringLiteral("P1"), 1);
     extra.p_Quantity = 3;
@@ -147,8 +148,8 @@ TEST_F(PaymentProcessTest, TallyCountsOptionEntriesAndSumsRepeatedCodes) {
 class StoreFailureTest : public PaymentProcessTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(StoreFailureTest, LeavesNoRowNoTallyAndAFullCart) {
-    ProductSalesRepository().addOrUpdateProductSalesList({ProductSalesModel{QStringLiteral("P1"), 1}});
-    ASSERT_TRUE(QSqlQuery(AppDatabase::instance().db()).exec(QString::fromLatin1(GetParam())));
+    ProductSalesRepository(testDatabase()).addOrUpdateProductSalesList({ProductSalesModel{QStringLiteral("P1"), 1}});
+    ASSERT_TRUE(QSqlQuery(testDatabase().db()).exec(QString::fromLatin1(GetParam())));
     cart->addToCart(product(QStringLiteral("P2"), 2));
     cart->addToCart(product(QStringLiteral("P1"), 2)); // tallied first (top line), before the failing one
 

@@ -4,6 +4,7 @@
 #include "selling/SavedOrders.h"
 #include "store/AppDatabase.h"
 #include "store/Preferences.h"
+#include "support/TestDatabase.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -14,11 +15,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s DATABASE PREFERENCES\n", argv[0]);
         return 2;
     }
-    AppDatabase::instance().openAt(QString::fromLocal8Bit(argv[1]));
+    testDatabase().openAt(QString::fromLocal8Bit(argv[1]));
     Preferences prefs(QString::fromLocal8Bit(argv[2]));
     prefs.setString(PrefKeys::username, QStringLiteral("alice"));
 
-    CartProvider cart(prefs);
+    CartProvider cart(prefs, testDatabase());
     CustomerModel customer;
     customer.Cust_code = QStringLiteral("C1");
     cart.selectedCustomer = customer;

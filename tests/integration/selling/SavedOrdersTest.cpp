@@ -4,7 +4,9 @@
 #include "selling/ReceiptPrinter.h"
 #include "selling/SavedOrders.h"
 #include "store/CustomerRepository.h"
+#include "store/DatabaseManager.h"
 #include "store/SaveOrderRepository.h"
+#include "support/TestDatabase.h"
 
 #include <QProcess>
 #include <QSqlQuery>
@@ -23,7 +25,7 @@ protected:
         storeTiers(QStringLiteral("P3"), {{5, 10}});
         CustomerModel harbour = customer(QStringLiteral("C1"));
         harbour.isSynced = true;
-        CustomerRepository().addCustomer(harbour.toMap());
+        CustomerRepository(testDatabase()).addCustomer(harbour.toMap());
     }
 
     // A cart with what a real sale holds: tax, a weight, a tier price, options, a manual price, notes.
@@ -44,7 +46,7 @@ protected:
     }
 
     static int rows(const QString& sql) {
-        return BaseRepository(QStringLiteral("SaveOrders")).rawQuery(sql).first().first().toInt();
+        return BaseRepository(testDatabase(), QStringLiteral("SaveOrders")).rawQuery(sql).first().first().toInt();
     }
 
     ProductModel latte, cheddar, pens, syrup;
@@ -87,8 +89,8 @@ TEST_F(SavedOrdersTest, SavedCartComesBackToTheCentOnANewConnection) {
     // One order row, one item row per line; the upload columns stay unused; the cart is free.
     EXPECT_TRUE(cart->orderLines().isEmpty());
     EXPECT_EQ(cart->orderNotes(), QString());
-    const auto order =
-        BaseRepository(QStringLiteral("SaveOrders")).rawQuery(QStringLiteral("SELECT * FROM SaveOrders"));
+    const auto order = BaseRepository(testDatabase(), QStringLiteral("SaveOrders"))
+                           .rawQuery(QStringLiteral("SELECT * FROM SaveOrders"));
     ASSERT_EQ(order.size(), 1);
     EXPECT_EQ(order.first().value(QStringLiteral("id")).toLongLong(), saved.id);
     EXPECT_EQ(order.first().value(QStringLiteral("custCode")).toString(), QStringLiteral("C1"));
@@ -103,15 +105,15 @@ TEST_F(SavedOrdersTest, SavedCartComesBackToTheCentOnANewConnection) {
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM OrderItems WHERE typeof(p_discountMatrix) <> 'text'")), 0);
 
     // A restart: the connection and the cart are gone; a new cart on a new connection recalls the order.
-    const QString path = AppDatabase::instance().openPath();
+    const QString path = testDatabase().openPath();
     cart.reset();
-    AppDatabase::instance().close();
-    AppDatabase::instance().openAt(path);
-    cart = std::make_unique<CartProvider>(*prefs);
+    testDatabase().close();
+    testDatabase().openAt(path);
+    cart = std::make_unique<CartProvider>(*prefs, testDatabase());
     cart->setClock([this] { return now; });
 
-    ASSERT_EQ(SavedOrders::listSavedOrders().size(), 1);
-    EXPECT_EQ(formatMoney(SavedOrders::listSavedOrders().first().total), formatMoney(due));
+    ASSERT_EQ(SavedOrders::listSavedOrders(testDatabase()).size(), 1);
+    EXPECT_EQ(formatMoney(SavedOrders::listSavedOrders(testDatabase()).first().total), formatMoney(due));
     const RecallResult result = SavedOrders::recallOrder(*cart, saved.id, RecallMode::AddToCart);
 
     expectSameLines(cart->orderLines(), before);
@@ -123,7 +125,7 @@ TEST_F(SavedOrdersTest, SavedCartComesBackToTheCentOnANewConnection) {
     EXPECT_EQ(cart->selectedCustomer->Cust_code, QStringLiteral("C1"));
     EXPECT_EQ(cart->selectedPaymentType(), QStringLiteral("CARD"));
     EXPECT_EQ(cart->orderNotes(), QStringLiteral("Table 4, no onions"));
-    EXPECT_EQ(SavedOrders::countSavedOrders(), 0);
+    EXPECT_EQ(SavedOrders::countSavedOrders(testDatabase()), 0);
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM OrderItems")), 0);
 
     // The recalled lines sell like any others: a further pen re-prices its line from the saved state.
@@ -138,8 +140,9 @@ TEST_F(SavedOrdersTest, GoneProductIsLeftOutAndAChangedPriceKeepsTheSavedOne) {
     const SavedOrder saved = SavedOrders::saveOrder(*cart);
 
     // A catalogue sync later: the cheddar is gone and the pens cost more.
-    BaseRepository(QStringLiteral("Products")).rawQuery(QStringLiteral("DELETE FROM Products WHERE p_code = 'P2'"));
-    BaseRepository(QStringLiteral("Products"))
+    BaseRepository(testDatabase(), QStringLiteral("Products"))
+        .rawQuery(QStringLiteral("DELETE FROM Products WHERE p_code = 'P2'"));
+    BaseRepository(testDatabase(), QStringLiteral("Products"))
         .rawQuery(QStringLiteral("UPDATE Products SET p_price = 2.49 WHERE p_code = 'P3'"));
 
     const RecallResult result = SavedOrders::recallOrder(*cart, saved.id, RecallMode::AddToCart);
@@ -153,7 +156,7 @@ TEST_F(SavedOrdersTest, GoneProductIsLeftOutAndAChangedPriceKeepsTheSavedOne) {
     EXPECT_EQ(result.priceChanges.first().name, QStringLiteral("Product P3"));
     EXPECT_EQ(result.message(), QStringLiteral("No longer in the catalogue, left out: Product P2. Price changed since "
                                                "saving, saved price kept: Product P3 1.99 (now 2.49)"));
-    EXPECT_EQ(SavedOrders::countSavedOrders(), 0);
+    EXPECT_EQ(SavedOrders::countSavedOrders(testDatabase()), 0);
 }
 
 TEST_F(SavedOrdersTest, RecallIntoACartThatHoldsLines) {
@@ -164,7 +167,8 @@ TEST_F(SavedOrdersTest, RecallIntoACartThatHoldsLines) {
 
     for (const RecallMode mode : {RecallMode::AddToCart, RecallMode::SaveCartFirst}) {
         SCOPED_TRACE(mode == RecallMode::AddToCart ? "add to it" : "save it first");
-        const qint64 id = mode == RecallMode::AddToCart ? saved.id : SavedOrders::listSavedOrders().first().id;
+        const qint64 id =
+            mode == RecallMode::AddToCart ? saved.id : SavedOrders::listSavedOrders(testDatabase()).first().id;
         cart->clearCart();
         cart->addToCart(latte, 1);
         cart->addToCart(product(QStringLiteral("P4"), 7), 1);
@@ -179,16 +183,16 @@ TEST_F(SavedOrdersTest, RecallIntoACartThatHoldsLines) {
             EXPECT_EQ(cart->orderLines().size(), 3);
             EXPECT_EQ(quantities, (QMap<QString, double>{{"P1", 3}, {"P2", 1}, {"P4", 1}}));
             EXPECT_EQ(cart->orderLines().last().p_code, QStringLiteral("P4"));
-            EXPECT_EQ(SavedOrders::countSavedOrders(), 0);
+            EXPECT_EQ(SavedOrders::countSavedOrders(testDatabase()), 0);
             // Put the three lines aside again for the second round.
             SavedOrders::saveOrder(*cart);
         } else {
             // The cart's two lines became an order of their own; the cart holds the recalled order only.
             EXPECT_EQ(quantities, (QMap<QString, double>{{"P1", 3}, {"P2", 1}, {"P4", 1}}));
-            const QList<SavedOrderSummary> left = SavedOrders::listSavedOrders();
+            const QList<SavedOrderSummary> left = SavedOrders::listSavedOrders(testDatabase());
             ASSERT_EQ(left.size(), 1);
             EXPECT_EQ(left.first().lineCount, 2);
-            const QList<OrderItemModel> items = SaveOrderRepository().getOrderItems(left.first().id);
+            const QList<OrderItemModel> items = SaveOrderRepository(testDatabase()).getOrderItems(left.first().id);
             ASSERT_EQ(items.size(), 2);
             EXPECT_DOUBLE_EQ(items.at(0).product.p_Quantity + items.at(1).product.p_Quantity, 2);
         }
@@ -204,27 +208,27 @@ TEST_F(SavedOrdersTest, ListIsNewestFirstAndSearchesByCustomer) {
         now = now.addSecs(60);
     }
     QList<qint64> listed;
-    for (const SavedOrderSummary& s : SavedOrders::listSavedOrders())
+    for (const SavedOrderSummary& s : SavedOrders::listSavedOrders(testDatabase()))
         listed << s.id;
     EXPECT_EQ(listed, (QList<qint64>{ids[2], ids[1], ids[0]}));
 
-    const QList<SavedOrderSummary> found = SavedOrders::listSavedOrders(QStringLiteral("customer c2"));
+    const QList<SavedOrderSummary> found = SavedOrders::listSavedOrders(testDatabase(), QStringLiteral("customer c2"));
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found.first().customerName, QStringLiteral("Customer C2"));
     EXPECT_EQ(found.first().username, QStringLiteral("alice"));
     EXPECT_EQ(found.first().lineCount, 1);
     EXPECT_EQ(formatMoney(found.first().total), QStringLiteral("3.84"));
-    EXPECT_TRUE(SavedOrders::listSavedOrders(QStringLiteral("nobody")).isEmpty());
+    EXPECT_TRUE(SavedOrders::listSavedOrders(testDatabase(), QStringLiteral("nobody")).isEmpty());
 }
 
 TEST_F(SavedOrdersTest, NothingToSaveOrRecallChangesNothing) {
     EXPECT_THROW(SavedOrders::saveOrder(*cart), std::logic_error);
-    EXPECT_EQ(SavedOrders::countSavedOrders(), 0);
+    EXPECT_EQ(SavedOrders::countSavedOrders(testDatabase()), 0);
 
     cart->addToCart(latte, 1);
     EXPECT_THROW(SavedOrders::recallOrder(*cart, 4711, RecallMode::SaveCartFirst), std::runtime_error);
     EXPECT_EQ(cart->orderLines().size(), 1) << "a recall of an order that is gone leaves the cart alone";
-    EXPECT_EQ(SavedOrders::countSavedOrders(), 0);
+    EXPECT_EQ(SavedOrders::countSavedOrders(testDatabase()), 0);
 
     cart->setPaymentInProgress(true);
     EXPECT_THROW(SavedOrders::saveOrder(*cart), std::logic_error);
@@ -235,9 +239,9 @@ TEST_F(SavedOrdersTest, NothingToSaveOrRecallChangesNothing) {
 TEST_F(SavedOrdersTest, AccountChangeClearsThemWithTheOtherLocalData) {
     cart->addToCart(latte, 1);
     SavedOrders::saveOrder(*cart);
-    ASSERT_EQ(SavedOrders::countSavedOrders(), 1);
-    DatabaseManager::clearAllData();
-    EXPECT_EQ(SavedOrders::countSavedOrders(), 0);
+    ASSERT_EQ(SavedOrders::countSavedOrders(testDatabase()), 1);
+    DatabaseManager::clearAllData(testDatabase());
+    EXPECT_EQ(SavedOrders::countSavedOrders(testDatabase()), 0);
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM OrderItems")), 0);
 }
 
@@ -285,7 +289,7 @@ TEST_F(SavedOrdersTest, TicketIsPrintedOnlyWhenAskedForAndAnOrderPrinterIsSet) {
         }
         EXPECT_TRUE(cart->orderLines().isEmpty());
     }
-    EXPECT_EQ(SavedOrders::countSavedOrders(), 4);
+    EXPECT_EQ(SavedOrders::countSavedOrders(testDatabase()), 4);
 }
 
 // A helper process saves orders of 50 lines one after the other and is killed while it does; whatever it had
@@ -307,8 +311,8 @@ TEST(SavedOrdersCrashTest, KilledWhileSavingLeavesWholeOrdersOnly) {
     till.kill(); // SIGKILL in the middle of the next save
     ASSERT_TRUE(till.waitForFinished());
 
-    AppDatabase::instance().openAt(db);
-    BaseRepository repo(QStringLiteral("SaveOrders"));
+    testDatabase().openAt(db);
+    BaseRepository repo(testDatabase(), QStringLiteral("SaveOrders"));
     for (const QString& line : reported) {
         ASSERT_TRUE(line.startsWith(QStringLiteral("SAVED "))) << line.toStdString();
         EXPECT_EQ(repo.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM SaveOrders WHERE id = ?"), {line.mid(6)})
@@ -329,7 +333,7 @@ TEST(SavedOrdersCrashTest, KilledWhileSavingLeavesWholeOrdersOnly) {
                   .value(QStringLiteral("n"))
                   .toInt(),
               0);
-    AppDatabase::instance().close();
+    testDatabase().close();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "store/Preferences.h"
 #include "store/ProductsRepository.h"
 #include "support/AwaitTask.h"
+#include "support/TestDatabase.h"
 #include "support/TestSupport.h"
 
 #include <exception>
@@ -23,16 +24,16 @@ using testsupport::awaitTask;
 class SellingFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        AppDatabase::instance().openAt(dataDir.file(QStringLiteral("app_database.db")));
+        testDatabase().openAt(dataDir.file(QStringLiteral("app_database.db")));
         prefs = std::make_unique<Preferences>(dataDir.file(QStringLiteral("preferences.ini")));
         prefs->setString(PrefKeys::username, QStringLiteral("alice"));
-        cart = std::make_unique<CartProvider>(*prefs);
+        cart = std::make_unique<CartProvider>(*prefs, testDatabase());
         cart->setClock([this] { return now; });
     }
     void TearDown() override {
         cart.reset();
         prefs.reset();
-        AppDatabase::instance().close();
+        testDatabase().close();
     }
 
     static ProductModel product(const QString& code, double price, double tax = 0, const QString& barcode = {}) {
@@ -45,12 +46,14 @@ protected:
         p.p_Quantity = 99; // a catalogue stock quantity, overwritten by the cart
         return p;
     }
-    static void storeProducts(const QList<ProductModel>& products) { ProductsRepository().addBatch(products); }
+    static void storeProducts(const QList<ProductModel>& products) {
+        ProductsRepository(testDatabase()).addBatch(products);
+    }
     static void storeTiers(const QString& code, const QList<QPair<double, double>>& breaksAndRates) {
         QList<DiscountMatrixModel> tiers;
         for (const auto& [quantityBreak, rate] : breaksAndRates)
             tiers.append(DiscountMatrixModel{code, QStringLiteral("qty"), quantityBreak, rate});
-        DiscountMatrixRepository().addBatch(tiers);
+        DiscountMatrixRepository(testDatabase()).addBatch(tiers);
     }
     static CustomerModel customer(const QString& code) {
         CustomerModel c;

@@ -11,6 +11,7 @@
 #include "store/ProductsRepository.h"
 #include "store/SettingsRepository.h"
 #include "store/UserRepository.h"
+#include "support/TestDatabase.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ InvoiceModel invoice(const QString& when, int isSent = 0) {
 } // namespace
 
 TEST_F(StoreTest, ProductQueries) {
-    ProductsRepository repo;
+    ProductsRepository repo(testDatabase());
     repo.addBatch({product("P1", "Green tea", "Drinks", "Hot"), product("P2", "Iced tea", "Drinks", "Cold"),
                    product("P3", "Scone", "Bakery", "Hot"), product("P4", "Latte", "Coffee", "Hot")});
     EXPECT_EQ(repo.getAllProductsCount(), 4);
@@ -89,7 +90,7 @@ TEST_F(StoreTest, LargeProductBatchIsAllOrNothing) {
     QList<ProductModel> batch;
     for (int i = 0; i < 2500; ++i)
         batch.append(product(QStringLiteral("P%1").arg(i), QStringLiteral("Item %1").arg(i)));
-    ProductsRepository repo;
+    ProductsRepository repo(testDatabase());
     repo.addBatch({product("OLD", "Kept")});
 
     execSql("CREATE TRIGGER refuse_late BEFORE INSERT ON Products WHEN NEW.p_code = 'P2400' "
@@ -109,9 +110,9 @@ TEST_F(StoreTest, LargeProductBatchIsAllOrNothing) {
 }
 
 TEST_F(StoreTest, BestSellersFirstAndNeverSoldLast) {
-    ProductsRepository products;
+    ProductsRepository products(testDatabase());
     products.addBatch({product("NEVER", "a"), product("TWO", "b"), product("FIVE", "c")});
-    ProductSalesRepository sales;
+    ProductSalesRepository sales(testDatabase());
     sales.addOrUpdateProductSalesList({{"TWO", 2}, {"FIVE", 1}, {"FIVE", 4}});
     EXPECT_DOUBLE_EQ(sales.totalSold("FIVE"), 5);
     const auto rows = products.getAllProducts();
@@ -132,7 +133,7 @@ TEST_F(StoreTest, BestSellersFirstAndNeverSoldLast) {
 
 // The grid reads tiles straight from SQLite; they must say what the full records say, in the same order.
 TEST_F(StoreTest, TilesMatchTheRecords) {
-    ProductsRepository products;
+    ProductsRepository products(testDatabase());
     ProductModel accented = product("CAFE", "Café crème ½ l", "Drinks", "Hot");
     accented.p_price = 3.75;
     accented.p_Quantity = -2;
@@ -143,7 +144,7 @@ TEST_F(StoreTest, TilesMatchTheRecords) {
     plain.p_category_color = "f4a261";
     products.addBatch({plain, accented, product("SCONE", "Scone", "Bakery", "Cold"), product("BUN", "Bun", "Bakery")});
     execSql("UPDATE Products SET p_category_TEXT_color = NULL WHERE p_code = 'SCONE'");
-    ProductSalesRepository().addOrUpdateProductSalesList({{"CAFE", 3}, {"BUN", 1}, {"TEA", 1}});
+    ProductSalesRepository(testDatabase()).addOrUpdateProductSalesList({{"CAFE", 3}, {"BUN", 1}, {"TEA", 1}});
 
     const auto tiles = products.getAllProductTiles();
     const auto models = products.getAllProductModels();
@@ -190,8 +191,8 @@ TEST_F(StoreTest, TilesMatchTheRecords) {
 }
 
 TEST_F(StoreTest, TallyJoinsTheCallersTransaction) {
-    ProductSalesRepository sales;
-    InvoiceRepository invoices;
+    ProductSalesRepository sales(testDatabase());
+    InvoiceRepository invoices(testDatabase());
     // The sale and its tally are stored together or not at all.
     EXPECT_THROW(sales.transaction([&] {
         sales.addOrUpdateProductSalesList({{"P1", 2}});
@@ -208,11 +209,11 @@ TEST_F(StoreTest, TallyJoinsTheCallersTransaction) {
     });
     EXPECT_DOUBLE_EQ(sales.totalSold("P1"), 2);
     EXPECT_EQ(invoices.getUnsentInvoices().size(), 1);
-    EXPECT_EQ(AppDatabase::instance().transactionDepth(), 0);
+    EXPECT_EQ(testDatabase().transactionDepth(), 0);
 }
 
 TEST_F(StoreTest, BatchInsertIsAllOrNothing) {
-    BaseRepository repo(QStringLiteral("ProductSales"));
+    BaseRepository repo(testDatabase(), QStringLiteral("ProductSales"));
     EXPECT_THROW(repo.batchInsert("ProductSales", {{{"product_code", "A"}, {"total_quantity_sold", 1.0}},
                                                    {{"product_code", "B"}, {"total_quantity_sold", 1.0}},
                                                    {{"product_code", "A"}, {"total_quantity_sold", 1.0}}}),
@@ -224,7 +225,7 @@ TEST_F(StoreTest, BatchInsertIsAllOrNothing) {
 }
 
 TEST_F(StoreTest, InvoiceUploadMarksAndDateRange) {
-    InvoiceRepository repo;
+    InvoiceRepository repo(testDatabase());
     const qint64 a = repo.addInvoice(invoice("2024-01-05T09:00:00.250"));
     const qint64 b = repo.addInvoice(invoice("2024-01-05T23:59:59.500"));
     repo.addInvoice(invoice("2024-01-06T00:00:00"));
@@ -251,7 +252,7 @@ TEST_F(StoreTest, InvoiceUploadMarksAndDateRange) {
 }
 
 TEST_F(StoreTest, TillActionsLatestOfTheDay) {
-    OpenCloseRepository repo;
+    OpenCloseRepository repo(testDatabase());
     EXPECT_TRUE(repo.getOpenCloseByDate(QDate(2024, 1, 5), "ann").isEmpty());
     repo.addOpenClose({1, "2024-01-05T08:00:00.000", "ann", "open", 100});
     repo.addOpenClose({2, "2024-01-05T12:00:00.000", "ann", "withdraw", 20});
@@ -270,7 +271,7 @@ TEST_F(StoreTest, TillActionsLatestOfTheDay) {
 }
 
 TEST_F(StoreTest, TillLogMarksByExactTimeText) {
-    OpenCloseLogRepository repo;
+    OpenCloseLogRepository repo(testDatabase());
     repo.addLog({"2024-01-05 09:00:00", "ann", "{}", 0, {}, "old error", "x", {}});
     repo.addLog({"2024-01-05 09:00:01", "ann", "{}", 0, {}, {}, {}, {}});
     EXPECT_EQ(repo.markLogAsSent(QDateTime(QDate(2024, 1, 5), QTime(9, 0, 0))), 1);
@@ -286,7 +287,7 @@ TEST_F(StoreTest, TillLogMarksByExactTimeText) {
 }
 
 TEST_F(StoreTest, CustomersSyncedContactsAndUploadMarks) {
-    CustomerRepository repo;
+    CustomerRepository repo(testDatabase());
     CustomerModel known;
     known.Cust_code = "C1";
     known.Cust_name = "Ann Baker";
@@ -326,7 +327,7 @@ TEST_F(StoreTest, CustomersSyncedContactsAndUploadMarks) {
 }
 
 TEST_F(StoreTest, UsersPinsAreStoredHashedAndChecked) {
-    UserRepository repo;
+    UserRepository repo(testDatabase());
     UserModel ann;
     ann.username = "ann";
     ann.blocked = "0";
@@ -360,7 +361,7 @@ TEST_F(StoreTest, UsersPinsAreStoredHashedAndChecked) {
 }
 
 TEST_F(StoreTest, SettingsAndSmallTables) {
-    SettingsRepository settings;
+    SettingsRepository settings(testDatabase());
     settings.addSetting({{"name", "Company_name"}, {"type", "company"}, {"value", "Quill Ltd"}});
     settings.addSetting({{"name", "Taxno"}, {"type", "taxno"}, {"value", QVariant()}});
     settings.addSetting({{"name", "email"}, {"type", "email"}, {"value", "x@y"}});
@@ -369,18 +370,18 @@ TEST_F(StoreTest, SettingsAndSmallTables) {
     EXPECT_EQ(settings.getSettingsbyName("Taxno").first().value("value").isNull(), true);
     EXPECT_EQ(settings.deleteAllSettings(), 3);
 
-    DiscountMatrixRepository tiers;
+    DiscountMatrixRepository tiers(testDatabase());
     tiers.addBatch({{"P1", "A", 5, 10}, {"P1", "B", 10, 20}, {"P2", "A", 3, 5}});
     EXPECT_EQ(tiers.getDiscountMatrixByPcode("P1").size(), 2);
 
-    CategoryRepository categories;
+    CategoryRepository categories(testDatabase());
     categories.addCategory(CategoryModel{"Drinks", "D", "#fff", "#000"}.toMap());
     EXPECT_EQ(CategoryModel::fromMap(categories.getAllCategory().first()).Category_TEXT_color, "#000");
 }
 
 // The scanner's look-up runs on every scan: it must be served by the barcode index, not a scan of the catalogue.
 TEST_F(StoreTest, BarcodeLookupUsesTheBarcodeIndex) {
-    QSqlQuery plan(AppDatabase::instance().db());
+    QSqlQuery plan(testDatabase().db());
     ASSERT_TRUE(plan.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + ProductsRepository::barcodeQuery()));
     plan.addBindValue(QStringLiteral("5012345678900"));
     ASSERT_TRUE(plan.exec());
@@ -396,7 +397,7 @@ TEST_F(StoreTest, BarcodeLookupUsesTheBarcodeIndex) {
 // The look-up keeps its statement prepared between scans: it reads exactly what a plain query reads, follows the
 // table's changes, and a database opened anew is read, not the one closed before.
 TEST_F(StoreTest, BarcodeLookupKeptBetweenScans) {
-    ProductsRepository repo;
+    ProductsRepository repo(testDatabase());
     ProductModel full = product("P1", "Café crème", "Drinks", "Hot");
     full.p_desc = "Large";
     full.p_price = 2.35;
@@ -421,9 +422,9 @@ TEST_F(StoreTest, BarcodeLookupKeptBetweenScans) {
     EXPECT_EQ(repo.findModelsByBarCode("BP1").value(0).p_name, "Renamed");
 
     // Another database file: the statement kept for the first one is not used on it.
-    AppDatabase::instance().close();
+    testDatabase().close();
     QTemporaryDir other;
-    AppDatabase::instance().openAt(other.filePath("other.db"));
+    testDatabase().openAt(other.filePath("other.db"));
     EXPECT_TRUE(repo.findModelsByBarCode("BP1").isEmpty());
     repo.addBatch({product("P9", "Scone")});
     EXPECT_EQ(repo.findModelsByBarCode("BP9").value(0).p_code, "P9");
@@ -432,7 +433,7 @@ TEST_F(StoreTest, BarcodeLookupKeptBetweenScans) {
 // The grid reads its tiles a page at a time; whatever the page size, the pages together are exactly the whole
 // read, in its order: best sellers (ties in catalogue order) before the never sold, and every filter alike.
 TEST_F(StoreTest, TilePagesMakeUpTheWholeRead) {
-    ProductsRepository products;
+    ProductsRepository products(testDatabase());
     QList<ProductModel> catalogue;
     for (int i = 0; i < 23; ++i)
         catalogue << product(QStringLiteral("P%1").arg(i),
@@ -440,7 +441,8 @@ TEST_F(StoreTest, TilePagesMakeUpTheWholeRead) {
                              i % 2 ? "Drinks" : "Bakery", i % 4 ? "Hot" : "Cold");
     products.addBatch(catalogue);
     // Ties between sold products, a product whose figure is NULL (never sold) and one sold 0 times.
-    ProductSalesRepository().addOrUpdateProductSalesList({{"P20", 5}, {"P3", 2}, {"P11", 5}, {"P7", 2}, {"P1", 0}});
+    ProductSalesRepository(testDatabase())
+        .addOrUpdateProductSalesList({{"P20", 5}, {"P3", 2}, {"P11", 5}, {"P7", 2}, {"P1", 0}});
     execSql("INSERT INTO ProductSales (product_code, total_quantity_sold) VALUES ('P5', NULL)");
 
     auto codesOf = [](const QList<ProductTile>& tiles) {
@@ -462,14 +464,14 @@ TEST_F(StoreTest, TilePagesMakeUpTheWholeRead) {
         };
         const QStringList whole = codesOf(products.getAllProductTiles());
         ASSERT_EQ(whole.mid(0, 5), (QStringList{"P11", "P20", "P3", "P7", "P1"}));
-        EXPECT_EQ(codesOf(readAll(ProductTilePager::allProducts())), whole);
+        EXPECT_EQ(codesOf(readAll(ProductTilePager::allProducts(testDatabase()))), whole);
         for (const auto& f : filters)
-            EXPECT_EQ(codesOf(readAll(ProductTilePager::filtered(f.search, f.sales, f.category))),
+            EXPECT_EQ(codesOf(readAll(ProductTilePager::filtered(testDatabase(), f.search, f.sales, f.category))),
                       codesOf(products.findTilesWithFilters(f.search, f.sales, f.category)))
                 << f.search << "|" << f.sales << "|" << f.category;
     }
     // The tiles of a page carry what the whole read gives them.
-    const auto page = ProductTilePager::allProducts()->next(23);
+    const auto page = ProductTilePager::allProducts(testDatabase())->next(23);
     const auto whole = products.getAllProductTiles();
     for (int i = 0; i < whole.size(); ++i) {
         EXPECT_EQ(page[i].p_name, whole[i].p_name);
@@ -482,7 +484,7 @@ TEST_F(StoreTest, TilePagesMakeUpTheWholeRead) {
 // The grid's search gives exactly what the plain LIKE query of findWithFilters gives, in the same order: ASCII
 // letters in any case, other letters only as written, "%" and "_" as LIKE wildcards, descriptions and NULLs.
 TEST_F(StoreTest, GridSearchFindsWhatLikeFinds) {
-    ProductsRepository products;
+    ProductsRepository products(testDatabase());
     QList<ProductModel> catalogue{product("P1", "Café crème"),
                                   product("P2", "CAFÉ NOIR"),
                                   product("P3", "Éclair"),
@@ -507,7 +509,7 @@ TEST_F(StoreTest, GridSearchFindsWhatLikeFinds) {
         const QString text = QString::fromUtf8(search);
         const QStringList expected = codes(products.findWithFilters(text, "", ""));
         EXPECT_EQ(codesOf(products.findTilesWithFilters(text, "", "")), expected);
-        auto pager = ProductTilePager::filtered(text, "", "");
+        auto pager = ProductTilePager::filtered(testDatabase(), text, "", "");
         QList<ProductTile> all;
         while (!pager->atEnd())
             all += pager->next(2);
@@ -521,7 +523,7 @@ TEST_F(StoreTest, GridSearchFindsWhatLikeFinds) {
 // to its end or only a page of it, and whatever changed in the catalogue between keystrokes (on this connection or
 // another one).
 TEST_F(StoreTest, NarrowingSearchMatchesAFreshQuery) {
-    ProductsRepository products;
+    ProductsRepository products(testDatabase());
     QList<ProductModel> catalogue;
     for (int i = 0; i < 40; ++i)
         catalogue << product(QStringLiteral("P%1").arg(i),
@@ -529,7 +531,7 @@ TEST_F(StoreTest, NarrowingSearchMatchesAFreshQuery) {
     products.addBatch(catalogue);
 
     auto type = [&](const QString& text, int pages) {
-        auto pager = ProductTilePager::filtered(text, "", "");
+        auto pager = ProductTilePager::filtered(testDatabase(), text, "", "");
         QStringList got;
         for (int i = 0; (pages < 0 || i < pages) && !pager->atEnd(); ++i)
             for (const auto& t : pager->next(3))
@@ -562,7 +564,7 @@ TEST_F(StoreTest, NarrowingSearchMatchesAFreshQuery) {
     type("again", -1);
     {
         QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "narrowing-other");
-        other.setDatabaseName(AppDatabase::instance().getDBPath());
+        other.setDatabaseName(testDatabase().getDBPath());
         ASSERT_TRUE(other.open());
         QSqlQuery q(other);
         ASSERT_TRUE(q.exec("INSERT INTO Products (p_code, p_name) VALUES ('Z2', 'Scone again and again')"));
@@ -576,7 +578,7 @@ TEST_F(StoreTest, NarrowingSearchMatchesAFreshQuery) {
 // The whole-catalogue read gives the records the row maps give, also for rows whose values have unusual types
 // (a number in a text column, a text in a number column, NULLs) and in popularity order.
 TEST_F(StoreTest, CatalogueRecordsEqualTheRowMaps) {
-    ProductsRepository products;
+    ProductsRepository products(testDatabase());
     QList<ProductModel> catalogue;
     for (int i = 0; i < 60; ++i) {
         ProductModel p =
@@ -592,7 +594,7 @@ TEST_F(StoreTest, CatalogueRecordsEqualTheRowMaps) {
     execSql("UPDATE Products SET p_price = NULL, p_name = NULL, p_controlled = 2.0 WHERE p_code = 'P8'");
     execSql("UPDATE Products SET p_serialised = '3', p_Discount = 4, p_serialnumberscount = '3.5' WHERE p_code = 'P9'");
     execSql("UPDATE Products SET p_controlled = 2.5 WHERE p_code = 'P10'");
-    ProductSalesRepository().addOrUpdateProductSalesList({{"P30", 3}, {"P2", 5}});
+    ProductSalesRepository(testDatabase()).addOrUpdateProductSalesList({{"P30", 3}, {"P2", 5}});
 
     const QList<ProductModel> models = products.getAllProductModels();
     const QList<QVariantMap> rows = products.getAllProducts();

@@ -1,6 +1,9 @@
 #include "StoreFixture.h"
 #include "store/BaseRepository.h"
 #include "store/DatabaseError.h"
+#include "store/DatabaseManager.h"
+#include "store/ProductsRepository.h"
+#include "support/TestDatabase.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -9,7 +12,7 @@ namespace {
 
 // "name type" for every column of a table, from the file's own declaration.
 QStringList columns(const QString& table) {
-    QSqlQuery q(AppDatabase::instance().db());
+    QSqlQuery q(testDatabase().db());
     EXPECT_TRUE(q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)));
     QStringList out;
     while (q.next())
@@ -20,7 +23,7 @@ QStringList columns(const QString& table) {
 } // namespace
 
 TEST_F(StoreTest, FileLivesInDataFolderInWalMode) {
-    EXPECT_EQ(AppDatabase::instance().getDBPath(), dir_.file(QStringLiteral("app_database.db")));
+    EXPECT_EQ(testDatabase().getDBPath(), dir_.file(QStringLiteral("app_database.db")));
     EXPECT_TRUE(QFile::exists(dir_.file(QStringLiteral("app_database.db"))));
     EXPECT_EQ(scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
     EXPECT_EQ(scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(), 0);
@@ -71,7 +74,7 @@ TEST_F(StoreTest, OrderItemsKeepsItsHistoricLayout) {
 }
 
 TEST_F(StoreTest, KeylessTablesAcceptWhatTheLayoutAllows) {
-    BaseRepository repo(QStringLiteral("OpenClose"));
+    BaseRepository repo(testDatabase(), QStringLiteral("OpenClose"));
     const Row action{
         {"id", 1}, {"dates_1", "2024-01-05T09:00:00"}, {"username", "ann"}, {"action_1", "open"}, {"amount", 10.0}};
     repo.insert(action);
@@ -93,7 +96,7 @@ TEST_F(StoreTest, KeylessTablesAcceptWhatTheLayoutAllows) {
 }
 
 TEST_F(StoreTest, ClearAllDataKeepsLogsAndTallies) {
-    BaseRepository repo(QStringLiteral("Settings"));
+    BaseRepository repo(testDatabase(), QStringLiteral("Settings"));
     const QStringList cleared{"Customers", "Products",  "CustomersContacts", "Categories", "DiscountMatrix", "Invoices",
                               "Locations", "OpenClose", "SalesCategories",   "Settings",   "Users"};
     repo.insert(QStringLiteral("Customers"), {{"Cust_code", "C1"}});
@@ -117,7 +120,7 @@ TEST_F(StoreTest, ClearAllDataKeepsLogsAndTallies) {
                 {{"log_date", "t"}, {"username", "ann"}, {"logdata", "{}"}, {"isSent", 0}});
     repo.insert(QStringLiteral("ProductSales"), {{"product_code", "P1"}, {"total_quantity_sold", 3.0}});
 
-    DatabaseManager::clearAllData();
+    DatabaseManager::clearAllData(testDatabase());
     for (const QString& table : cleared)
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(), 0) << table.toStdString();
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM OpenCloselog")).toInt(), 1);
@@ -125,11 +128,11 @@ TEST_F(StoreTest, ClearAllDataKeepsLogsAndTallies) {
 }
 
 TEST_F(StoreTest, ReopeningKeepsRowsAndTheSamePathIsOneConnection) {
-    BaseRepository(QStringLiteral("Users")).insert({{"username", "ann"}});
-    AppDatabase::instance().openAt(dir_.file(QStringLiteral("app_database.db"))); // same path: nothing happens
+    BaseRepository(testDatabase(), QStringLiteral("Users")).insert({{"username", "ann"}});
+    testDatabase().openAt(dir_.file(QStringLiteral("app_database.db"))); // same path: nothing happens
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Users")).toInt(), 1);
-    AppDatabase::instance().close();
-    AppDatabase::instance().init();
+    testDatabase().close();
+    testDatabase().init();
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Users")).toInt(), 1);
 }
 
@@ -150,14 +153,14 @@ TEST(StoreOpen, OldCustomersTableGainsErrorColumnsAndKeepsRows) {
     }
     QSqlDatabase::removeDatabase(QStringLiteral("old"));
 
-    AppDatabase::instance().init();
-    QSqlQuery q(AppDatabase::instance().db());
+    testDatabase().init();
+    QSqlQuery q(testDatabase().db());
     ASSERT_TRUE(q.exec("SELECT Cust_name, errorMessage, errorAt FROM Customers"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "Ann");
     EXPECT_TRUE(q.value(1).isNull());
     q.finish();
-    AppDatabase::instance().close();
+    testDatabase().close();
 }
 
 TEST(StoreOpen, CorruptFileFailsAndIsLeftUntouched) {
@@ -170,10 +173,55 @@ TEST(StoreOpen, CorruptFileFailsAndIsLeftUntouched) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(garbage);
     }
-    EXPECT_THROW(AppDatabase::instance().init(), DatabaseError);
-    EXPECT_FALSE(AppDatabase::instance().isOpen());
-    EXPECT_THROW(AppDatabase::instance().db(), DatabaseError); // tries again, fails again
+    EXPECT_THROW(testDatabase().init(), DatabaseError);
+    EXPECT_FALSE(testDatabase().isOpen());
+    EXPECT_THROW(testDatabase().db(), DatabaseError); // tries again, fails again
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), garbage);
+}
+
+// Every repository works on the database it is given: two databases open side by side keep their rows, their kept
+// scanner statement and their quick search apart, and closing one leaves the other working.
+TEST(StoreOpen, TwoDatabasesOpenSideBySideStayApart) {
+    testsupport::ScopedDataDir dir;
+    AppDatabase shop;
+    AppDatabase other;
+    shop.openAt(dir.file(QStringLiteral("shop.db")));
+    other.openAt(dir.file(QStringLiteral("other.db")));
+    const auto add = [](AppDatabase& db, const char* code, const char* name) {
+        ProductModel p;
+        p.p_code = QString::fromLatin1(code);
+        p.p_barcode = QStringLiteral("400");
+        p.p_name = QString::fromLatin1(name);
+        ProductsRepository(db).addBatch({p});
+    };
+    add(shop, "S1", "Shop apple");
+    add(other, "O1", "Other pear");
+
+    for (int round = 0; round < 2; ++round) { // the second round reuses the statements kept by the first
+        const QList<ProductModel> inShop = ProductsRepository(shop).findModelsByBarCode(QStringLiteral("400"));
+        const QList<ProductModel> inOther = ProductsRepository(other).findModelsByBarCode(QStringLiteral("400"));
+        ASSERT_EQ(inShop.size(), 1);
+        ASSERT_EQ(inOther.size(), 1);
+        EXPECT_EQ(inShop.first().p_code, QStringLiteral("S1"));
+        EXPECT_EQ(inOther.first().p_code, QStringLiteral("O1"));
+        EXPECT_EQ(ProductsRepository(shop).findTilesWithFilters(QStringLiteral("apple"), {}, {}).size(), 1);
+        EXPECT_EQ(ProductsRepository(other).findTilesWithFilters(QStringLiteral("apple"), {}, {}).size(), 0);
+        EXPECT_EQ(ProductTilePager::filtered(other, QStringLiteral("pear"), {}, {})->next(10).size(), 1);
+    }
+
+    // A rollback on one database leaves what the other stored meanwhile.
+    EXPECT_THROW(BaseRepository(shop, QStringLiteral("Products")).transaction([&] {
+        add(shop, "S2", "Shop plum");
+        add(other, "O2", "Other plum");
+        throw DatabaseError(QStringLiteral("stop"));
+    }),
+                 DatabaseError);
+    EXPECT_EQ(ProductsRepository(shop).getAllProductsCount(), 1);
+    EXPECT_EQ(ProductsRepository(other).getAllProductsCount(), 2);
+
+    other.close();
+    EXPECT_EQ(ProductsRepository(shop).findModelsByBarCode(QStringLiteral("400")).size(), 1);
+    EXPECT_EQ(ProductsRepository(shop).findTilesWithFilters(QStringLiteral("apple"), {}, {}).size(), 1);
 }

@@ -3,6 +3,7 @@
 #include "models/ProductTile.h"
 #include "store/DatabaseError.h"
 #include "store/ProductsRepository.h"
+#include "support/TestDatabase.h"
 
 #include <QFile>
 #include <QSqlRecord>
@@ -31,7 +32,7 @@ TEST_P(SqliteStatementModes, ValuesOfEveryStorageClassReadAlike) {
 
     // Written through the statement itself: one prepared insert, rebound per row.
     {
-        SqliteStatement insert("INSERT INTO T (i, r, t, b, n) VALUES (?, ?, ?, ?, ?)", {}, "insert");
+        SqliteStatement insert(testDatabase(), "INSERT INTO T (i, r, t, b, n) VALUES (?, ?, ?, ?, ?)", {}, "insert");
         const QVariantList rows[] = {
             {qint64(9007199254740993LL), 2.675, QStringLiteral("Crème brûlée €"), QStringLiteral("x"), QVariant()},
             {-1, -0.5, QStringLiteral(""), QStringLiteral("y"), QStringLiteral("")},
@@ -45,7 +46,7 @@ TEST_P(SqliteStatementModes, ValuesOfEveryStorageClassReadAlike) {
         }
     }
 
-    SqliteStatement rows("SELECT i, r, t, n FROM T WHERE i <> ? ORDER BY rowid", {42}, "read");
+    SqliteStatement rows(testDatabase(), "SELECT i, r, t, n FROM T WHERE i <> ? ORDER BY rowid", {42}, "read");
     ASSERT_TRUE(rows.next());
     EXPECT_EQ(rows.columnCount(), 4);
     EXPECT_EQ(rows.columnNames(), (QStringList{"i", "r", "t", "n"}));
@@ -85,10 +86,10 @@ TEST_P(SqliteStatementModes, KeptStatementRebindsAndNestsWithoutMixingRows) {
     execSql("INSERT INTO K VALUES ('a', 1), ('b', 2), ('c', 3)");
     const QString sql = "SELECT v FROM K WHERE k = ?";
     for (const auto& [key, value] : {std::pair{"a", 1}, {"c", 3}, {"b", 2}}) {
-        SqliteStatement outer(SqliteStatement::Keep{}, sql, {QString::fromLatin1(key)}, "outer");
+        SqliteStatement outer(SqliteStatement::Keep{}, testDatabase(), sql, {QString::fromLatin1(key)}, "outer");
         ASSERT_TRUE(outer.next());
         // The same text while the first is being read: a statement of its own.
-        SqliteStatement inner(SqliteStatement::Keep{}, sql, {QStringLiteral("a")}, "inner");
+        SqliteStatement inner(SqliteStatement::Keep{}, testDatabase(), sql, {QStringLiteral("a")}, "inner");
         ASSERT_TRUE(inner.next());
         EXPECT_EQ(inner.integer(0), 1);
         EXPECT_EQ(outer.integer(0), value) << key;
@@ -98,7 +99,7 @@ TEST_P(SqliteStatementModes, KeptStatementRebindsAndNestsWithoutMixingRows) {
 
 TEST_P(SqliteStatementModes, ErrorsNameWhatWasBeingDone) {
     try {
-        SqliteStatement rows("SELECT x FROM NoSuchTable", {}, "reading the void");
+        SqliteStatement rows(testDatabase(), "SELECT x FROM NoSuchTable", {}, "reading the void");
         rows.next();
         FAIL() << "no error";
     } catch (const DatabaseError& e) {
@@ -106,7 +107,7 @@ TEST_P(SqliteStatementModes, ErrorsNameWhatWasBeingDone) {
         EXPECT_TRUE(e.text().contains("NoSuchTable")) << e.text().toStdString();
     }
     execSql("CREATE TABLE U (k TEXT UNIQUE)");
-    SqliteStatement insert("INSERT INTO U (k) VALUES (?)", {QStringLiteral("once")}, "adding a key");
+    SqliteStatement insert(testDatabase(), "INSERT INTO U (k) VALUES (?)", {QStringLiteral("once")}, "adding a key");
     EXPECT_FALSE(insert.next());
     insert.rebind({QStringLiteral("once")});
     try {
@@ -120,7 +121,7 @@ TEST_P(SqliteStatementModes, ErrorsNameWhatWasBeingDone) {
 
 // The catalogue reads built on the statement: the same products, tiles and look-ups either way.
 TEST_P(SqliteStatementModes, CatalogueReadsAgreeWithQtSql) {
-    ProductsRepository repo;
+    ProductsRepository repo(testDatabase());
     QList<ProductModel> batch;
     for (int i = 0; i < 30; ++i) {
         ProductModel p;
@@ -139,7 +140,7 @@ TEST_P(SqliteStatementModes, CatalogueReadsAgreeWithQtSql) {
     // What Qt SQL reads from the file, independent of the statement reader.
     QList<QVariantMap> expected;
     {
-        QSqlQuery q(AppDatabase::instance().db());
+        QSqlQuery q(testDatabase().db());
         ASSERT_TRUE(q.exec("SELECT p.*, COALESCE(s.total_quantity_sold, 0) AS total_quantity_sold FROM Products p "
                            "LEFT JOIN ProductSales s ON s.product_code = p.p_code"));
         while (q.next()) {
@@ -270,13 +271,13 @@ TEST_F(StoreTest, DriverCheckDecidesTheReadsAndSaysSoInTheLog) {
     EXPECT_FALSE(SqliteStatement::directReads());
     {
         // The catalogue still reads, through Qt SQL.
-        SqliteStatement rows("SELECT COUNT(*) FROM Products", {}, "counting");
+        SqliteStatement rows(testDatabase(), "SELECT COUNT(*) FROM Products", {}, "counting");
         ASSERT_TRUE(rows.next());
         EXPECT_EQ(rows.integer(0), 0);
     }
-    EXPECT_TRUE(SqliteStatement::checkDriver(AppDatabase::instance().db()));
+    EXPECT_TRUE(SqliteStatement::checkDriver(testDatabase().db()));
     EXPECT_TRUE(SqliteStatement::directReads());
-    EXPECT_TRUE(SqliteStatement::checkDriver(AppDatabase::instance().db())); // unchanged: not logged again
+    EXPECT_TRUE(SqliteStatement::checkDriver(testDatabase().db())); // unchanged: not logged again
 
     qInstallMessageHandler(previous);
     capturedLines = nullptr;

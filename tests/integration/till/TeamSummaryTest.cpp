@@ -1,12 +1,13 @@
 #include "TillFixture.h"
 
+#include "support/TestDatabase.h"
 #include "till/TeamSummary.h"
 
 namespace {
 
 class TeamSummaryTest : public TillFixture {
 protected:
-    TeamSummaryReport summary() { return fetchTeamSummary(*prefs, at(18, 0)); }
+    TeamSummaryReport summary() { return fetchTeamSummary(testDatabase(), *prefs, at(18, 0)); }
     static const TeamSummaryRow& row(const TeamSummaryReport& r, const QString& label) {
         for (const TeamSummaryRow& x : r.rows) {
             if (x.label == label)

@@ -6,6 +6,7 @@
 #include "store/InvoiceRepository.h"
 #include "store/OpenCloseRepository.h"
 #include "store/Preferences.h"
+#include "support/TestDatabase.h"
 #include "support/TestSupport.h"
 #include "till/TillSession.h"
 
@@ -16,15 +17,15 @@
 class TillFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        AppDatabase::instance().openAt(dataDir.file(QStringLiteral("app_database.db")));
+        testDatabase().openAt(dataDir.file(QStringLiteral("app_database.db")));
         prefs = std::make_unique<Preferences>(dataDir.file(QStringLiteral("preferences.ini")));
         prefs->setString(PrefKeys::username, QStringLiteral("alice"));
-        till = std::make_unique<TillSession>(*prefs, [this] { return now; });
+        till = std::make_unique<TillSession>(*prefs, testDatabase(), [this] { return now; });
     }
     void TearDown() override {
         till.reset();
         prefs.reset();
-        AppDatabase::instance().close();
+        testDatabase().close();
     }
 
     static QDateTime at(int h, int m, int s = 0, int dayOffset = 0) {
@@ -45,7 +46,7 @@ protected:
         row.invoiceAmount = amount;
         row.username = user;
         row.isRefund = isRefund;
-        InvoiceRepository().addInvoice(row);
+        InvoiceRepository(testDatabase()).addInvoice(row);
     }
 
     testsupport::ScopedDataDir dataDir;

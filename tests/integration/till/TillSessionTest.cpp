@@ -2,6 +2,7 @@
 
 #include "store/OpenCloseLogRepository.h"
 #include "store/SettingsRepository.h"
+#include "support/TestDatabase.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -16,7 +17,7 @@ TEST_F(TillSessionTest, ActionsGetConsecutiveIdsTheirTimeAndTheUser) {
     const OpenCloseModel out = act("WITHDRAWAL", 30, at(10, 0));
     EXPECT_EQ(out.id, 2);
 
-    const auto rows = OpenCloseRepository().getAllOpenClose();
+    const auto rows = OpenCloseRepository(testDatabase()).getAllOpenClose();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].dates_1, QStringLiteral("2026-12-14T09:00:01.250"));
     EXPECT_EQ(rows[0].username, QStringLiteral("alice"));
@@ -52,9 +53,10 @@ class CloseRegisterTest : public TillFixture {
 protected:
     void SetUp() override {
         TillFixture::SetUp();
-        SettingsRepository().addSetting(Row{{QStringLiteral("name"), QStringLiteral("Company_name")},
-                                            {QStringLiteral("type"), QStringLiteral("company")},
-                                            {QStringLiteral("value"), QStringLiteral("Pennywell Ltd")}});
+        SettingsRepository(testDatabase())
+            .addSetting(Row{{QStringLiteral("name"), QStringLiteral("Company_name")},
+                            {QStringLiteral("type"), QStringLiteral("company")},
+                            {QStringLiteral("value"), QStringLiteral("Pennywell Ltd")}});
         act("OPEN", 100, at(9, 0));
         invoice(at(10, 0), "CASH", 50);
         invoice(at(11, 0), "CARD", 25);
@@ -63,9 +65,9 @@ protected:
         act("WITHDRAWAL", 30, at(13, 0));
         act("CLOSE", 130, at(17, 0));
         now = QDateTime(QDate(2026, 12, 14), QTime(10, 15, 30, 999));
-        report = fetchTeamSummary(*prefs, now);
+        report = fetchTeamSummary(testDatabase(), *prefs, now);
     }
-    static QList<OpenCloseLogModel> logs() { return OpenCloseLogRepository().getUnsentLogs(); }
+    static QList<OpenCloseLogModel> logs() { return OpenCloseLogRepository(testDatabase()).getUnsentLogs(); }
     TeamSummaryReport report;
 };
 

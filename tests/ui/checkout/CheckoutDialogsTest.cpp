@@ -10,6 +10,7 @@
 #include "ui/checkout/Checkout.h"
 #include "ui/checkout/CheckoutDialog.h"
 
+#include "support/TestDatabase.h"
 #include "ui/common/Theme.h"
 
 #include <QApplication>
@@ -63,16 +64,16 @@ QCoro::Task<void> keepResult(QCoro::Task<bool> task, std::optional<bool>* out) {
 class CheckoutDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AppDatabase::instance().openAt(data.file(QStringLiteral("app_database.db")));
+        testDatabase().openAt(data.file(QStringLiteral("app_database.db")));
         prefs = std::make_unique<Preferences>(data.file(QStringLiteral("preferences.ini")));
         prefs->setString(QStringLiteral("username"), QStringLiteral("alice"));
-        cart = std::make_unique<CartProvider>(*prefs);
+        cart = std::make_unique<CartProvider>(*prefs, testDatabase());
         if (qEnvironmentVariableIsSet("QUILLMART_SCREENSHOT_DIR"))
             applyDarkTheme(*qApp);
         parent.resize(1200, 800);
         parent.show();
     }
-    void TearDown() override { AppDatabase::instance().close(); }
+    void TearDown() override { testDatabase().close(); }
 
     void addLine(const QString& code, double price) {
         ProductModel p;
@@ -367,7 +368,7 @@ TEST_F(CheckoutDialogsTest, RealPaymentStoresTheCashSale) {
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_TRUE(*result);
 
-    const auto rows = InvoiceRepository().getUnsentInvoices();
+    const auto rows = InvoiceRepository(testDatabase()).getUnsentInvoices();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].type, QStringLiteral("CASH"));
     EXPECT_DOUBLE_EQ(rows[0].cashTendered, 10.0);
@@ -421,7 +422,7 @@ TEST_F(CheckoutDialogsTest, ChargeAndNotesBelongToOneSaleAndTheDialogShowsWhatTh
         EXPECT_EQ(text(&card, "notesField"), QStringLiteral("no onions"));
     }
 
-    const auto rows = InvoiceRepository().getUnsentInvoices();
+    const auto rows = InvoiceRepository(testDatabase()).getUnsentInvoices();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_DOUBLE_EQ(rows[0].invoiceAmount, 22.0);
     const auto doc = nlohmann::ordered_json::parse(rows[0].invoiceData.toStdString());

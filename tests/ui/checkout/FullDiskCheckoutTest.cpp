@@ -10,6 +10,7 @@
 #include "store/InvoiceRepository.h"
 #include "store/Preferences.h"
 #include "store/ProductSalesRepository.h"
+#include "support/TestDatabase.h"
 #include "ui/checkout/Checkout.h"
 #include "ui/checkout/CheckoutDialog.h"
 #include "ui/common/SnackBarHost.h"
@@ -39,24 +40,24 @@ struct FaultCase {
 class FullDiskCheckoutTest : public ::testing::TestWithParam<FaultCase> {
 protected:
     void SetUp() override {
-        AppDatabase::instance().openAt(data.file(QStringLiteral("app_database.db")));
+        testDatabase().openAt(data.file(QStringLiteral("app_database.db")));
         prefs = std::make_unique<Preferences>(data.file(QStringLiteral("preferences.ini")));
         prefs->setString(QStringLiteral("username"), QStringLiteral("alice"));
-        cart = std::make_unique<CartProvider>(*prefs);
+        cart = std::make_unique<CartProvider>(*prefs, testDatabase());
         parent.resize(1200, 800);
         parent.show();
     }
-    void TearDown() override { AppDatabase::instance().close(); }
+    void TearDown() override { testDatabase().close(); }
 
     static int invoiceRows() {
-        return InvoiceRepository()
+        return InvoiceRepository(testDatabase())
             .runRawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM Invoices"))
             .first()
             .value(QStringLiteral("n"))
             .toInt();
     }
     static QString integrity() {
-        QSqlQuery q(AppDatabase::instance().db());
+        QSqlQuery q(testDatabase().db());
         return q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next() ? q.value(0).toString() : QString();
     }
 
@@ -80,7 +81,7 @@ TEST_P(FullDiskCheckoutTest, PayingSaysWhyKeepsTheCartAndStoresOnceWhenSpaceIsBa
         p.p_price = 1.25;
         cart->addToCart(p, 1 + i % 3);
     }
-    ProductSalesRepository().addOrUpdateProductSalesList({ProductSalesModel{QStringLiteral("P000"), 5}});
+    ProductSalesRepository(testDatabase()).addOrUpdateProductSalesList({ProductSalesModel{QStringLiteral("P000"), 5}});
     const qint64 totalBefore = cart->cartTotalCents();
     const QList<ProductModel> linesBefore = cart->orderLines();
 
@@ -114,8 +115,8 @@ TEST_P(FullDiskCheckoutTest, PayingSaysWhyKeepsTheCartAndStoresOnceWhenSpaceIsBa
 
     // Nothing half-written: no row, the tally as it was, the database whole; the cart as it was.
     EXPECT_EQ(invoiceRows(), 0);
-    EXPECT_DOUBLE_EQ(ProductSalesRepository().totalSold(QStringLiteral("P000")), 5);
-    EXPECT_DOUBLE_EQ(ProductSalesRepository().totalSold(QStringLiteral("P001")), 0);
+    EXPECT_DOUBLE_EQ(ProductSalesRepository(testDatabase()).totalSold(QStringLiteral("P000")), 5);
+    EXPECT_DOUBLE_EQ(ProductSalesRepository(testDatabase()).totalSold(QStringLiteral("P001")), 0);
     EXPECT_EQ(integrity(), QStringLiteral("ok"));
     EXPECT_EQ(cart->cartTotalCents(), totalBefore);
     ASSERT_EQ(cart->orderLines().size(), linesBefore.size());
@@ -128,14 +129,14 @@ TEST_P(FullDiskCheckoutTest, PayingSaysWhyKeepsTheCartAndStoresOnceWhenSpaceIsBa
     QTest::mouseClick(pay, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_TRUE(*result);
-    const auto rows = InvoiceRepository().getUnsentInvoices();
+    const auto rows = InvoiceRepository(testDatabase()).getUnsentInvoices();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(invoiceRows(), 1);
     EXPECT_EQ(money::toCents(rows[0].invoiceAmount), totalBefore);
     const auto doc = nlohmann::ordered_json::parse(rows[0].invoiceData.toStdString());
     EXPECT_EQ(doc["param"][0]["orderlines"].size(), 120u);
-    EXPECT_DOUBLE_EQ(ProductSalesRepository().totalSold(QStringLiteral("P000")), 5 + 1);
-    EXPECT_DOUBLE_EQ(ProductSalesRepository().totalSold(QStringLiteral("P001")), 2);
+    EXPECT_DOUBLE_EQ(ProductSalesRepository(testDatabase()).totalSold(QStringLiteral("P000")), 5 + 1);
+    EXPECT_DOUBLE_EQ(ProductSalesRepository(testDatabase()).totalSold(QStringLiteral("P001")), 2);
     EXPECT_TRUE(cart->orderLines().isEmpty());
 }
 

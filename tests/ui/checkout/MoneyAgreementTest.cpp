@@ -9,6 +9,7 @@
 #include "printing/ReceiptBuilder.h"
 #include "selling/PaymentProcess.h"
 #include "store/InvoiceRepository.h"
+#include "support/TestDatabase.h"
 #include "ui/checkout/CheckoutDialog.h"
 
 #include <QLabel>
@@ -105,7 +106,7 @@ TEST_F(MoneyAgreementTest, DueDialogsRowDocumentAndReceiptAgreeToTheCent) {
         ++stored;
 
         // The stored row and the document that is uploaded.
-        const QList<InvoiceModel> rows = InvoiceRepository().getUnsentInvoices();
+        const QList<InvoiceModel> rows = InvoiceRepository(testDatabase()).getUnsentInvoices();
         ASSERT_EQ(rows.size(), stored);
         const InvoiceModel& row = rows.last();
         EXPECT_EQ(formatMoney(row.invoiceAmount), text(c.due));
@@ -117,8 +118,8 @@ TEST_F(MoneyAgreementTest, DueDialogsRowDocumentAndReceiptAgreeToTheCent) {
         EXPECT_EQ(cart->lastChangeCents(), money::toCents(text(c.change).toDouble()));
 
         // The receipt.
-        const QString receipt = decodePrintableText(ReceiptBuilder::buildReceipt(
-            makeReceiptData(escpos::PaperProfile::mm80(), lines, row, customer(QStringLiteral("CASH")), *prefs)));
+        const QString receipt = decodePrintableText(ReceiptBuilder::buildReceipt(makeReceiptData(
+            testDatabase(), escpos::PaperProfile::mm80(), lines, row, customer(QStringLiteral("CASH")), *prefs)));
         EXPECT_TRUE(receipt.contains(QStringLiteral("Change: ") + text(c.change))) << receipt.toStdString();
         EXPECT_TRUE(receipt.contains(QStringLiteral("Grand Total: ") + text(c.due))) << receipt.toStdString();
         EXPECT_EQ(receipt.contains(QStringLiteral("Service Charge: ")), c.serviceCharge != 0) << receipt.toStdString();

@@ -3,6 +3,7 @@
 
 #include "TestContext.h"
 #include "store/UserRepository.h"
+#include "support/TestDatabase.h"
 
 #include <QLineEdit>
 #include <QMainWindow>
@@ -75,7 +76,7 @@ TEST(AuthenticateDialog, AnEmptyPinOrABlockedUserNeverApproves) {
     blocked.username = QStringLiteral("gone");
     blocked.blocked = QStringLiteral("1");
     blocked.pin = QStringLiteral("5555");
-    UserRepository().addUser(blocked);
+    UserRepository(testDatabase()).addUser(blocked);
 
     QMainWindow window;
     window.show();
@@ -95,11 +96,14 @@ TEST(AuthenticateDialog, AnEmptyPinOrABlockedUserNeverApproves) {
         QTest::mouseClick(submit, Qt::LeftButton);
         QCoreApplication::processEvents();
         EXPECT_FALSE(answer.has_value()) << user << ": an empty entry must not close the dialog";
-        EXPECT_TRUE(UserRepository().checkPin(QString::fromLatin1(user), QString()).isEmpty());
-        EXPECT_TRUE(UserRepository().checkPin(QString::fromLatin1(user), QStringLiteral("  ")).isEmpty());
+        EXPECT_TRUE(UserRepository(testDatabase()).checkPin(QString::fromLatin1(user), QString()).isEmpty());
+        EXPECT_TRUE(UserRepository(testDatabase()).checkPin(QString::fromLatin1(user), QStringLiteral("  ")).isEmpty());
     }
-    EXPECT_TRUE(
-        UserRepository().getUserByUsername(QStringLiteral("blank")).first().value(QStringLiteral("pin")).isNull());
+    EXPECT_TRUE(UserRepository(testDatabase())
+                    .getUserByUsername(QStringLiteral("blank"))
+                    .first()
+                    .value(QStringLiteral("pin"))
+                    .isNull());
 
     username->setText(QStringLiteral("gone"));
     QTest::keyClicks(pin, QStringLiteral("5555"));

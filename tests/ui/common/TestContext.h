@@ -6,6 +6,7 @@
 #include "store/SecretStore.h"
 #include "store/UserRepository.h"
 
+#include "support/TestDatabase.h"
 #include "support/TestSupport.h"
 
 #include <memory>
@@ -16,15 +17,15 @@ struct TestContext {
     std::unique_ptr<AppContext> ctx;
 
     TestContext() {
-        AppDatabase::instance().openAt(data.file(QStringLiteral("app_database.db")));
+        testDatabase().openAt(data.file(QStringLiteral("app_database.db")));
         ctx = std::make_unique<AppContext>(AppConfig{},
                                            std::make_unique<Preferences>(data.file(QStringLiteral("preferences.ini"))),
-                                           std::make_unique<InMemorySecretStore>(), AppDatabase::instance());
+                                           std::make_unique<InMemorySecretStore>(), testDatabase());
         ctx->createSharedHolders();
     }
     ~TestContext() {
         ctx.reset();
-        AppDatabase::instance().close();
+        testDatabase().close();
     }
 
     void addUser(const QString& username, const QString& pin) {
@@ -32,6 +33,6 @@ struct TestContext {
         user.username = username;
         user.blocked = QStringLiteral("0");
         user.pin = pin;
-        UserRepository().addUser(user);
+        UserRepository(testDatabase()).addUser(user);
     }
 };

@@ -1,6 +1,7 @@
 #include "../sales/SalesFixture.h"
 
 #include "store/BaseRepository.h"
+#include "support/TestDatabase.h"
 #include "ui/common/Navigator.h"
 #include "ui/common/Theme.h"
 #include "ui/customers/CustomerFormDialog.h"
@@ -45,7 +46,8 @@ QStringList pickerNames(CartProvider& cart, const QString& search = {}) {
 }
 
 QVariant column(const QString& name, const char* col) {
-    const auto rows = BaseRepository(QStringLiteral("Customers")).query(QStringLiteral("Cust_name = ?"), {name});
+    const auto rows =
+        BaseRepository(testDatabase(), QStringLiteral("Customers")).query(QStringLiteral("Cust_name = ?"), {name});
     return rows.isEmpty() ? QVariant() : rows.first().value(QString::fromLatin1(col));
 }
 
@@ -57,7 +59,7 @@ protected:
         addCustomer(QStringLiteral("CASH"), QStringLiteral("Cash Customer"), true);
         navigator.resize(1500, 820);
         navigator.push(new QWidget);
-        page = new CustomerPage;
+        page = new CustomerPage(testDatabase());
         navigator.push(page);
         navigator.show();
         navigator.activateWindow();
@@ -153,7 +155,8 @@ TEST_F(CustomerPageTest, NewCustomerWaitsForUploadAndIsNotOfferedByThePickerUnti
     EXPECT_FALSE(pickerNames(*env.cart).contains(QStringLiteral("Bo Chen")));
 
     // The upload marks the row it sent (found by its row id: Bo has no e-mail address).
-    CustomerRepository().markCustomerAsSyncedById(page->tableModel()->at(bo)->rowid, QStringLiteral("C777"));
+    CustomerRepository(testDatabase())
+        .markCustomerAsSyncedById(page->tableModel()->at(bo)->rowid, QStringLiteral("C777"));
     EXPECT_TRUE(pickerNames(*env.cart, QStringLiteral("C77")).contains(QStringLiteral("Bo Chen")));
     page->reload();
     const int synced = rowOf(*page, QStringLiteral("Bo Chen"));
@@ -164,7 +167,8 @@ TEST_F(CustomerPageTest, NewCustomerWaitsForUploadAndIsNotOfferedByThePickerUnti
 
 TEST_F(CustomerPageTest, EditingASyncedCustomerKeepsItsCodeAndMakesItWaitAgain) {
     const int ann = rowOf(*page, QStringLiteral("Ann Baker"));
-    CustomerRepository().markCustomerAsSyncedById(page->tableModel()->at(ann)->rowid, QStringLiteral("C001"));
+    CustomerRepository(testDatabase())
+        .markCustomerAsSyncedById(page->tableModel()->at(ann)->rowid, QStringLiteral("C001"));
     page->reload();
     ASSERT_NE(cell(*page, ann, CustomerTableModel::SyncedAt), QStringLiteral("Never"));
 
@@ -213,11 +217,11 @@ TEST_F(CustomerPageTest, EmptyNameShowsRequiredAndWritesNothing) {
     EXPECT_TRUE(required->isVisible());
     EXPECT_EQ(required->text(), QStringLiteral("Required"));
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(BaseRepository(QStringLiteral("Customers")).query().size(), 2);
+    EXPECT_EQ(BaseRepository(testDatabase(), QStringLiteral("Customers")).query().size(), 2);
     QSignalSpy closed(page, &CustomerPage::formClosed);
     pressIn(dialog, Qt::Key_Escape); // Escape cancels
     ASSERT_TRUE(waitUntil([&] { return closed.count() == 1; }));
-    EXPECT_EQ(BaseRepository(QStringLiteral("Customers")).query().size(), 2);
+    EXPECT_EQ(BaseRepository(testDatabase(), QStringLiteral("Customers")).query().size(), 2);
 }
 
 TEST_F(CustomerPageTest, RefusedUploadShowsWhyAndCanBeSentAgain) {
@@ -225,7 +229,7 @@ TEST_F(CustomerPageTest, RefusedUploadShowsWhyAndCanBeSentAgain) {
     page->reload();
     const int dee = rowOf(*page, QStringLiteral("Dee Refused"));
     const qint64 rowid = page->tableModel()->at(dee)->rowid;
-    CustomerRepository().markCustomerSyncFailedById(rowid, QStringLiteral("Duplicate phone number"));
+    CustomerRepository(testDatabase()).markCustomerSyncFailedById(rowid, QStringLiteral("Duplicate phone number"));
     page->reload();
     EXPECT_EQ(cell(*page, dee, CustomerTableModel::Synced), QStringLiteral("No"));
     EXPECT_EQ(page->tableModel()->index(dee, CustomerTableModel::Synced).data(Qt::ToolTipRole).toString(),
@@ -240,7 +244,7 @@ TEST_F(CustomerPageTest, RefusedUploadShowsWhyAndCanBeSentAgain) {
     EXPECT_EQ(column(QStringLiteral("Dee Refused"), "isSynced").toInt(), 0);
     EXPECT_TRUE(column(QStringLiteral("Dee Refused"), "errorMessage").isNull());
     EXPECT_FALSE(again->isVisible());
-    ASSERT_EQ(CustomerRepository().getUnSyncedCustomers().size(), 1);
+    ASSERT_EQ(CustomerRepository(testDatabase()).getUnSyncedCustomers().size(), 1);
 }
 
 TEST_F(CustomerPageTest, KeyboardAloneAddsACustomerAndEscapeGoesBack) {
@@ -297,7 +301,7 @@ TEST(CustomerPageScreenshot, ListAndForm) {
                 QStringLiteral("orders@cornercafe.example"));
     addCustomer(QString(), QStringLiteral("Bo Chen"), false, QStringLiteral("0799 555 010"));
     addCustomer(QString(), QStringLiteral("Dee Walker"), false, QString(), QStringLiteral("dee@example.com"));
-    CustomerRepository repo;
+    CustomerRepository repo(testDatabase());
     for (const QVariantMap& row : repo.getContacts(QString())) {
         const CustomerModel c = CustomerModel::fromTableMap(row);
         if (c.Cust_code.startsWith(QLatin1String("C1")) || c.Cust_code == QLatin1String("CASH"))
@@ -307,7 +311,7 @@ TEST(CustomerPageScreenshot, ListAndForm) {
     }
     Navigator navigator;
     navigator.resize(1500, 820);
-    auto* page = new CustomerPage;
+    auto* page = new CustomerPage(testDatabase());
     navigator.push(page);
     navigator.show();
     page->table()->selectRow(4);

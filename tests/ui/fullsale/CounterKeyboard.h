@@ -10,6 +10,7 @@
 #include "../common/ScanKeys.h"
 #include "../common/TestContext.h"
 #include "../sales/SalesFixture.h"
+#include "support/TestDatabase.h"
 
 #include <QApplication>
 #include <QTest>
@@ -75,9 +76,10 @@ struct Till {
         initializePreferenceDefaults(prefs);
         prefs.setString(QString::fromLatin1(PrefKeys::username), QStringLiteral("alice"));
         t.addUser(QStringLiteral("alice"), QStringLiteral("4321"));
-        SettingsRepository().addSetting(Row{{QStringLiteral("name"), QStringLiteral("PassWord")},
-                                            {QStringLiteral("type"), QStringLiteral("Offline")},
-                                            {QStringLiteral("value"), hashSecret(QStringLiteral("2468"))}});
+        SettingsRepository(testDatabase())
+            .addSetting(Row{{QStringLiteral("name"), QStringLiteral("PassWord")},
+                            {QStringLiteral("type"), QStringLiteral("Offline")},
+                            {QStringLiteral("value"), hashSecret(QStringLiteral("2468"))}});
         salestest::addProducts({
             salestest::product(QStringLiteral("P1"), QStringLiteral("Latte"), 3.2, 20, 10,
                                QStringLiteral("5012345678900")),

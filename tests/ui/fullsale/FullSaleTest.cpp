@@ -16,6 +16,7 @@
 #include "../common/TestContext.h"
 #include "../sales/SalesFixture.h"
 #include "CounterKeyboard.h"
+#include "support/TestDatabase.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -114,14 +115,14 @@ TEST(FullSale, SignInSaleAndClosingByKeyboardAndScannerAlone) {
     EXPECT_EQ(checkout->findChild<QLineEdit*>(QStringLiteral("tenderedField"))->text(), QStringLiteral("20.00"));
     EXPECT_EQ(checkout->findChild<QLabel*>(QStringLiteral("balanceLabel"))->text(), QStringLiteral("3.32"));
     EXPECT_EQ(dialogBars, QStringList{ScanReceiver::refusedInDialog(QStringLiteral("5012345678917"))});
-    EXPECT_TRUE(InvoiceRepository().getUnsentInvoices().isEmpty());
+    EXPECT_TRUE(InvoiceRepository(testDatabase()).getUnsentInvoices().isEmpty());
     EXPECT_EQ(cart.orderLines().size(), 2);
     press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !visibleDialog("CheckoutDialog"); }));
 
     // Stored once, in the real database file, with the sale's figures.
-    ASSERT_TRUE(waitUntil([&] { return !InvoiceRepository().getUnsentInvoices().isEmpty(); }));
-    const QList<InvoiceModel> stored = InvoiceRepository().getUnsentInvoices();
+    ASSERT_TRUE(waitUntil([&] { return !InvoiceRepository(testDatabase()).getUnsentInvoices().isEmpty(); }));
+    const QList<InvoiceModel> stored = InvoiceRepository(testDatabase()).getUnsentInvoices();
     ASSERT_EQ(stored.size(), 1);
     const InvoiceModel& sale = stored.first();
     EXPECT_EQ(sale.type, QStringLiteral("CASH"));
@@ -134,10 +135,10 @@ TEST(FullSale, SignInSaleAndClosingByKeyboardAndScannerAlone) {
     EXPECT_EQ(doc["param"][0]["orderlines"].size(), 2u);
 
     // The sold quantities reached the tally; the till holds the opening cash of alice.
-    EXPECT_DOUBLE_EQ(ProductSalesRepository().totalSold(QStringLiteral("P1")), 2.0);
-    EXPECT_DOUBLE_EQ(ProductSalesRepository().totalSold(QStringLiteral("P18")), 0.75);
-    EXPECT_DOUBLE_EQ(ProductSalesRepository().totalSold(QStringLiteral("P2")), 0.0);
-    const QList<OpenCloseModel> actions = OpenCloseRepository().getAllOpenClose();
+    EXPECT_DOUBLE_EQ(ProductSalesRepository(testDatabase()).totalSold(QStringLiteral("P1")), 2.0);
+    EXPECT_DOUBLE_EQ(ProductSalesRepository(testDatabase()).totalSold(QStringLiteral("P18")), 0.75);
+    EXPECT_DOUBLE_EQ(ProductSalesRepository(testDatabase()).totalSold(QStringLiteral("P2")), 0.0);
+    const QList<OpenCloseModel> actions = OpenCloseRepository(testDatabase()).getAllOpenClose();
     ASSERT_EQ(actions.size(), 1);
     EXPECT_EQ(actions.first().action_1, QStringLiteral("OPEN"));
     EXPECT_DOUBLE_EQ(actions.first().amount, 100.0);
@@ -172,13 +173,13 @@ TEST(FullSale, SignInSaleAndClosingByKeyboardAndScannerAlone) {
     EXPECT_TRUE(approval->isVisible());
     EXPECT_EQ(approval->findChild<QLineEdit*>(QStringLiteral("cardNumberField"))->text(), QString());
     EXPECT_EQ(approvalBars, QStringList{ScanReceiver::refusedInDialog(QStringLiteral("5012345678900"))});
-    EXPECT_EQ(InvoiceRepository().getUnsentInvoices().size(), 1);
+    EXPECT_EQ(InvoiceRepository(testDatabase()).getUnsentInvoices().size(), 1);
     type(QStringLiteral("4242"));
     press(Qt::Key_Return);
     ASSERT_TRUE(
         waitUntil([&] { return !visibleDialog("CardCheckoutDialog") && !visibleDialog("CardPaymentApprovalDialog"); }));
-    ASSERT_TRUE(waitUntil([&] { return InvoiceRepository().getUnsentInvoices().size() == 2; }));
-    const InvoiceModel card = InvoiceRepository().getUnsentInvoices().last();
+    ASSERT_TRUE(waitUntil([&] { return InvoiceRepository(testDatabase()).getUnsentInvoices().size() == 2; }));
+    const InvoiceModel card = InvoiceRepository(testDatabase()).getUnsentInvoices().last();
     EXPECT_EQ(card.type, QStringLiteral("CARD"));
     EXPECT_DOUBLE_EQ(card.invoiceAmount, 1.8);
     EXPECT_DOUBLE_EQ(card.cardTendered, 1.8);
@@ -223,13 +224,13 @@ TEST(FullSale, SignInSaleAndClosingByKeyboardAndScannerAlone) {
     // The day's log waits for upload and the till is back at the sign-in screen, ready for the next cashier.
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<SignInPage*>(nav.top()) != nullptr; }));
     EXPECT_EQ(nav.depth(), 1);
-    const QList<OpenCloseLogModel> logs = OpenCloseLogRepository().getUnsentLogs();
+    const QList<OpenCloseLogModel> logs = OpenCloseLogRepository(testDatabase()).getUnsentLogs();
     ASSERT_EQ(logs.size(), 1);
     const auto log = nlohmann::ordered_json::parse(logs.first().logdata.toStdString());
     EXPECT_DOUBLE_EQ(log["param"]["opening_cash"].get<double>(), 100.0);
     EXPECT_DOUBLE_EQ(log["param"]["cash"].get<double>(), 16.68);
     EXPECT_NEAR(log["param"]["difference"].get<double>(), 0.0, 1e-9); // counted exactly what the drawer holds
-    EXPECT_EQ(InvoiceRepository().getUnsentInvoices().size(), 2) << "closing stores no further sale";
+    EXPECT_EQ(InvoiceRepository(testDatabase()).getUnsentInvoices().size(), 2) << "closing stores no further sale";
     ASSERT_NE(keyboard(), nullptr);
     EXPECT_EQ(focusName(), "usernameField");
     qunsetenv("QUILLMART_SPLASH_MS");

@@ -14,6 +14,7 @@
 #include "../common/TestContext.h"
 #include "../sales/SalesFixture.h"
 #include "CounterKeyboard.h"
+#include "support/TestDatabase.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -89,15 +90,15 @@ TEST(FullSale, SaleSavedAnotherServedThenRecalledAndPaidByKeyboardAlone) {
     press(Qt::Key_F4);
     ASSERT_TRUE(waitUntil([&] { return cart.orderLines().isEmpty(); }));
     EXPECT_EQ(amount->text(), QStringLiteral("0.00"));
-    EXPECT_EQ(SavedOrders::countSavedOrders(), 1);
-    EXPECT_TRUE(InvoiceRepository().getUnsentInvoices().isEmpty()) << "saving stores no sale";
+    EXPECT_EQ(SavedOrders::countSavedOrders(testDatabase()), 1);
+    EXPECT_TRUE(InvoiceRepository(testDatabase()).getUnsentInvoices().isEmpty()) << "saving stores no sale";
 
     // The next customer is served to the end: one latte, paid in cash.
     scan(QStringLiteral("5012345678900"));
     ASSERT_EQ(cart.orderLines().size(), 1);
     payCash(QStringLiteral("500"));
-    ASSERT_TRUE(waitUntil([&] { return InvoiceRepository().getUnsentInvoices().size() == 1; }));
-    EXPECT_DOUBLE_EQ(InvoiceRepository().getUnsentInvoices().first().invoiceAmount, 3.84);
+    ASSERT_TRUE(waitUntil([&] { return InvoiceRepository(testDatabase()).getUnsentInvoices().size() == 1; }));
+    EXPECT_DOUBLE_EQ(InvoiceRepository(testDatabase()).getUnsentInvoices().first().invoiceAmount, 3.84);
 
     // F8 lists the saved order (highlighted, the search field has the keyboard); Enter puts it back.
     press(Qt::Key_F8);
@@ -117,12 +118,12 @@ TEST(FullSale, SaleSavedAnotherServedThenRecalledAndPaidByKeyboardAlone) {
     ASSERT_TRUE(waitUntil([&] { return !visibleDialog("ViewSavedOrdersDialog") && cart.orderLines().size() == 2; }))
         << till.messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(amount->text(), QStringLiteral("5.64"));
-    EXPECT_EQ(SavedOrders::countSavedOrders(), 0);
+    EXPECT_EQ(SavedOrders::countSavedOrders(testDatabase()), 0);
 
     // Paid: the stored sale holds the recalled lines.
     payCash(QStringLiteral("1000"));
-    ASSERT_TRUE(waitUntil([&] { return InvoiceRepository().getUnsentInvoices().size() == 2; }));
-    const QList<InvoiceModel> stored = InvoiceRepository().getUnsentInvoices();
+    ASSERT_TRUE(waitUntil([&] { return InvoiceRepository(testDatabase()).getUnsentInvoices().size() == 2; }));
+    const QList<InvoiceModel> stored = InvoiceRepository(testDatabase()).getUnsentInvoices();
     const InvoiceModel& sale = stored.last();
     EXPECT_DOUBLE_EQ(sale.invoiceAmount, 5.64);
     EXPECT_DOUBLE_EQ(sale.cashTendered, 10.0);
@@ -135,7 +136,7 @@ TEST(FullSale, SaleSavedAnotherServedThenRecalledAndPaidByKeyboardAlone) {
     codes.sort();
     EXPECT_EQ(codes, (QStringList{QStringLiteral("P1"), QStringLiteral("P2")}));
     EXPECT_TRUE(cart.orderLines().isEmpty());
-    EXPECT_EQ(SavedOrders::countSavedOrders(), 0);
+    EXPECT_EQ(SavedOrders::countSavedOrders(testDatabase()), 0);
     for (const QString& m : till.messages) {
         EXPECT_TRUE(m.startsWith(QStringLiteral("Failed to connect to printer")) ||
                     m.startsWith(QStringLiteral("Order saved")))

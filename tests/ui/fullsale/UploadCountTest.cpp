@@ -12,6 +12,7 @@
 
 #include "../common/TestContext.h"
 #include "../sales/SalesFixture.h"
+#include "support/TestDatabase.h"
 
 #include <QGuiApplication>
 #include <QPushButton>
@@ -29,7 +30,7 @@ TEST(UnsentCount, FollowsEveryUploadTick) {
     auto uploads = std::make_shared<BackgroundTaskService>(backofficeContext(*t.ctx), std::chrono::hours(1));
     t.ctx->services().registerSingleton(uploads);
     salestest::addProducts({salestest::product(QStringLiteral("P1"), QStringLiteral("Latte"), 3.2)});
-    TillSession(t.ctx->preferences()).recordTillAction(QString::fromLatin1(TillAction::Open), 100);
+    TillSession(t.ctx->preferences(), t.ctx->database()).recordTillAction(QString::fromLatin1(TillAction::Open), 100);
     MyApp app(*t.ctx);
     Navigator& nav = app.window().navigator();
     app.window().resize(1500, 820);
@@ -44,12 +45,12 @@ TEST(UnsentCount, FollowsEveryUploadTick) {
     sale.transactionDateTime = QStringLiteral("2025-03-07T09:05:03.000");
     sale.invoiceData = QStringLiteral("{}");
     sale.type = QStringLiteral("CASH");
-    const qint64 first = InvoiceRepository().addInvoice(sale);
-    InvoiceRepository().addInvoice(sale);
+    const qint64 first = InvoiceRepository(testDatabase()).addInvoice(sale);
+    InvoiceRepository(testDatabase()).addInvoice(sale);
     emit uploads->tickFinished();
     EXPECT_EQ(unsent->text(), QStringLiteral("Tap to Check Transactions in queue  2"));
 
-    InvoiceRepository().markInvoiceAsSent(first); // the back office took one of them
+    InvoiceRepository(testDatabase()).markInvoiceAsSent(first); // the back office took one of them
     emit uploads->tickFinished();
     EXPECT_EQ(t.ctx->cart().unsentInvoiceCount(), 1);
     EXPECT_EQ(unsent->text(), QStringLiteral("Tap to Check Transactions in queue  1"));

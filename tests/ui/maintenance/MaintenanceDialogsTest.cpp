@@ -4,6 +4,7 @@
 #include "backoffice-sim/testing/SimProcess.h"
 #include "maintenance/DatabaseBackup.h"
 #include "store/AppDatabase.h"
+#include "support/TestDatabase.h"
 #include "support/TestSupport.h"
 #include "ui/common/SnackBarHost.h"
 #include "ui/common/Theme.h"
@@ -161,7 +162,7 @@ TEST_F(MaintenanceDialogs, FailedDownloadSaysSoAndSavesNothing) {
 class Diagnostics : public ::testing::Test {
 protected:
     void SetUp() override {
-        AppDatabase::instance().openAt(data.file(QStringLiteral("app_database.db")));
+        testDatabase().openAt(data.file(QStringLiteral("app_database.db")));
         ASSERT_TRUE(downloads.isValid());
         host.resize(1000, 700);
         host.show();
@@ -169,11 +170,11 @@ protected:
         SnackBarHost::of(&host).setDisplayMs(20);
         QObject::connect(&SnackBarHost::of(&host), &SnackBarHost::barShown, [this](const QString& m) { bars << m; });
     }
-    void TearDown() override { AppDatabase::instance().close(); }
+    void TearDown() override { testDatabase().close(); }
 
     std::shared_ptr<bool> startBackup(const QString& password) {
         auto done = std::make_shared<bool>(false);
-        BackupRequest request{AppDatabase::instance().openPath(), downloads.path(),
+        BackupRequest request{testDatabase().openPath(), downloads.path(),
                               DatabaseBackup::fileNameNow(DatabaseBackup::baseName(QStringLiteral("Corner Shop"))),
                               password};
         running = [](QWidget* host, BackupRequest request, std::shared_ptr<bool> done) -> QCoro::Task<> {

@@ -10,6 +10,7 @@
 #include "store/Preferences.h"
 #include "store/SettingsRepository.h"
 #include "support/Screenshot.h"
+#include "support/TestDatabase.h"
 #include "support/TestSupport.h"
 #include "ui/common/Navigator.h"
 #include "ui/common/Routes.h"
@@ -92,7 +93,7 @@ QStringList receiptKeys() {
 class PrinterSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AppDatabase::instance().openAt(dataDir.file("app_database.db"));
+        testDatabase().openAt(dataDir.file("app_database.db"));
         prefs = std::make_unique<Preferences>(dataDir.file("preferences.ini"));
         provider = std::make_unique<PrinterProvider>(*prefs);
         nav.resize(1500, 820);
@@ -111,11 +112,11 @@ protected:
         }
         provider.reset();
         prefs.reset();
-        AppDatabase::instance().close();
+        testDatabase().close();
     }
 
     PrinterSettingsServices services() {
-        PrinterSettingsServices s{*prefs, *provider};
+        PrinterSettingsServices s{*prefs, *provider, testDatabase()};
         s.spooler = &spooler;
         s.bluetooth = &bluetooth;
         s.imagePicker = &picker;
@@ -163,7 +164,7 @@ protected:
 } // namespace
 
 TEST_F(PrinterSettingsTest, FreshInstallationOpensWithDefaultsAndSavesNAForTheLocation) {
-    SettingsRepository settings;
+    SettingsRepository settings(testDatabase());
     for (const auto& [name, value] : std::vector<std::pair<QString, QVariant>>{{"Company_name", "Pennywell Stores"},
                                                                                {"address1", "1 Quay"},
                                                                                {"address2", QVariant()},
@@ -212,7 +213,7 @@ TEST_F(PrinterSettingsTest, FreshInstallationOpensWithDefaultsAndSavesNAForTheLo
 }
 
 TEST_F(PrinterSettingsTest, ChoosingALocationFillsItsLinesAndTurningItOffStoresNA) {
-    LocationRepository locations;
+    LocationRepository locations(testDatabase());
     locations.addLocation(
         Row{{"locatCode", "L1"}, {"locatName", "Quay"}, {"companyaddress1", "1 Quay"}, {"companyaddress2", "Harbour"}});
     locations.addLocation(Row{{"locatCode", "L2"},
@@ -446,7 +447,7 @@ TEST_F(PrinterSettingsTest, TestPrintAfterASaveReachesTheNetworkPrinter) {
 
 TEST_F(PrinterSettingsTest, PreviewShowsTheSampleReceiptWithTheScreensChoices) {
     prefs->setString(PrefKeys::Company_name, "Pennywell Stores");
-    LocationRepository().addLocation(Row{{"locatCode", "L1"}, {"locatName", "Quay"}});
+    LocationRepository(testDatabase()).addLocation(Row{{"locatCode", "L1"}, {"locatName", "Quay"}});
     auto* screen = open();
     click(screen, "width80");
     auto* box = find<QComboBox>(screen, "locationBox");
@@ -477,7 +478,7 @@ TEST_F(PrinterSettingsTest, Screenshots) {
     prefs->setString(PrefKeys::phone, "555-0100");
     prefs->setString(PrefKeys::Taxno, "TX-9");
     prefs->setString(PrefKeys::Companyno, "C-42");
-    LocationRepository().addLocation(Row{{"locatCode", "L1"}, {"locatName", "Harbour Street"}});
+    LocationRepository(testDatabase()).addLocation(Row{{"locatCode", "L1"}, {"locatName", "Harbour Street"}});
     QImage logo(240, 80, QImage::Format_RGB32);
     logo.fill(Qt::white);
     {

@@ -5,6 +5,7 @@
 #include "printing/PaymentPrinting.h"
 #include "printing/PrinterTransport.h"
 #include "store/InvoiceRepository.h"
+#include "support/TestDatabase.h"
 #include "ui/common/ScreenAppBar.h"
 #include "ui/common/Theme.h"
 #include "ui/refunds/RefundPage.h"
@@ -31,7 +32,7 @@ using testsupport::waitUntil;
 namespace {
 
 int storedRows() {
-    return int(InvoiceRepository().getUnsentInvoices().size());
+    return int(InvoiceRepository(testDatabase()).getUnsentInvoices().size());
 }
 
 // The refund page on a real database, a real preference file and the network printer at a listener on 127.0.0.1.
@@ -49,7 +50,7 @@ protected:
         prefs.setString(QString::fromLatin1(PrefKeys::printerAddress), QStringLiteral("127.0.0.1"));
         prefs.setString(QString::fromLatin1(PrefKeys::selectedWidth), QStringLiteral("80 mm"));
         transport.setNetworkPort(printer.port());
-        printing = std::make_unique<PaymentPrinting>(prefs, transport);
+        printing = std::make_unique<PaymentPrinting>(prefs, testDatabase(), transport);
     }
     void TearDown() override {
         delete page;
@@ -169,7 +170,7 @@ TEST_F(RefundPageTest, CashRefundOfTwoItemsIsStoredPrintedAndTheReasonStays) {
     env.prompts->pinAnswers = {true};
     pressRefund();
 
-    const QList<InvoiceModel> rows = InvoiceRepository().getUnsentInvoices();
+    const QList<InvoiceModel> rows = InvoiceRepository(testDatabase()).getUnsentInvoices();
     ASSERT_EQ(rows.size(), 1);
     const InvoiceModel& refund = rows.first();
     EXPECT_EQ(refund.isRefund, 1);
@@ -220,7 +221,7 @@ TEST_F(RefundPageTest, CardRefundByKeyboardAlone) {
     ASSERT_TRUE(page->hasFocus());
     QTest::keyClick(page, Qt::Key_Return); // Enter on the page is the refund button
     ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
-    const QList<InvoiceModel> rows = InvoiceRepository().getUnsentInvoices();
+    const QList<InvoiceModel> rows = InvoiceRepository(testDatabase()).getUnsentInvoices();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().type, QStringLiteral("CARD"));
     EXPECT_DOUBLE_EQ(rows.first().cardTendered, 10);

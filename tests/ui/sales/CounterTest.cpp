@@ -2,6 +2,7 @@
 #include "SalesScreen.h"
 
 #include "store/InvoiceRepository.h"
+#include "support/TestDatabase.h"
 #include "ui/common/Theme.h"
 #include "ui/sales/CartList.h"
 #include "ui/sales/ProductGridView.h"
@@ -45,7 +46,7 @@ TEST(SalesCounter, TheChangeOfTheLastCashSaleStaysShownUntilTheNextItem) {
     ASSERT_TRUE(waitUntil([&] { return change->isVisible(); }));
     EXPECT_EQ(change->text(), QStringLiteral("Change 8.82"));
     EXPECT_EQ(s.label(QStringLiteral("checkoutAmount")), QStringLiteral("0.00"));
-    const QList<InvoiceModel> rows = InvoiceRepository().getUnsentInvoices();
+    const QList<InvoiceModel> rows = InvoiceRepository(testDatabase()).getUnsentInvoices();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_DOUBLE_EQ(rows.first().invoiceAmount, 11.18);
     if (pictures) {

@@ -4,6 +4,7 @@
 #include "backoffice-sim/testing/SimProcess.h"
 #include "backoffice/DownloadProgress.h"
 #include "store/BaseRepository.h"
+#include "support/TestDatabase.h"
 #include "ui/common/SnackBarHost.h"
 #include "ui/sales/HomePage.h"
 #include "ui/sales/ProductGridModel.h"
@@ -22,7 +23,7 @@ using testsupport::waitUntil;
 namespace {
 
 int rows(const char* table) {
-    return int(BaseRepository(QString::fromLatin1(table)).query().size());
+    return int(BaseRepository(testDatabase(), QString::fromLatin1(table)).query().size());
 }
 
 class FirstStartTest : public ::testing::Test {
@@ -135,7 +136,7 @@ TEST_F(BackofficeSyncTest, LocationsOnlyWhenAskedAndTheCatalogueIsStoredBeforeTh
         EXPECT_EQ(progress.opened, locations ? 4 : 3);
         EXPECT_EQ(progress.closed, progress.opened);
         for (const char* table : {"Customers", "CustomersContacts", "Locations"})
-            BaseRepository(QString::fromLatin1(table)).deleteAll();
+            BaseRepository(testDatabase(), QString::fromLatin1(table)).deleteAll();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "store/DiscountMatrixRepository.h"
 #include "store/InvoiceRepository.h"
 #include "store/OpenCloseRepository.h"
+#include "support/TestDatabase.h"
 #include "till/TillSession.h"
 #include "ui/common/Navigator.h"
 #include "ui/common/Routes.h"
@@ -75,7 +76,7 @@ TEST(HomePageStart, TillCheckFollowsTheLatestActionOfToday) {
         // Each action a second after the one before, all of them today: the latest action is the one that counts.
         const QDateTime start = QDateTime(QDate::currentDate(), QTime(8, 0));
         int recorded = 0;
-        TillSession till(env.ctx->preferences(), [&] { return start.addSecs(recorded); });
+        TillSession till(env.ctx->preferences(), env.ctx->database(), [&] { return start.addSecs(recorded); });
         for (const QString& action : c.actions) {
             till.recordTillAction(action, 10);
             ++recorded;
@@ -125,7 +126,7 @@ TEST(HomePageCheckout, AnEmptyCartCannotBeCheckedOut) {
         EXPECT_EQ(s.snacks, (QStringList{QStringLiteral("The cart is empty"), QStringLiteral("The cart is empty")}));
         for (QWidget* w : QApplication::topLevelWidgets())
             EXPECT_FALSE(w->isVisible() && qobject_cast<QDialog*>(w)) << w->objectName().toStdString();
-        EXPECT_TRUE(InvoiceRepository().getUnsentInvoices().isEmpty());
+        EXPECT_TRUE(InvoiceRepository(testDatabase()).getUnsentInvoices().isEmpty());
     }
 }
 
@@ -142,8 +143,8 @@ TEST(HomePageCheckout, PayLaterStoresTheSaleWithoutAnyDialog) {
     EXPECT_EQ(s.label(QStringLiteral("checkoutAmount")), QStringLiteral("3.84"));
 
     QTest::keyClick(s.page, Qt::Key_F12); // the CHECKOUT shortcut
-    ASSERT_TRUE(waitUntil([&] { return InvoiceRepository().getUnsentInvoices().size() == 1; }));
-    const InvoiceModel sale = InvoiceRepository().getUnsentInvoices().first();
+    ASSERT_TRUE(waitUntil([&] { return InvoiceRepository(testDatabase()).getUnsentInvoices().size() == 1; }));
+    const InvoiceModel sale = InvoiceRepository(testDatabase()).getUnsentInvoices().first();
     EXPECT_EQ(sale.type, QStringLiteral("PayLater"));
     EXPECT_EQ(sale.cashTendered, 0.0);
     EXPECT_EQ(sale.cardTendered, 0.0);
@@ -525,7 +526,7 @@ TEST(HomePageScreenshot, FilledCart) {
                 tiers << DiscountMatrixModel::fromJson(tier, products.last().p_code);
     }
     addProducts(products);
-    DiscountMatrixRepository().addBatch(tiers);
+    DiscountMatrixRepository(testDatabase()).addBatch(tiers);
     addCustomer(QStringLiteral("CASH"), QStringLiteral("Cash Customer"), true);
     openTill(env);
 

@@ -3,6 +3,7 @@
 
 #include "app/Logout.h"
 #include "store/InvoiceRepository.h"
+#include "support/TestDatabase.h"
 #include "till/TillSession.h"
 
 #include <QCoroTask>
@@ -29,7 +30,7 @@ TEST_P(Logout, ClearsTheAccountAndKeepsTheStoredSales) {
     SalesEnv env;
     Preferences& prefs = env.ctx->preferences();
     prefs.setString(QStringLiteral("printerName"), QStringLiteral("Front"));
-    TillSession(prefs).recordTillAction(QString::fromLatin1(TillAction::Open), 100);
+    TillSession(prefs, testDatabase()).recordTillAction(QString::fromLatin1(TillAction::Open), 100);
     auto& secrets = static_cast<InMemorySecretStore&>(env.ctx->secrets());
     QCoro::waitFor(secrets.write(QString::fromLatin1(PrefKeys::apikey), QStringLiteral("key-1")));
     addUnsentSale();
@@ -41,7 +42,7 @@ TEST_P(Logout, ClearsTheAccountAndKeepsTheStoredSales) {
     // Cleared in memory and on disk, whether or not the key store could remove the key.
     for (const QString& key : {QString::fromLatin1(PrefKeys::username), QStringLiteral("printerName")})
         EXPECT_FALSE(prefs.contains(key)) << key.toStdString();
-    EXPECT_FALSE(TillSession(prefs).isTillOpen());
+    EXPECT_FALSE(TillSession(prefs, testDatabase()).isTillOpen());
     Preferences reopened(env.data.file(QStringLiteral("preferences.ini")));
     EXPECT_FALSE(reopened.contains(QString::fromLatin1(PrefKeys::username)));
     EXPECT_FALSE(reopened.contains(QStringLiteral("printerName")));
@@ -49,7 +50,7 @@ TEST_P(Logout, ClearsTheAccountAndKeepsTheStoredSales) {
     const std::optional<QString> key = QCoro::waitFor(secrets.read(QString::fromLatin1(PrefKeys::apikey)));
     EXPECT_EQ(key.has_value(), GetParam().keyStoreFails);
     // The sale waits for the next account's upload.
-    EXPECT_EQ(InvoiceRepository().countUnsentInvoices(), 1);
+    EXPECT_EQ(InvoiceRepository(testDatabase()).countUnsentInvoices(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyStore, Logout, ::testing::Values(LogoutCase{"Works", false}, LogoutCase{"Fails", true}),

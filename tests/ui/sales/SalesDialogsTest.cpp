@@ -4,6 +4,7 @@
 #include "models/SalesCategoryModel.h"
 #include "store/CategoryRepository.h"
 #include "store/SalesCategoryRepository.h"
+#include "support/TestDatabase.h"
 #include "ui/common/SnackBarHost.h"
 #include "ui/sales/CustomerDialog.h"
 #include "ui/sales/FilterCategoryDialog.h"
@@ -301,7 +302,7 @@ TEST_F(OptionsTest, ClearAndCloseChangeNothing) {
 
 TEST(FilterCategoryDialog, EmptyTablesSayNothingFound) {
     SalesEnv env;
-    FilterCategoryDialog dialog(QString(), {}, {});
+    FilterCategoryDialog dialog(env.ctx->database(), QString(), {}, {});
     EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("filtersMessage"))->text(), QStringLiteral("No filters found."));
     EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("categoriesMessage"))->text(),
               QStringLiteral("No categories found."));
@@ -313,15 +314,15 @@ TEST(FilterCategoryDialog, EmptyTablesSayNothingFound) {
 TEST(FilterCategoryDialog, ChoicesGoToTheCallbacksAndClose) {
     SalesEnv env;
     for (const auto& [sid, name] : {std::pair{"1", "Food"}, std::pair{"2", "Beverages"}})
-        SalesCategoryRepository().addCategory(
-            SalesCategoryModel{QString::fromLatin1(sid), QString::fromLatin1(name)}.toMap());
+        SalesCategoryRepository(testDatabase())
+            .addCategory(SalesCategoryModel{QString::fromLatin1(sid), QString::fromLatin1(name)}.toMap());
     CategoryModel bakery{QStringLiteral("Bakery"), QStringLiteral("BAK"), QStringLiteral("f4a261"), QString()};
-    CategoryRepository().addCategory(bakery.toMap());
+    CategoryRepository(testDatabase()).addCategory(bakery.toMap());
 
     QStringList salesCategories, categories;
     auto make = [&] {
         return std::make_unique<FilterCategoryDialog>(
-            QStringLiteral("Beverages"), [&](const QString& s) { salesCategories << s; },
+            testDatabase(), QStringLiteral("Beverages"), [&](const QString& s) { salesCategories << s; },
             [&](const QString& c) { categories << c; });
     };
     auto dialog = make();
@@ -401,7 +402,7 @@ TEST_F(PickerTest, NeverOffersCustomersTheBackOfficeDoesNotKnow) {
     for (auto& [column, value] : row)
         if (column == QStringLiteral("isSynced"))
             value = -1; // its upload was refused
-    CustomerRepository().addCustomer(row);
+    CustomerRepository(testDatabase()).addCustomer(row);
     addCustomer(QString(), QStringLiteral("No Code Synced"), true);
     addCustomer(QStringLiteral("  "), QStringLiteral("Blank Code Synced"), true);
 

@@ -14,6 +14,7 @@
 #include "store/Preferences.h"
 #include "store/ProductsRepository.h"
 #include "store/SecretStore.h"
+#include "support/TestDatabase.h"
 #include "ui/sales/ProductGridModel.h"
 
 #include <QApplication>
@@ -44,15 +45,15 @@ struct SalesEnv {
     std::unique_ptr<CartProvider> cart;
 
     explicit SalesEnv(AppConfig config = {}) {
-        AppDatabase::instance().openAt(data.file(QStringLiteral("app_database.db")));
+        testDatabase().openAt(data.file(QStringLiteral("app_database.db")));
         ctx = std::make_unique<AppContext>(std::move(config),
                                            std::make_unique<Preferences>(data.file(QStringLiteral("preferences.ini"))),
-                                           std::make_unique<InMemorySecretStore>(), AppDatabase::instance());
+                                           std::make_unique<InMemorySecretStore>(), testDatabase());
         auto scripted = std::make_unique<ScriptedPrompts>();
         prompts = scripted.get();
         ctx->setPrompts(std::move(scripted));
         ctx->preferences().setString(QString::fromLatin1(PrefKeys::username), QStringLiteral("alice"));
-        cart = std::make_unique<CartProvider>(ctx->preferences());
+        cart = std::make_unique<CartProvider>(ctx->preferences(), ctx->database());
     }
     ~SalesEnv() {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -60,7 +61,7 @@ struct SalesEnv {
                 w->hide();
         cart.reset();
         ctx.reset();
-        AppDatabase::instance().close();
+        testDatabase().close();
     }
 };
 
@@ -94,11 +95,11 @@ inline void addUnsentSale() {
     invoice.transactionDateTime = QStringLiteral("2025-03-07T09:05:03.000");
     invoice.invoiceData = QStringLiteral("{}");
     invoice.type = QStringLiteral("CASH");
-    InvoiceRepository().addInvoice(invoice);
+    InvoiceRepository(testDatabase()).addInvoice(invoice);
 }
 
 inline void addProducts(const QList<ProductModel>& products) {
-    ProductsRepository().addBatch(products);
+    ProductsRepository(testDatabase()).addBatch(products);
 }
 
 inline void addCustomer(const QString& code, const QString& name, bool synced, const QString& phone = {},
@@ -111,7 +112,7 @@ inline void addCustomer(const QString& code, const QString& name, bool synced, c
         c.Cust_phone = phone;
     if (!email.isEmpty())
         c.Cust_email = email;
-    CustomerRepository().addCustomer(c.toMap());
+    CustomerRepository(testDatabase()).addCustomer(c.toMap());
 }
 
 // The visible top-level widget of type T with that object name, or nullptr.

@@ -57,7 +57,8 @@ struct Screen {
 };
 
 inline void openTill(SalesEnv& env) {
-    TillSession(env.ctx->preferences()).recordTillAction(QString::fromLatin1(TillAction::Open), 100);
+    TillSession(env.ctx->preferences(), env.ctx->database())
+        .recordTillAction(QString::fromLatin1(TillAction::Open), 100);
 }
 
 inline SalesEnv& stockedEnv(SalesEnv& env) {

@@ -2,6 +2,7 @@
 
 #include "selling/SavedOrders.h"
 #include "store/BaseRepository.h"
+#include "support/TestDatabase.h"
 
 #include <QDialog>
 #include <QMessageBox>
@@ -43,14 +44,14 @@ TEST_F(SavedOrderScreenTest, SaveOrderPutsTheSaleAsideAndSaysSo) {
     screen->click(QStringLiteral("saveOrderButton"));
     ASSERT_TRUE(waitUntil([&] { return !screen->snacks.isEmpty(); }));
     EXPECT_EQ(screen->snacks.last(), QStringLiteral("The cart is empty"));
-    EXPECT_EQ(SavedOrders::countSavedOrders(), 0);
+    EXPECT_EQ(SavedOrders::countSavedOrders(testDatabase()), 0);
 
     screen->scan(QStringLiteral("5012345678900"));
     screen->scan(QStringLiteral("5012345678917"));
     ASSERT_EQ(env.cart->orderLines().size(), 2);
     screen->click(QStringLiteral("saveOrderButton"));
     ASSERT_TRUE(waitUntil([&] { return env.cart->orderLines().isEmpty(); }));
-    EXPECT_EQ(SavedOrders::countSavedOrders(), 1);
+    EXPECT_EQ(SavedOrders::countSavedOrders(testDatabase()), 1);
     EXPECT_EQ(screen->label(QStringLiteral("checkoutAmount")), QStringLiteral("0.00"));
     ASSERT_TRUE(waitUntil([&] { return screen->snacks.size() == 2; }));
     EXPECT_EQ(screen->snacks.last(), QStringLiteral("Order saved for Cash Customer: 2 lines"));
@@ -80,14 +81,15 @@ TEST_F(SavedOrderScreenTest, RecallIntoAFilledCartAsksAndTheOrdersCustomerComesB
     EXPECT_EQ(screen->child<QPushButton>(QStringLiteral("customerButton"))->text(), QStringLiteral("Harbourside Cafe"));
     ASSERT_TRUE(env.cart->selectedCustomer);
     EXPECT_EQ(env.cart->selectedCustomer->Cust_code, QStringLiteral("C1"));
-    EXPECT_EQ(SavedOrders::countSavedOrders(), 0);
+    EXPECT_EQ(SavedOrders::countSavedOrders(testDatabase()), 0);
 }
 
 TEST_F(SavedOrderScreenTest, RecallTellsWhichProductsAreGone) {
     env.cart->addToCart(product(QStringLiteral("P1"), QStringLiteral("Latte"), 3.2, 20), 1);
     env.cart->addToCart(product(QStringLiteral("P18"), QStringLiteral("Mature Cheddar"), 12.5), 0.5);
     SavedOrders::saveOrder(*env.cart);
-    BaseRepository(QStringLiteral("Products")).rawQuery(QStringLiteral("DELETE FROM Products WHERE p_code = 'P18'"));
+    BaseRepository(testDatabase(), QStringLiteral("Products"))
+        .rawQuery(QStringLiteral("DELETE FROM Products WHERE p_code = 'P18'"));
 
     recallFirst();
     QMessageBox* notice = nullptr;

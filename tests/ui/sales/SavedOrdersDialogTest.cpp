@@ -2,6 +2,7 @@
 #include "support/Screenshot.h"
 
 #include "selling/SavedOrders.h"
+#include "support/TestDatabase.h"
 #include "ui/common/Theme.h"
 #include "ui/sales/ViewSavedOrdersDialog.h"
 
@@ -55,8 +56,9 @@ protected:
             now = now.addSecs(17 * 60);
         }
         env.cart->setClock(systemClock());
-        dialog = std::make_unique<ViewSavedOrdersDialog>([this](qint64 id) { recalled << id; },
-                                                         [this](QWidget* w) { return env.prompts->authenticate(w); });
+        dialog = std::make_unique<ViewSavedOrdersDialog>(
+            testDatabase(), [this](qint64 id) { recalled << id; },
+            [this](QWidget* w) { return env.prompts->authenticate(w); });
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
     }
@@ -102,19 +104,20 @@ TEST_F(SavedOrdersDialogTest, TypingSearchesByCustomerAndEnterRecallsTheHighligh
     EXPECT_EQ(recalled, QList<qint64>{ids[1]});
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    EXPECT_EQ(SavedOrders::countSavedOrders(), 3) << "the dialog only names the order; the recall removes it";
+    EXPECT_EQ(SavedOrders::countSavedOrders(testDatabase()), 3)
+        << "the dialog only names the order; the recall removes it";
 }
 
 TEST_F(SavedOrdersDialogTest, DeleteAsksForThePinAndRemovesTheOrderOnlyWhenItIsRight) {
     env.prompts->pinAnswers = {false, true};
     QTest::keyClick(searchField(), Qt::Key_D, Qt::AltModifier);
     ASSERT_TRUE(waitUntil([&] { return env.prompts->pinAsked == 1; }));
-    EXPECT_EQ(SavedOrders::countSavedOrders(), 3);
+    EXPECT_EQ(SavedOrders::countSavedOrders(testDatabase()), 3);
     EXPECT_EQ(table()->model()->rowCount(), 3);
 
     dialog->findChild<QPushButton*>(QStringLiteral("deleteButton"))->click();
     ASSERT_TRUE(waitUntil([&] { return table()->model()->rowCount() == 2; }));
-    EXPECT_EQ(SavedOrders::countSavedOrders(), 2);
+    EXPECT_EQ(SavedOrders::countSavedOrders(testDatabase()), 2);
     EXPECT_EQ(table()->model()->index(0, 2).data().toString(), QStringLiteral("Cash Customer"));
     EXPECT_TRUE(recalled.isEmpty());
     EXPECT_TRUE(dialog->isVisible());

@@ -4,6 +4,7 @@
 #include "app/GuardedTask.h"
 #include "store/InvoiceRepository.h"
 #include "store/OpenCloseRepository.h"
+#include "support/TestDatabase.h"
 #include "ui/common/AuthenticateDialog.h"
 #include "ui/common/ScanReceiver.h"
 #include "ui/sales/CartList.h"
@@ -54,7 +55,8 @@ TEST(ScanRule, AScanDuringAnyDialogTypesNothingPressesNothingAndIsRefusedOnTheDi
          "CardPaymentApprovalDialog", "cardNumberField"},
         {"till amount",
          [](Screen& s, SalesEnv& env) {
-             startGuarded(showCashWithdrawalDialog(s.page, env.ctx->preferences()), QStringLiteral("test"));
+             startGuarded(showCashWithdrawalDialog(s.page, env.ctx->preferences(), env.ctx->database()),
+                          QStringLiteral("test"));
          },
          "TillAmountDialog", "amountField"},
         {"PIN",
@@ -82,7 +84,7 @@ TEST(ScanRule, AScanDuringAnyDialogTypesNothingPressesNothingAndIsRefusedOnTheDi
         s.page->grid()->tapProduct(0);
         ASSERT_EQ(env.cart->orderLines().size(), 1);
         const double due = env.cart->cartTotalAmount();
-        const int tillRows = int(OpenCloseRepository().getAllOpenClose().size());
+        const int tillRows = int(OpenCloseRepository(testDatabase()).getAllOpenClose().size());
 
         c.open(s, env);
         QWidget* dialog = nullptr;
@@ -103,8 +105,8 @@ TEST(ScanRule, AScanDuringAnyDialogTypesNothingPressesNothingAndIsRefusedOnTheDi
         EXPECT_EQ(bars, QStringList{ScanReceiver::refusedInDialog(croissantCode)});
         EXPECT_EQ(env.cart->orderLines().size(), 1);
         EXPECT_DOUBLE_EQ(env.cart->cartTotalAmount(), due);
-        EXPECT_TRUE(InvoiceRepository().getUnsentInvoices().isEmpty());
-        EXPECT_EQ(OpenCloseRepository().getAllOpenClose().size(), tillRows);
+        EXPECT_TRUE(InvoiceRepository(testDatabase()).getUnsentInvoices().isEmpty());
+        EXPECT_EQ(OpenCloseRepository(testDatabase()).getAllOpenClose().size(), tillRows);
 
         // The person's own typing still reaches the dialog.
         if (auto* edit = qobject_cast<QLineEdit*>(field)) {

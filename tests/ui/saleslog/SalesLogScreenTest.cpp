@@ -6,6 +6,7 @@
 #include "printing/PaymentPrinting.h"
 #include "printing/PrinterTransport.h"
 #include "store/InvoiceRepository.h"
+#include "support/TestDatabase.h"
 #include "ui/common/Navigator.h"
 #include "ui/common/SnackBarHost.h"
 #include "ui/common/Theme.h"
@@ -65,7 +66,7 @@ qint64 storeSale(const QString& number, const QString& time, int isSent,
     inv.isSent = 0;
     inv.username = QStringLiteral("alice");
     inv.isRefund = isRefund;
-    InvoiceRepository repo;
+    InvoiceRepository repo(testDatabase());
     const qint64 id = repo.addInvoice(inv);
     if (isSent == 1)
         repo.markInvoiceAsSent(id);
@@ -98,7 +99,7 @@ protected:
         prefs.setString(QString::fromLatin1(PrefKeys::printerAddress), QStringLiteral("127.0.0.1"));
         prefs.setString(QString::fromLatin1(PrefKeys::selectedWidth), QStringLiteral("80 mm"));
         transport.setNetworkPort(printer.port());
-        printing = std::make_unique<PaymentPrinting>(prefs, transport);
+        printing = std::make_unique<PaymentPrinting>(prefs, testDatabase(), transport);
     }
     void TearDown() override {
         delete screen;
@@ -294,7 +295,7 @@ TEST_F(SalesLogScreenTest, ReprintOfASentRefundPrintsTheRefundReceipt) {
     inv.invoiceAmount = 5;
     inv.username = QStringLiteral("alice");
     inv.isRefund = 1;
-    InvoiceRepository().markInvoiceAsSent(InvoiceRepository().addInvoice(inv));
+    InvoiceRepository(testDatabase()).markInvoiceAsSent(InvoiceRepository(testDatabase()).addInvoice(inv));
     open();
     QSignalSpy done(screen, &SalesLogScreen::actionFinished);
     screen->table()->selectRow(0);

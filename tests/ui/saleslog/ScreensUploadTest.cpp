@@ -4,6 +4,7 @@
 #include "backoffice-sim/testing/SimProcess.h"
 #include "backoffice/BackgroundTaskService.h"
 #include "store/InvoiceRepository.h"
+#include "support/TestDatabase.h"
 #include "ui/customers/CustomerFormDialog.h"
 #include "ui/customers/CustomerPage.h"
 #include "ui/customers/CustomerTableModel.h"
@@ -83,7 +84,7 @@ TEST_F(ScreensUploadTest, RefundReachesTheBackOfficeExactlyOnce) {
     QSignalSpy finished(&page, &RefundPage::refundFinished);
     page.findChild<QPushButton*>(QStringLiteral("refundButton"))->click();
     ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
-    const QList<InvoiceModel> stored = InvoiceRepository().getUnsentInvoices();
+    const QList<InvoiceModel> stored = InvoiceRepository(testDatabase()).getUnsentInvoices();
     ASSERT_EQ(stored.size(), 1);
     const QString stamp = stored.first().transactionNumber;
 
@@ -92,15 +93,16 @@ TEST_F(ScreensUploadTest, RefundReachesTheBackOfficeExactlyOnce) {
     EXPECT_EQ(sim_->postCount(stamp), 1);
     const auto received = sim_->received();
     ASSERT_EQ(received["refunds"].size(), 1u);
-    EXPECT_TRUE(InvoiceRepository().getUnsentInvoices().isEmpty());
-    const auto rows = InvoiceRepository().getInvoices(QDateTime::currentDateTime().addDays(-1),
-                                                      QDateTime::currentDateTime().addDays(1), 1);
+    EXPECT_TRUE(InvoiceRepository(testDatabase()).getUnsentInvoices().isEmpty());
+    const auto rows =
+        InvoiceRepository(testDatabase())
+            .getInvoices(QDateTime::currentDateTime().addDays(-1), QDateTime::currentDateTime().addDays(1), 1);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().isRefund, 1);
 }
 
 TEST_F(ScreensUploadTest, NewCustomersWithoutEmailAreUploadedAndMarkedOneByOne) {
-    CustomerPage page;
+    CustomerPage page(testDatabase());
     page.show();
     for (const QString& name : {QStringLiteral("No Mail One"), QStringLiteral("No Mail Two")}) {
         QSignalSpy closed(&page, &CustomerPage::formClosed);
@@ -147,9 +149,10 @@ qint64 storeWaitingSale(const QString& filename, int isSent) {
     inv.cashTendered = 2.5;
     inv.invoiceAmount = 2.5;
     inv.username = QStringLiteral("alice");
-    const qint64 id = InvoiceRepository().addInvoice(inv);
+    const qint64 id = InvoiceRepository(testDatabase()).addInvoice(inv);
     if (isSent == -1)
-        InvoiceRepository().markInvoiceAsFailed(id, QStringLiteral("Other Error: the back office was unreachable"));
+        InvoiceRepository(testDatabase())
+            .markInvoiceAsFailed(id, QStringLiteral("Other Error: the back office was unreachable"));
     return id;
 }
 

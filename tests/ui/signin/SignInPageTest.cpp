@@ -10,6 +10,7 @@
 #include "ui/common/Theme.h"
 
 #include "../common/TestContext.h"
+#include "support/TestDatabase.h"
 
 #include <QApplication>
 #include <QDir>
@@ -64,9 +65,10 @@ struct SignInScreen {
         return top && top->objectName() == QStringLiteral("salesPage");
     }
     void setOfflinePassword(const QString& password) {
-        SettingsRepository().addSetting(Row{{QStringLiteral("name"), QStringLiteral("PassWord")},
-                                            {QStringLiteral("type"), QStringLiteral("Offline")},
-                                            {QStringLiteral("value"), hashSecret(password)}});
+        SettingsRepository(testDatabase())
+            .addSetting(Row{{QStringLiteral("name"), QStringLiteral("PassWord")},
+                            {QStringLiteral("type"), QStringLiteral("Offline")},
+                            {QStringLiteral("value"), hashSecret(password)}});
     }
 };
 

@@ -7,6 +7,7 @@
 #include "store/OpenCloseLogRepository.h"
 #include "store/OpenCloseRepository.h"
 #include "store/Preferences.h"
+#include "support/TestDatabase.h"
 #include "ui/common/Navigator.h"
 #include "ui/common/Routes.h"
 #include "ui/common/SnackBarHost.h"
@@ -35,7 +36,7 @@ namespace {
 class TillDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AppDatabase::instance().openAt(data.file(QStringLiteral("app_database.db")));
+        testDatabase().openAt(data.file(QStringLiteral("app_database.db")));
         prefs = std::make_unique<Preferences>(data.file(QStringLiteral("preferences.ini")));
         prefs->setString(QStringLiteral("username"), QStringLiteral("alice"));
         if (qEnvironmentVariableIsSet("QUILLMART_SCREENSHOT_DIR"))
@@ -52,7 +53,7 @@ protected:
         nav.resize(1400, 800);
         nav.show();
     }
-    void TearDown() override { AppDatabase::instance().close(); }
+    void TearDown() override { testDatabase().close(); }
 
     QWidget* home() { return nav.findChild<QWidget*>(QStringLiteral("homeScreen")); }
     template <typename T> T* open() {
@@ -81,8 +82,8 @@ protected:
     }
 
     // Records a till action through its dialog, as the cashier would.
-    void recordThroughDialog(QCoro::Task<void> (*show)(QWidget*, Preferences&), const QString& keys) {
-        auto run = testsupport::startTask(show(home(), *prefs));
+    void recordThroughDialog(QCoro::Task<void> (*show)(QWidget*, Preferences&, AppDatabase&), const QString& keys) {
+        auto run = testsupport::startTask(show(home(), *prefs, testDatabase()));
         auto* d = open<TillAmountDialog>();
         ASSERT_NE(d, nullptr);
         typeAmount(d, keys);
@@ -99,7 +100,7 @@ protected:
         inv.invoiceAmount = amount;
         inv.username = QStringLiteral("alice");
         inv.isRefund = isRefund;
-        InvoiceRepository().addInvoice(inv);
+        InvoiceRepository(testDatabase()).addInvoice(inv);
     }
 
     testsupport::ScopedDataDir data;
@@ -108,7 +109,7 @@ protected:
 };
 
 TEST_F(TillDialogsTest, OpeningTakesCentsAndStoresTheOpenRow) {
-    auto run = testsupport::startTask(showOpenCloseDialog(home(), *prefs));
+    auto run = testsupport::startTask(showOpenCloseDialog(home(), *prefs, testDatabase()));
     auto* d = open<TillAmountDialog>();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Enter Opening Cash"));
@@ -132,7 +133,7 @@ TEST_F(TillDialogsTest, OpeningTakesCentsAndStoresTheOpenRow) {
 
     submit(d);
     ASSERT_TRUE(waitUntil([&] { return run.finished(); }));
-    const auto rows = OpenCloseRepository().getAllOpenClose();
+    const auto rows = OpenCloseRepository(testDatabase()).getAllOpenClose();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].id, 1);
     EXPECT_EQ(rows[0].action_1, QStringLiteral("OPEN"));
@@ -141,7 +142,7 @@ TEST_F(TillDialogsTest, OpeningTakesCentsAndStoresTheOpenRow) {
 }
 
 TEST_F(TillDialogsTest, EmptyAmountIsRefusedAndNothingStored) {
-    auto run = testsupport::startTask(showCashWithdrawalDialog(home(), *prefs));
+    auto run = testsupport::startTask(showCashWithdrawalDialog(home(), *prefs, testDatabase()));
     auto* d = open<TillAmountDialog>();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Please input the cash to be Withdrawn from the Drawer"));
@@ -153,22 +154,22 @@ TEST_F(TillDialogsTest, EmptyAmountIsRefusedAndNothingStored) {
     EXPECT_EQ(field->text(), QString());
     submit(d);
     EXPECT_EQ(d->errorText(), QStringLiteral("Please enter an amount"));
-    EXPECT_TRUE(OpenCloseRepository().getAllOpenClose().isEmpty());
+    EXPECT_TRUE(OpenCloseRepository(testDatabase()).getAllOpenClose().isEmpty());
     EXPECT_TRUE(d->isVisible());
 
     typeAmount(d, QStringLiteral("246850"));
     EXPECT_EQ(field->text(), QStringLiteral("2468.50")); // no grouping separator
     QTest::keyClick(d, Qt::Key_Enter);
     ASSERT_TRUE(waitUntil([&] { return run.finished(); }));
-    const auto rows = OpenCloseRepository().getAllOpenClose();
+    const auto rows = OpenCloseRepository(testDatabase()).getAllOpenClose();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].action_1, QStringLiteral("WITHDRAWAL"));
     EXPECT_DOUBLE_EQ(rows[0].amount, 2468.5);
 }
 
 TEST_F(TillDialogsTest, StoreFailureKeepsTheDialogOpenAndSaysWhy) {
-    QSqlQuery(AppDatabase::instance().db()).exec(QStringLiteral("DROP TABLE OpenClose"));
-    auto run = testsupport::startTask(showOpenCloseDialog(home(), *prefs));
+    QSqlQuery(testDatabase().db()).exec(QStringLiteral("DROP TABLE OpenClose"));
+    auto run = testsupport::startTask(showOpenCloseDialog(home(), *prefs, testDatabase()));
     auto* d = open<TillAmountDialog>();
     ASSERT_NE(d, nullptr);
     typeAmount(d, QStringLiteral("500"));
@@ -187,7 +188,7 @@ TEST_F(TillDialogsTest, ClosingShowsTheTeamSummaryAndCloseRegisterSignsOut) {
     addSale(QStringLiteral("CARD"), 12.25);
     recordThroughDialog(&showCashWithdrawalDialog, QStringLiteral("3000"));
 
-    auto run = testsupport::startTask(showClosingBalanceDialog(home(), *prefs));
+    auto run = testsupport::startTask(showClosingBalanceDialog(home(), *prefs, testDatabase()));
     auto* closing = open<TillAmountDialog>();
     ASSERT_NE(closing, nullptr);
     EXPECT_EQ(closing->windowTitle(), QStringLiteral("Please input the cash balance in the Drawer"));
@@ -221,7 +222,7 @@ TEST_F(TillDialogsTest, ClosingShowsTheTeamSummaryAndCloseRegisterSignsOut) {
     QTest::mouseClick(summary->findChild<QPushButton*>(QStringLiteral("closeRegisterButton")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return run.finished(); }));
 
-    const auto logs = OpenCloseLogRepository().getUnsentLogs();
+    const auto logs = OpenCloseLogRepository(testDatabase()).getUnsentLogs();
     ASSERT_EQ(logs.size(), 1);
     EXPECT_EQ(logs[0].username, QStringLiteral("alice"));
     const auto doc = nlohmann::ordered_json::parse(logs[0].logdata.toStdString());
@@ -233,7 +234,7 @@ TEST_F(TillDialogsTest, ClosingShowsTheTeamSummaryAndCloseRegisterSignsOut) {
 
 TEST_F(TillDialogsTest, SummaryWithoutAClosingShowsTheErrorAndStoresNoLog) {
     recordThroughDialog(&showOpenCloseDialog, QStringLiteral("5000"));
-    auto run = testsupport::startTask(showTeamSummaryDialog(home(), *prefs));
+    auto run = testsupport::startTask(showTeamSummaryDialog(home(), *prefs, testDatabase()));
     auto* summary = open<TeamSummaryDialog>();
     ASSERT_NE(summary, nullptr);
     EXPECT_FALSE(summary->report().has_value());
@@ -242,7 +243,7 @@ TEST_F(TillDialogsTest, SummaryWithoutAClosingShowsTheErrorAndStoresNoLog) {
     EXPECT_TRUE(message->text().startsWith(QStringLiteral("Error: "))) << message->text().toStdString();
     QTest::keyClick(summary, Qt::Key_Return); // Enter is Close Register
     ASSERT_TRUE(waitUntil([&] { return run.finished(); }));
-    EXPECT_TRUE(OpenCloseLogRepository().getUnsentLogs().isEmpty());
+    EXPECT_TRUE(OpenCloseLogRepository(testDatabase()).getUnsentLogs().isEmpty());
     EXPECT_EQ(nav.top()->objectName(), QStringLiteral("signInScreen"));
 }
 

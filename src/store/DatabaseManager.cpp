@@ -1,0 +1,16 @@
+#include "store/DatabaseManager.h"
+
+#include "store/BaseRepository.h"
+
+void DatabaseManager::clearAllData(AppDatabase& database) {
+    static const char* const ordered[] = {"Customers", "Products", "CustomersContacts", "Categories", "DiscountMatrix",
+                                          "Invoices", "Locations", "OpenClose", "SalesCategories", "Settings", "Users",
+                                          // Orders put aside on the till belong to the account too.
+                                          "OrderItems", "SaveOrders"};
+    BaseRepository repo(database, QStringLiteral("Settings"));
+    // All or nothing: a failure half-way must not leave one account's catalogue beside another's customers.
+    repo.transaction([&] {
+        for (const char* table : ordered)
+            repo.deleteAll(QString::fromLatin1(table));
+    });
+}
