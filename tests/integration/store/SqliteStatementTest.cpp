@@ -188,7 +188,7 @@ TEST_P(SqliteStatementModes, CatalogueReadsAgreeWithQtSql) {
 // equal figures, a zero and a negative figure, two products sharing a sold code, a figure for a code not in the
 // catalogue, a product without a code, a gap in the row ids and a row of unusual types among the sold.
 TEST_P(SqliteStatementModes, PopularityOrderIsTheJoinedSqlOrder) {
-    ProductsRepository repo;
+    ProductsRepository repo(testDatabase());
     QList<ProductModel> batch;
     for (int i = 0; i < 14; ++i) {
         ProductModel p;
@@ -205,7 +205,7 @@ TEST_P(SqliteStatementModes, PopularityOrderIsTheJoinedSqlOrder) {
             "('C5', 0), ('C6', -2), ('C7', NULL), ('GONE', 99), ('C3', 3), ('C4', 8)");
 
     QStringList expected;
-    QSqlQuery q(AppDatabase::instance().db());
+    QSqlQuery q(testDatabase().db());
     ASSERT_TRUE(q.exec("SELECT p.p_name FROM Products p LEFT JOIN ProductSales ps ON p.p_code = ps.product_code "
                        "ORDER BY ps.total_quantity_sold DESC NULLS LAST, p.rowid"));
     while (q.next())
@@ -232,7 +232,7 @@ TEST_P(SqliteStatementModes, PopularityOrderIsTheJoinedSqlOrder) {
     EXPECT_EQ(tiles, expectedCodes);
     for (int pageSize : {1, 4}) {
         pages.clear();
-        auto pager = ProductTilePager::allProducts();
+        auto pager = ProductTilePager::allProducts(testDatabase());
         while (!pager->atEnd())
             for (const ProductTile& t : pager->next(pageSize))
                 pages << t.p_code;
