@@ -1,11 +1,11 @@
 #pragma once
 
+#include "common/TimeStamps.h"
 #include "models/CustomerModel.h"
 #include "models/DeliveryModel.h"
 #include "models/DiscountMatrixModel.h"
 #include "models/InvoiceModel.h"
 #include "models/ProductModel.h"
-#include "selling/TimeStamps.h"
 #include "store/Preferences.h"
 
 #include <QHash>

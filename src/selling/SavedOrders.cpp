@@ -2,10 +2,10 @@
 
 #include "common/FormatAmount.h"
 #include "common/Log.h"
+#include "common/TimeStamps.h"
 #include "models/MapValue.h"
 #include "selling/CartProvider.h"
 #include "selling/ReceiptPrinter.h"
-#include "selling/TimeStamps.h"
 #include "store/BaseRepository.h"
 #include "store/CustomerRepository.h"
 #include "store/DatabaseError.h"

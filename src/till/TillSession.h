@@ -1,8 +1,8 @@
 #pragma once
 
+#include "common/TimeStamps.h"
 #include "models/OpenCloseLogModel.h"
 #include "models/OpenCloseModel.h"
-#include "selling/TimeStamps.h"
 #include "store/Preferences.h"
 #include "till/TeamSummary.h"
 

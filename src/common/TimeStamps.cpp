@@ -1,4 +1,4 @@
-#include "selling/TimeStamps.h"
+#include "common/TimeStamps.h"
 
 Clock systemClock() {
     return [] { return QDateTime::currentDateTime(); };
