@@ -17,7 +17,8 @@ class TestPrintSenders;
 class SpoolerClient;
 
 // The holder tree: the one object that owns the shared state of a run and is handed by reference to every
-// screen. Nothing else is global (AppDatabase keeps its own single connection and is referred to here).
+// screen. Nothing else is global: the database is the run's one AppDatabase (made by main and referred to here),
+// and the repositories, screens and services get it from here, never from a global.
 //
 // To add a shared holder (CartProvider, PrinterProvider, a service): add a member and an accessor here and create
 // it in createSharedHolders() (holders) or in setupLocator() (registry entries).

@@ -17,7 +17,7 @@ struct sqlite3;
 struct sqlite3_stmt;
 struct sqlite3_value;
 
-// A prepared statement on the application's own SQLite connection, read column by column without a QVariant per
+// A prepared statement on a database's SQLite connection, read column by column without a QVariant per
 // value. Used only where Qt SQL's per-value cost shows: the queries that read the whole catalogue for the product
 // grid, and the scanner's barcode look-up, which runs on every scan and keeps its statement prepared. Everything
 // else goes through QSqlQuery. Throws DatabaseError naming `what`.

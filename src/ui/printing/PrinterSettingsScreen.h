@@ -24,8 +24,9 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
-// What the printer settings screens use. Missing clients are the platform's: the shared spooler client, a
-// QtBluetooth client of the screen's own, the desktop's file dialog, the user's Documents folder.
+// What the printer settings screens use. The program hands in its spooler client (AppContext::spooler()); missing
+// clients are the platform's, made for the screen alone: a spooler client, a QtBluetooth client, the desktop's file
+// dialog, the user's Documents folder.
 struct PrinterSettingsServices {
     PrinterSettingsServices(Preferences& prefs, PrinterProvider& provider, AppDatabase& database)
         : prefs(prefs), provider(provider), database(database) {}
