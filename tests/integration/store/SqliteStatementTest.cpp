@@ -2,6 +2,7 @@
 #include "StoreFixture.h"
 #include "models/ProductTile.h"
 #include "store/DatabaseError.h"
+#include "store/DiscountMatrixRepository.h"
 #include "store/ProductsRepository.h"
 #include "support/TestDatabase.h"
 
@@ -291,4 +292,56 @@ TEST_F(StoreTest, DriverCheckDecidesTheReadsAndSaysSoInTheLog) {
     EXPECT_FALSE(SqliteStatement::directReads());
     SqliteStatement::forcePlainReadsForTesting(false);
     EXPECT_TRUE(SqliteStatement::directReads());
+}
+
+// The discount tiers of a product, looked up on every item added to the cart through a kept statement, are the
+// records the plain table query gives: several tiers in stored order, none, a numeric code, and values of unusual
+// types (numbers as texts, texts that are no numbers, NULLs, empty texts). The code index serves the look-up.
+TEST_P(SqliteStatementModes, DiscountTiersEqualThePlainQuery) {
+    DiscountMatrixRepository tiers(testDatabase());
+    tiers.addBatch({{"P1", "A", 10, 20}, {"P1", "B", 5, 10}, {"P1", "C", 20, 27.5}, {"P2", "A", 3, 5},
+                    {"77", "A", 2, 1}, {"P3", "", 0, 0}});
+    execSql("INSERT INTO DiscountMatrix VALUES ('P4', NULL, ' 7.5 ', '12'), ('P4', 'X', 'abc', ''), "
+            "('P4', 3, NULL, NULL), ('P4', 'Y', '', -4), ('P4', 'Z', 1e308, 'x1'), (77, 'B', 6, 2.25)");
+
+    for (int round = 0; round < 2; ++round) {
+        for (const QString code : {"P1", "P2", "P3", "P4", "77", "none", ""}) {
+            SCOPED_TRACE(code.toStdString());
+            QList<DiscountMatrixModel> plainRecords;
+            for (const auto& row : tiers.query(QStringLiteral("p_code = ?"), {code}))
+                plainRecords << DiscountMatrixModel::fromMap(row);
+            const QList<DiscountMatrixModel> kept = tiers.getDiscountMatrixByPcode(code);
+            ASSERT_EQ(kept.size(), plainRecords.size());
+            for (int i = 0; i < kept.size(); ++i)
+                EXPECT_EQ(kept[i].toMap(), plainRecords[i].toMap()) << i;
+        }
+    }
+    const auto p1 = tiers.getDiscountMatrixByPcode("P1");
+    ASSERT_EQ(p1.size(), 3);
+    EXPECT_EQ(p1[1].discountCategory, "B");
+    EXPECT_EQ(p1[2].discountRate, 27.5);
+    const auto p4 = tiers.getDiscountMatrixByPcode("P4");
+    ASSERT_EQ(p4.size(), 5);
+    EXPECT_EQ(p4[0].quantityBreak, 7.5);
+    EXPECT_EQ(p4[0].discountRate, 12);
+    EXPECT_EQ(p4[1].quantityBreak, 0);
+    EXPECT_EQ(p4[2].discountCategory, "3");
+    EXPECT_EQ(tiers.getDiscountMatrixByPcode("77").size(), 2);
+    EXPECT_TRUE(tiers.getDiscountMatrixByPcode("none").isEmpty());
+
+    // The kept statement follows the table's changes.
+    execSql("UPDATE DiscountMatrix SET discountRate = 30 WHERE p_code = 'P2'");
+    EXPECT_EQ(tiers.getDiscountMatrixByPcode("P2").value(0).discountRate, 30);
+    execSql("DELETE FROM DiscountMatrix WHERE p_code = 'P1'");
+    EXPECT_TRUE(tiers.getDiscountMatrixByPcode("P1").isEmpty());
+
+    QSqlQuery plan(testDatabase().db());
+    ASSERT_TRUE(plan.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + DiscountMatrixRepository::tiersQuery()));
+    plan.addBindValue(QStringLiteral("P1"));
+    ASSERT_TRUE(plan.exec());
+    QStringList steps;
+    while (plan.next())
+        steps << plan.value(QStringLiteral("detail")).toString();
+    ASSERT_EQ(steps.size(), 1) << steps.join(" / ").toStdString();
+    EXPECT_TRUE(steps.first().contains("USING INDEX idx_discountmatrix_code (p_code=?)")) << steps.first().toStdString();
 }
