@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSqlQuery>
@@ -387,6 +388,29 @@ private:
     bool painted_ = false;
 };
 
+// With QUILLMART_BENCH_SCAN_PAINTS=1: the widgets painted during each scan, with their painted rectangles, on
+// standard error (diagnostic only: the filter costs time of its own).
+class PaintTrace : public QObject {
+public:
+    void begin() { painted_.clear(); }
+    QString end() const { return painted_.join(QStringLiteral("; ")); }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Paint && object->isWidgetType()) {
+            const QRect r = static_cast<QPaintEvent*>(event)->rect();
+            QString name = object->objectName();
+            if (name.isEmpty())
+                name = QString::fromLatin1(object->metaObject()->className());
+            painted_ << QStringLiteral("%1 %2x%3+%4+%5").arg(name).arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+        }
+        return false;
+    }
+
+private:
+    QStringList painted_;
+};
+
 // A scan: from the scanner's Enter (its keys typed just before, as a scanner types them) to the window repainted
 // with the new cart line, as the cashier sees it: the event loop runs until the top line of the cart list has been
 // painted, and the repaint it belongs to (the amount due, the tile's quantity, the other lines as they moved) is
@@ -402,6 +426,12 @@ void scanToCartLine(benchmark::State& state, bool grabWhole) {
     t.page->grab();
     std::vector<double> times, cpu;
     PaintWatch watch;
+    std::unique_ptr<PaintTrace> trace;
+    QStringList traced;
+    if (qEnvironmentVariableIsSet("QUILLMART_BENCH_SCAN_PAINTS")) {
+        trace = std::make_unique<PaintTrace>();
+        qApp->installEventFilter(trace.get());
+    }
     int i = 0;
     for (auto _ : state) {
         const int n = i++ % 20;
@@ -419,6 +449,8 @@ void scanToCartLine(benchmark::State& state, bool grabWhole) {
         }
         const double before = t.cart->orderLines().isEmpty() ? 0 : t.cart->orderLines().first().p_Quantity;
         const auto lines = t.cart->orderLines().size();
+        if (trace)
+            trace->begin();
         const double cpuStart = threadCpuMs();
         const auto start = std::chrono::steady_clock::now();
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
@@ -435,7 +467,10 @@ void scanToCartLine(benchmark::State& state, bool grabWhole) {
         }
         times.push_back(milliseconds(start));
         cpu.push_back(threadCpuMs() - cpuStart);
+        if (trace)
+            traced << trace->end();
     }
+    trace.reset();
     t.cart->clearCart();
     state.counters["p50_ms"] = percentile(times, 0.5);
     state.counters["p99_ms"] = percentile(times, 0.99);
@@ -444,6 +479,8 @@ void scanToCartLine(benchmark::State& state, bool grabWhole) {
     if (qEnvironmentVariableIsSet("QUILLMART_BENCH_SCAN_TIMES"))
         for (size_t k = 0; k < times.size(); ++k)
             std::fprintf(stderr, "scan %zu %.3f %.3f\n", k, times[k], cpu[k]);
+    for (qsizetype k = 0; k < traced.size(); ++k)
+        std::fprintf(stderr, "scan %lld painted: %s\n", static_cast<long long>(k), qPrintable(traced[k]));
 }
 
 void BM_ScanToCartLine100k(benchmark::State& state) {

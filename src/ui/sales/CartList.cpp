@@ -301,24 +301,35 @@ void CartList::showNewTopLine(QFrame* top) {
     // would be painted again (a line has rounded corners, so Qt cannot copy its pixels alone): with 15 lines in
     // view that was most of a scan's time. Here the lines and their painted pixels are moved together by
     // scrolling the backdrop before anything else in it changes (Qt copies pixels only where nothing waits to be
-    // painted); the layout then finds them in place and only the new line is painted. Should the height differ from
-    // what the layout gives, the layout moves the lines the rest of the way and they are painted as before.
+    // painted); the layout then finds them in place and only the strip the scroll uncovers is painted. Should the
+    // height differ from what the layout gives, the layout moves the lines the rest of the way and they are painted
+    // as before.
+    //
+    // The new line is shown first, just above the backdrop's top where nothing of it is in view, and the paints its
+    // widgets ask for when shown are dropped; the scroll then brings it down into the uncovered strip with the
+    // others. Shown in its place, it was painted twice: once with the strip and once more for being shown.
+    linesLayout_->setEnabled(false); // showing a widget would lay its parent out at once, in the old height
     if (content_->isVisible()) {
         top->ensurePolished(); // the list's style sheet sets fonts: the height is measured with them
         const QMargins margins = linesLayout_->contentsMargins();
         const int width = content_->width() - margins.left() - margins.right();
         const int height = top->hasHeightForWidth() ? top->heightForWidth(width) : top->sizeHint().height();
         if (height > 0) {
-            content_->scroll(0, height + linesLayout_->spacing());
-            // In its place before it is shown: a widget never laid out is 640 by 480, and showing it there would
+            const int step = height + linesLayout_->spacing();
+            // Placed before it is shown: a widget never laid out is 640 by 480, and showing it at that size would
             // have the whole list painted again.
-            top->setGeometry(margins.left(), margins.top(), width, height);
+            top->setGeometry(margins.left(), margins.top() - step, width, height);
+            top->show();
+            // Each widget of the line shown asks to be painted on the next pass; the strip uncovered below paints
+            // the whole line already.
+            QCoreApplication::removePostedEvents(top, QEvent::UpdateLater);
+            for (QWidget* part : top->findChildren<QWidget*>())
+                QCoreApplication::removePostedEvents(part, QEvent::UpdateLater);
+            content_->scroll(0, step);
         }
     }
-    // Shown with the layout held (showing a widget lays its parent out at once, in the old height): the scroll
-    // area first grows the backdrop to the new height, then the layout places the lines once.
-    linesLayout_->setEnabled(false);
     top->show();
+    // The scroll area first grows the backdrop to the new height, then the layout places the lines once.
     QEvent relayout(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(scroll_, &relayout);
     linesLayout_->setEnabled(true);
