@@ -4,8 +4,8 @@
 
 namespace {
 // Every item added to the cart looks its tiers up: the statement stays prepared and the code index serves it.
-const QString kTiersByCode = QStringLiteral(
-    "SELECT p_code, discountCategory, quantityBreak, discountRate FROM DiscountMatrix WHERE p_code = ?");
+const QString kTiersByCode =
+    QStringLiteral("SELECT p_code, discountCategory, quantityBreak, discountRate FROM DiscountMatrix WHERE p_code = ?");
 } // namespace
 
 DiscountMatrixRepository::DiscountMatrixRepository(AppDatabase& db)

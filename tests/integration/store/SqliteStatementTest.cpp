@@ -299,8 +299,12 @@ TEST_F(StoreTest, DriverCheckDecidesTheReadsAndSaysSoInTheLog) {
 // types (numbers as texts, texts that are no numbers, NULLs, empty texts). The code index serves the look-up.
 TEST_P(SqliteStatementModes, DiscountTiersEqualThePlainQuery) {
     DiscountMatrixRepository tiers(testDatabase());
-    tiers.addBatch({{"P1", "A", 10, 20}, {"P1", "B", 5, 10}, {"P1", "C", 20, 27.5}, {"P2", "A", 3, 5},
-                    {"77", "A", 2, 1}, {"P3", "", 0, 0}});
+    tiers.addBatch({{"P1", "A", 10, 20},
+                    {"P1", "B", 5, 10},
+                    {"P1", "C", 20, 27.5},
+                    {"P2", "A", 3, 5},
+                    {"77", "A", 2, 1},
+                    {"P3", "", 0, 0}});
     execSql("INSERT INTO DiscountMatrix VALUES ('P4', NULL, ' 7.5 ', '12'), ('P4', 'X', 'abc', ''), "
             "('P4', 3, NULL, NULL), ('P4', 'Y', '', -4), ('P4', 'Z', 1e308, 'x1'), (77, 'B', 6, 2.25)");
 
@@ -343,5 +347,6 @@ TEST_P(SqliteStatementModes, DiscountTiersEqualThePlainQuery) {
     while (plan.next())
         steps << plan.value(QStringLiteral("detail")).toString();
     ASSERT_EQ(steps.size(), 1) << steps.join(" / ").toStdString();
-    EXPECT_TRUE(steps.first().contains("USING INDEX idx_discountmatrix_code (p_code=?)")) << steps.first().toStdString();
+    EXPECT_TRUE(steps.first().contains("USING INDEX idx_discountmatrix_code (p_code=?)"))
+        << steps.first().toStdString();
 }
