@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QPixmap;
 class QWidget;
 
 namespace testsupport {
@@ -12,5 +13,8 @@ QString screenshotDir();
 // Saves a picture of w as name in screenshotDir() once pending events (layout, styling) are delivered; a picture
 // that cannot be saved fails the test. Does nothing when no folder is set.
 void saveScreenshot(QWidget* w, const QString& name);
+// Saves a picture already taken (and checked by the test) as name in screenshotDir(); does nothing when no folder is
+// set.
+void saveScreenshot(const QPixmap& picture, const QString& name);
 
 } // namespace testsupport

@@ -59,7 +59,14 @@ void saveScreenshot(QWidget* w, const QString& name) {
     if (dir.isEmpty())
         return;
     processPendingEvents();
-    EXPECT_TRUE(w->grab().save(QDir(dir).filePath(name)))
+    saveScreenshot(w->grab(), name);
+}
+
+void saveScreenshot(const QPixmap& picture, const QString& name) {
+    const QString dir = screenshotDir();
+    if (dir.isEmpty())
+        return;
+    EXPECT_TRUE(picture.save(QDir(dir).filePath(name)))
         << "cannot save " << name.toStdString() << " in " << dir.toStdString();
 }
 

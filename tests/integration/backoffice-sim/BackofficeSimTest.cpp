@@ -1,5 +1,6 @@
 // The back-office simulator over real HTTPS on 127.0.0.1, with a client that trusts only the test CA.
 #include "backoffice-sim/testing/SimProcess.h"
+#include "support/Simulator.h"
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -132,9 +133,7 @@ ordered_json command(const std::string& name, const std::string& api = "demo-api
 class BackofficeSimTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        simtesting::SimOptions options;
-        options.catalogueFile = testsupport::fixturePath(QStringLiteral("backoffice-sim/catalogue.json"));
-        sim = std::make_unique<SimProcess>(options);
+        sim = std::make_unique<SimProcess>(testsupport::sampleCatalogueSimulator());
         ASSERT_TRUE(sim->start()) << sim->lastError().toStdString();
     }
     static void TearDownTestSuite() { sim.reset(); }

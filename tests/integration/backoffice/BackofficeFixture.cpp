@@ -8,6 +8,7 @@
 #include "store/CustomerRepository.h"
 #include "store/InvoiceRepository.h"
 #include "store/OpenCloseLogRepository.h"
+#include "support/Simulator.h"
 #include "support/TestDatabase.h"
 
 #include <QCoroTask>
@@ -15,9 +16,7 @@
 using nlohmann::ordered_json;
 
 void BackofficeTest::SetUpTestSuite() {
-    simtesting::SimOptions options;
-    options.catalogueFile = testsupport::fixturePath(QStringLiteral("backoffice-sim/catalogue.json"));
-    sim_ = std::make_unique<simtesting::SimProcess>(options);
+    sim_ = std::make_unique<simtesting::SimProcess>(testsupport::sampleCatalogueSimulator());
     ASSERT_TRUE(sim_->start()) << sim_->lastError().toStdString();
 }
 

@@ -6,6 +6,7 @@
 #include "store/BaseRepository.h"
 #include "store/LocationRepository.h"
 #include "store/OpenCloseLogRepository.h"
+#include "support/Simulator.h"
 #include "support/TestDatabase.h"
 
 #include <QCoroTask>
@@ -163,8 +164,7 @@ TEST_F(SignInTest, AFailedClearKeepsThePreviousAccountAndItsData) {
 // would lose them, keeping them would send them with the new account's key); once they are sent, the change asks
 // and clears.
 TEST_F(SignInTest, AnotherAccountAfterSignOutIsRecognisedAndWaitingSalesAreKept) {
-    simtesting::SimOptions options;
-    options.catalogueFile = testsupport::fixturePath(QStringLiteral("backoffice-sim/catalogue.json"));
+    simtesting::SimOptions options = testsupport::sampleCatalogueSimulator();
     options.apiKey = QStringLiteral("second-account-key");
     simtesting::SimProcess second(options);
     ASSERT_TRUE(second.start()) << second.lastError().toStdString();

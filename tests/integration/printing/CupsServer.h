@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cups/cups.h>
+#include <optional>
 #include <unistd.h>
 
 namespace printingtest {
@@ -77,16 +78,35 @@ public:
     }
 
     bool ready() const { return ready_; }
-    // Jobs of queue "rawq" that the scheduler has not finished sending to the device; -1 when it cannot be asked.
-    int activeJobs() const {
-        http_t* http = httpConnect2("127.0.0.1", port_, nullptr, AF_INET, HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
+
+    // A job of queue "rawq" as the scheduler lists it.
+    struct Job {
+        QByteArray title;  // the document name the sender gave
+        QByteArray format; // the document's MIME type
+    };
+    // The jobs of queue "rawq", all of them or only those not yet sent to the device (CUPS_WHICHJOBS_ACTIVE);
+    // nothing when the scheduler cannot be asked.
+    std::optional<QList<Job>> jobs(int which = CUPS_WHICHJOBS_ALL) const {
+        http_t* http =
+            httpConnect2("127.0.0.1", port_, nullptr, AF_INET, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr);
         if (!http)
-            return -1;
-        cups_job_t* jobs = nullptr;
-        const int count = cupsGetJobs2(http, &jobs, "rawq", 0, CUPS_WHICHJOBS_ACTIVE);
-        cupsFreeJobs(count > 0 ? count : 0, jobs);
+            return std::nullopt;
+        cups_job_t* listed = nullptr;
+        const int count = cupsGetJobs2(http, &listed, "rawq", 0, which);
+        std::optional<QList<Job>> out;
+        if (count >= 0) {
+            out.emplace();
+            for (int i = 0; i < count; ++i)
+                out->append({QByteArray(listed[i].title), QByteArray(listed[i].format)});
+        }
+        cupsFreeJobs(count > 0 ? count : 0, listed);
         httpClose(http);
-        return count;
+        return out;
+    }
+    // How many jobs of queue "rawq" the scheduler has not finished sending to the device; -1 when it cannot be asked.
+    int activeJobs() const {
+        const auto active = jobs(CUPS_WHICHJOBS_ACTIVE);
+        return active ? int(active->size()) : -1;
     }
     quint16 port() const { return port_; }
     QString server() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }

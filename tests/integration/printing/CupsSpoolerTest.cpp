@@ -2,7 +2,6 @@
 #include "printing/PrinterTransport.h"
 #include "printing/SpoolerClient.h"
 
-#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 using printingtest::run;
@@ -30,16 +29,11 @@ TEST(CupsSpooler, RawJobReachesTheDeviceUnchanged) {
     EXPECT_EQ(device.received[0], bytes);
 
     // The job carries the document name the spooler shows.
-    http_t* http =
-        httpConnect2("127.0.0.1", cups.port(), nullptr, AF_INET, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr);
-    ASSERT_NE(http, nullptr);
-    cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(http, &jobs, "rawq", 0, CUPS_WHICHJOBS_ALL);
-    ASSERT_EQ(count, 1);
-    EXPECT_STREQ(jobs[0].title, "ESC/POS Print Job");
-    EXPECT_STREQ(jobs[0].format, "application/vnd.cups-raw");
-    cupsFreeJobs(count, jobs);
-    httpClose(http);
+    const auto jobs = cups.jobs();
+    ASSERT_TRUE(jobs) << cups.errorLog().toStdString();
+    ASSERT_EQ(jobs->size(), 1);
+    EXPECT_EQ(jobs->at(0).title, "ESC/POS Print Job");
+    EXPECT_EQ(jobs->at(0).format, "application/vnd.cups-raw");
 }
 
 TEST(CupsSpooler, UnknownQueueThrows) {

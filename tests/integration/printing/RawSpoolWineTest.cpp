@@ -1,7 +1,5 @@
 #include "CupsServer.h"
 
-#include <cups/cups.h>
-
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
@@ -94,13 +92,8 @@ TEST(RawSpoolUnderWine, JobReachesTheCupsRawQueueUnchanged) {
     EXPECT_EQ(device.received[0], bytes);
 
     // Exactly one job, under the DLL's document name.
-    http_t* http =
-        httpConnect2("127.0.0.1", cups.port(), nullptr, AF_INET, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr);
-    ASSERT_NE(http, nullptr);
-    cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(http, &jobs, "rawq", 0, CUPS_WHICHJOBS_ALL);
-    ASSERT_EQ(count, 1);
-    EXPECT_STREQ(jobs[0].title, "POS ORVEN");
-    cupsFreeJobs(count, jobs);
-    httpClose(http);
+    const auto jobs = cups.jobs();
+    ASSERT_TRUE(jobs) << cups.errorLog().toStdString();
+    ASSERT_EQ(jobs->size(), 1);
+    EXPECT_EQ(jobs->at(0).title, "POS ORVEN");
 }

@@ -15,7 +15,8 @@ TEST(CrashSafetyTest, SaleReportedStoredSurvivesTheProcessBeingKilled) {
     const QString db = dir.file(QStringLiteral("app_database.db"));
 
     QProcess till;
-    till.start(QStringLiteral(SELLING_CRASH_HELPER), {db, dir.file(QStringLiteral("preferences.ini"))});
+    till.start(QStringLiteral(SELLING_CRASH_HELPER),
+               {QStringLiteral("pay"), db, dir.file(QStringLiteral("preferences.ini"))});
     ASSERT_TRUE(till.waitForStarted());
     ASSERT_TRUE(testsupport::waitUntil([&] { return till.canReadLine(); })) << till.readAllStandardError().data();
     const QString line = QString::fromLatin1(till.readLine()).trimmed();

@@ -300,7 +300,8 @@ TEST(SavedOrdersCrashTest, KilledWhileSavingLeavesWholeOrdersOnly) {
 
     QProcess till;
     till.setProcessChannelMode(QProcess::SeparateChannels);
-    till.start(QStringLiteral(SAVE_CRASH_HELPER), {db, dir.file(QStringLiteral("preferences.ini"))});
+    till.start(QStringLiteral(SELLING_CRASH_HELPER),
+               {QStringLiteral("save"), db, dir.file(QStringLiteral("preferences.ini"))});
     ASSERT_TRUE(till.waitForStarted());
     QStringList reported;
     ASSERT_TRUE(testsupport::waitUntil([&] {

@@ -3,14 +3,12 @@
 #include "store/BaseRepository.h"
 #include "support/TestDatabase.h"
 #include "ui/common/Navigator.h"
-#include "ui/common/Theme.h"
 #include "ui/customers/CustomerFormDialog.h"
 #include "ui/customers/CustomerPage.h"
 #include "ui/customers/CustomerTableModel.h"
 #include "ui/sales/CustomerDialog.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -283,16 +281,10 @@ TEST_F(CustomerPageTest, KeyboardAloneAddsACustomerAndEscapeGoesBack) {
     EXPECT_EQ(navigator.depth(), 1);
 }
 
-} // namespace
-
-namespace {
-
 // The customers screen and its form, saved as pictures for the documentation when QUILLMART_SCREENSHOT_DIR names
 // a folder; otherwise it checks that both draw at the till's window size.
 TEST(CustomerPageScreenshot, ListAndForm) {
-    const QString dir = qEnvironmentVariable("QUILLMART_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        applyDarkTheme(*qApp);
+    themeForScreenshots();
     SalesEnv env;
     addCustomer(QStringLiteral("CASH"), QStringLiteral("Cash Customer"), true);
     addCustomer(QStringLiteral("C1001"), QStringLiteral("Ann Baker"), true, QStringLiteral("0711 222 345"),
@@ -327,10 +319,8 @@ TEST(CustomerPageScreenshot, ListAndForm) {
     QCoreApplication::processEvents();
     const QPixmap formPicture = form->grab();
     EXPECT_FALSE(formPicture.isNull());
-    if (!dir.isEmpty()) {
-        EXPECT_TRUE(list.save(QDir(dir).filePath(QStringLiteral("customers.png"))));
-        EXPECT_TRUE(formPicture.save(QDir(dir).filePath(QStringLiteral("customer-form.png"))));
-    }
+    testsupport::saveScreenshot(list, QStringLiteral("customers.png"));
+    testsupport::saveScreenshot(formPicture, QStringLiteral("customer-form.png"));
     form->reject();
     ASSERT_TRUE(waitUntil([&] { return closed.count() == 1; }));
 }

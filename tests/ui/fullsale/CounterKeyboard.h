@@ -3,9 +3,12 @@
 // The program's own window driven as a cashier does: keys at a person's pace, scans at a scanner's, and a till
 // set up as the program starts it. Shared by the whole-sale tests.
 
+#include "program/MyApp.h"
 #include "store/PasswordHash.h"
 #include "store/Preferences.h"
 #include "store/SettingsRepository.h"
+#include "ui/common/Navigator.h"
+#include "ui/common/SnackBarHost.h"
 
 #include "../common/ScanKeys.h"
 #include "../common/TestContext.h"
@@ -92,6 +95,28 @@ struct Till {
         salestest::addCustomer(QStringLiteral("CASH"), QStringLiteral("Cash Customer"), true);
         salestest::addCustomer(QStringLiteral("C1"), QStringLiteral("Harbourside Cafe"), true);
     }
+};
+
+// The program started on a till as a cashier finds it: the splash cut short, the main window shown, every message
+// bar it shows kept in till.messages (each shown for 50 ms only, so that bars do not queue up).
+struct StartedProgram {
+    explicit StartedProgram(Till& till) : app(*till.t.ctx), window(app.window()), nav(window.navigator()) {
+        window.showWhenReady();
+        active = QTest::qWaitForWindowActive(&window);
+        SnackBarHost& bars = SnackBarHost::of(&window);
+        bars.setDisplayMs(50);
+        QObject::connect(&bars, &SnackBarHost::barShown, [&till](const QString& m) { till.messages << m; });
+    }
+
+    // Set before the program starts, for as long as it runs.
+    struct ShortSplash {
+        ShortSplash() { qputenv("QUILLMART_SPLASH_MS", "30"); }
+        ~ShortSplash() { qunsetenv("QUILLMART_SPLASH_MS"); }
+    } splash;
+    MyApp app;
+    MainWindow& window;
+    Navigator& nav;
+    bool active = false; // the main window became the active window
 };
 
 template <typename T = QWidget> T* visibleDialog(const char* objectName) {

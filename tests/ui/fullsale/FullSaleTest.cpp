@@ -1,4 +1,3 @@
-#include "program/MyApp.h"
 #include "selling/CartProvider.h"
 #include "store/InvoiceRepository.h"
 #include "store/OpenCloseLogRepository.h"
@@ -33,16 +32,10 @@ using testsupport::waitUntil;
 using namespace fullsale;
 
 TEST(FullSale, SignInSaleAndClosingByKeyboardAndScannerAlone) {
-    qputenv("QUILLMART_SPLASH_MS", "30");
     Till till;
-    MyApp app(*till.t.ctx);
-    MainWindow& window = app.window();
-    Navigator& nav = window.navigator();
-    window.showWhenReady();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    SnackBarHost& bars = SnackBarHost::of(&window);
-    bars.setDisplayMs(50);
-    QObject::connect(&bars, &SnackBarHost::barShown, [&](const QString& m) { till.messages << m; });
+    StartedProgram program(till);
+    ASSERT_TRUE(program.active);
+    Navigator& nav = program.nav;
 
     // Sign-in: the user name field waits for the cashier; Shift+Tab reaches the mode toggle, Right picks offline.
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<SignInPage*>(nav.top()) != nullptr; }));
@@ -233,5 +226,4 @@ TEST(FullSale, SignInSaleAndClosingByKeyboardAndScannerAlone) {
     EXPECT_EQ(InvoiceRepository(testDatabase()).getUnsentInvoices().size(), 2) << "closing stores no further sale";
     ASSERT_NE(keyboard(), nullptr);
     EXPECT_EQ(focusName(), "usernameField");
-    qunsetenv("QUILLMART_SPLASH_MS");
 }

@@ -1,4 +1,3 @@
-#include "program/MyApp.h"
 #include "selling/CartProvider.h"
 #include "selling/SavedOrders.h"
 #include "store/InvoiceRepository.h"
@@ -67,16 +66,10 @@ void payCash(const QString& cents) {
 } // namespace
 
 TEST(FullSale, SaleSavedAnotherServedThenRecalledAndPaidByKeyboardAlone) {
-    qputenv("QUILLMART_SPLASH_MS", "30");
     Till till;
-    MyApp app(*till.t.ctx);
-    MainWindow& window = app.window();
-    Navigator& nav = window.navigator();
-    window.showWhenReady();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    SnackBarHost& bars = SnackBarHost::of(&window);
-    bars.setDisplayMs(50);
-    QObject::connect(&bars, &SnackBarHost::barShown, [&](const QString& m) { till.messages << m; });
+    StartedProgram program(till);
+    ASSERT_TRUE(program.active);
+    Navigator& nav = program.nav;
     HomePage* home = signInAndOpenTill(nav, till);
     ASSERT_NE(home, nullptr);
     CartProvider& cart = till.t.ctx->cart();
@@ -142,5 +135,4 @@ TEST(FullSale, SaleSavedAnotherServedThenRecalledAndPaidByKeyboardAlone) {
                     m.startsWith(QStringLiteral("Order saved")))
             << m.toStdString();
     }
-    qunsetenv("QUILLMART_SPLASH_MS");
 }

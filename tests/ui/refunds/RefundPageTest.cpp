@@ -7,7 +7,6 @@
 #include "store/InvoiceRepository.h"
 #include "support/TestDatabase.h"
 #include "ui/common/ScreenAppBar.h"
-#include "ui/common/Theme.h"
 #include "ui/refunds/RefundPage.h"
 #include "ui/sales/CartList.h"
 #include "ui/sales/CustomerDialog.h"
@@ -15,8 +14,6 @@
 #include "ui/sales/ProductGridView.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -257,24 +254,14 @@ TEST(RefundOverSalesScreenTest, ItemsPickedAndNotRefundedAreInTheSalesCartAfterG
     EXPECT_EQ(sales.label(QStringLiteral("checkoutAmount")), formatMoney(env.cart->cartTotalAmount()));
 }
 
-} // namespace
-
-namespace {
-
 // The refund page with the sample catalogue and two returned items, saved as a picture for the documentation when
 // QUILLMART_SCREENSHOT_DIR names a folder.
 TEST(RefundPageScreenshot, TwoReturnedItems) {
-    const QString dir = qEnvironmentVariable("QUILLMART_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        applyDarkTheme(*qApp);
+    themeForScreenshots();
     SalesEnv env;
-    QFile file(testsupport::fixturePath(QStringLiteral("backoffice-sim/catalogue.json")));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const auto json = nlohmann::ordered_json::parse(file.readAll().toStdString());
-    QList<ProductModel> products;
-    for (const auto& item : json["products"])
-        products << ProductModel::fromJson(item);
-    addProducts(products);
+    const SampleCatalogue catalogue = sampleCatalogue();
+    ASSERT_FALSE(catalogue.products.isEmpty());
+    addProducts(catalogue.products);
     CustomerModel ann;
     ann.Cust_code = QStringLiteral("C1001");
     ann.Cust_name = QStringLiteral("Ann Baker");
@@ -290,9 +277,7 @@ TEST(RefundPageScreenshot, TwoReturnedItems) {
     QCoreApplication::processEvents();
     const QPixmap picture = page.grab();
     EXPECT_EQ(picture.size(), QSize(1500, 820));
-    if (!dir.isEmpty()) {
-        EXPECT_TRUE(picture.save(QDir(dir).filePath(QStringLiteral("refund.png"))));
-    }
+    testsupport::saveScreenshot(picture, QStringLiteral("refund.png"));
 }
 
 } // namespace

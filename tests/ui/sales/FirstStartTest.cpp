@@ -4,6 +4,7 @@
 #include "backoffice-sim/testing/SimProcess.h"
 #include "backoffice/DownloadProgress.h"
 #include "store/BaseRepository.h"
+#include "support/Simulator.h"
 #include "support/TestDatabase.h"
 #include "ui/common/SnackBarHost.h"
 #include "ui/sales/HomePage.h"
@@ -29,19 +30,14 @@ int rows(const char* table) {
 class FirstStartTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        simtesting::SimOptions options;
-        options.catalogueFile = testsupport::fixturePath(QStringLiteral("backoffice-sim/catalogue.json"));
-        sim_ = std::make_unique<simtesting::SimProcess>(options);
+        sim_ = std::make_unique<simtesting::SimProcess>(testsupport::sampleCatalogueSimulator());
         ASSERT_TRUE(sim_->start()) << sim_->lastError().toStdString();
     }
     static void TearDownTestSuite() { sim_.reset(); }
 
     void SetUp() override {
         sim_->reset();
-        AppConfig config;
-        config.posUrl = sim_->baseUrl().toString();
-        config.authUrl = sim_->baseUrl().toString();
-        config.caFile = sim_->caFile();
+        AppConfig config = testsupport::simulatorConfig(*sim_);
         config.offlinePassword = QStringLiteral("4321");
         env = std::make_unique<SalesEnv>(config);
         env->ctx->preferences().setString(QString::fromLatin1(PrefKeys::username), QStringLiteral("demo"));

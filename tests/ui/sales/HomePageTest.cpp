@@ -1,7 +1,6 @@
 #include "SalesScreen.h"
 #include "support/EventLoop.h"
 
-#include "models/DiscountMatrixModel.h"
 #include "store/DiscountMatrixRepository.h"
 #include "store/InvoiceRepository.h"
 #include "store/OpenCloseRepository.h"
@@ -10,7 +9,6 @@
 #include "ui/common/Navigator.h"
 #include "ui/common/Routes.h"
 #include "ui/common/SnackBarHost.h"
-#include "ui/common/Theme.h"
 #include "ui/sales/CartLineText.h"
 #include "ui/sales/CartList.h"
 #include "ui/sales/DecimalText.h"
@@ -21,8 +19,6 @@
 
 #include <QComboBox>
 #include <QDialog>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -510,23 +506,13 @@ TEST(HomePageDrawer, EntriesConfirmFirstAndLogoutSignsOut) {
 // The sales screen with a filled cart, saved as a picture for the documentation when QUILLMART_SCREENSHOT_DIR
 // names a folder; otherwise it checks that the screen draws at the till's window size.
 TEST(HomePageScreenshot, FilledCart) {
-    const QString dir = qEnvironmentVariable("QUILLMART_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        applyDarkTheme(*qApp);
+    themeForScreenshots();
     SalesEnv env;
-    QFile file(testsupport::fixturePath(QStringLiteral("backoffice-sim/catalogue.json")));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const auto json = nlohmann::ordered_json::parse(file.readAll().toStdString());
-    QList<ProductModel> products;
-    QList<DiscountMatrixModel> tiers;
-    for (const auto& item : json["products"]) {
-        products << ProductModel::fromJson(item);
-        if (item.contains("discountMatrix") && item["discountMatrix"].is_array())
-            for (const auto& tier : item["discountMatrix"])
-                tiers << DiscountMatrixModel::fromJson(tier, products.last().p_code);
-    }
+    const SampleCatalogue catalogue = sampleCatalogue();
+    const QList<ProductModel>& products = catalogue.products;
+    ASSERT_FALSE(products.isEmpty());
     addProducts(products);
-    DiscountMatrixRepository(testDatabase()).addBatch(tiers);
+    DiscountMatrixRepository(testDatabase()).addBatch(catalogue.tiers);
     addCustomer(QStringLiteral("CASH"), QStringLiteral("Cash Customer"), true);
     openTill(env);
 
@@ -550,7 +536,5 @@ TEST(HomePageScreenshot, FilledCart) {
     QCoreApplication::processEvents();
     const QPixmap picture = s.nav.grab();
     EXPECT_EQ(picture.size(), QSize(1500, 820));
-    if (!dir.isEmpty()) {
-        EXPECT_TRUE(picture.save(QDir(dir).filePath(QStringLiteral("sales.png"))));
-    }
+    testsupport::saveScreenshot(picture, QStringLiteral("sales.png"));
 }

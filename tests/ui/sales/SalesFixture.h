@@ -1,10 +1,12 @@
 #pragma once
 
+#include "support/Screenshot.h"
 #include "support/TestSupport.h"
 
 #include "app/AppContext.h"
 #include "app/CashierPrompts.h"
 #include "models/CustomerModel.h"
+#include "models/DiscountMatrixModel.h"
 #include "models/InvoiceModel.h"
 #include "models/ProductModel.h"
 #include "selling/CartProvider.h"
@@ -15,11 +17,15 @@
 #include "store/ProductsRepository.h"
 #include "store/SecretStore.h"
 #include "support/TestDatabase.h"
+#include "ui/common/Theme.h"
 #include "ui/sales/ProductGridModel.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QWidget>
+#include <gtest/gtest.h>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 namespace salestest {
 
@@ -113,6 +119,40 @@ inline void addCustomer(const QString& code, const QString& name, bool synced, c
     if (!email.isEmpty())
         c.Cust_email = email;
     CustomerRepository(testDatabase()).addCustomer(c.toMap());
+}
+
+// The sample catalogue the back-office simulator serves (tests/fixtures/backoffice-sim/catalogue.json), as the till
+// reads it: the products and their quantity price tiers. Empty, and the test failed, when it cannot be read.
+struct SampleCatalogue {
+    QList<ProductModel> products;
+    QList<DiscountMatrixModel> tiers;
+};
+
+inline SampleCatalogue sampleCatalogue() {
+    SampleCatalogue catalogue;
+    QFile file(testsupport::fixturePath(QStringLiteral("backoffice-sim/catalogue.json")));
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << file.fileName().toStdString();
+        return catalogue;
+    }
+    const auto json = nlohmann::ordered_json::parse(file.readAll().toStdString());
+    for (const auto& item : json["products"]) {
+        catalogue.products << ProductModel::fromJson(item);
+        if (item.contains("discountMatrix") && item["discountMatrix"].is_array())
+            for (const auto& tier : item["discountMatrix"])
+                catalogue.tiers << DiscountMatrixModel::fromJson(tier, catalogue.products.last().p_code);
+    }
+    return catalogue;
+}
+
+// The documentation's pictures show the program as the cashier sees it, in its dark theme: applies the theme when
+// pictures are wanted (QUILLMART_SCREENSHOT_DIR names a folder) and says whether they are. A screen's own checks hold
+// in either theme.
+inline bool themeForScreenshots() {
+    if (testsupport::screenshotDir().isEmpty())
+        return false;
+    applyDarkTheme(*qApp);
+    return true;
 }
 
 // The visible top-level widget of type T with that object name, or nullptr.

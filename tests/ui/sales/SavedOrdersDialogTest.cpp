@@ -3,11 +3,9 @@
 
 #include "selling/SavedOrders.h"
 #include "support/TestDatabase.h"
-#include "ui/common/Theme.h"
 #include "ui/sales/ViewSavedOrdersDialog.h"
 
 #include <QAbstractItemModelTester>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,8 +28,7 @@ QStringList rowTexts(const QAbstractItemModel* model, int row) {
 class SavedOrdersDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (qEnvironmentVariableIsSet("QUILLMART_SCREENSHOT_DIR"))
-            applyDarkTheme(*qApp);
+        themeForScreenshots();
         addProducts({product(QStringLiteral("P1"), QStringLiteral("Latte"), 3.2, 20),
                      product(QStringLiteral("P2"), QStringLiteral("Croissant"), 1.8)});
         QDateTime now(QDate(2025, 3, 7), QTime(9, 5));

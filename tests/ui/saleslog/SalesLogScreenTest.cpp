@@ -9,13 +9,11 @@
 #include "support/TestDatabase.h"
 #include "ui/common/Navigator.h"
 #include "ui/common/SnackBarHost.h"
-#include "ui/common/Theme.h"
 #include "ui/saleslog/DateRangeDialog.h"
 #include "ui/saleslog/SalesLogModel.h"
 #include "ui/saleslog/SalesLogScreen.h"
 
 #include <QCalendarWidget>
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -331,15 +329,9 @@ TEST_F(SalesLogScreenTest, EscapeGoesBack) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-} // namespace
-
-namespace {
-
 // The sales log, saved as a picture for the documentation when QUILLMART_SCREENSHOT_DIR names a folder.
 TEST(SalesLogScreenshot, ADayOfSales) {
-    const QString dir = qEnvironmentVariable("QUILLMART_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        applyDarkTheme(*qApp);
+    themeForScreenshots();
     SalesEnv env;
     const QDateTime now = QDateTime::currentDateTime();
     auto at = [&](int minutesAgo) {
@@ -367,9 +359,7 @@ TEST(SalesLogScreenshot, ADayOfSales) {
     QCoreApplication::processEvents();
     const QPixmap picture = screen.grab();
     EXPECT_EQ(picture.size(), QSize(1500, 820));
-    if (!dir.isEmpty()) {
-        EXPECT_TRUE(picture.save(QDir(dir).filePath(QStringLiteral("sales-log.png"))));
-    }
+    testsupport::saveScreenshot(picture, QStringLiteral("sales-log.png"));
 }
 
 } // namespace

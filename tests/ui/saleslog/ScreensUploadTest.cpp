@@ -4,6 +4,7 @@
 #include "backoffice-sim/testing/SimProcess.h"
 #include "backoffice/BackgroundTaskService.h"
 #include "store/InvoiceRepository.h"
+#include "support/Simulator.h"
 #include "support/TestDatabase.h"
 #include "ui/customers/CustomerFormDialog.h"
 #include "ui/customers/CustomerPage.h"
@@ -39,11 +40,7 @@ protected:
 
     void SetUp() override {
         sim_->reset();
-        AppConfig config;
-        config.posUrl = sim_->baseUrl().toString();
-        config.authUrl = sim_->baseUrl().toString();
-        config.caFile = sim_->caFile();
-        env = std::make_unique<SalesEnv>(config);
+        env = std::make_unique<SalesEnv>(testsupport::simulatorConfig(*sim_));
         QCoro::waitFor(env->ctx->secrets().write(QString::fromLatin1(PrefKeys::apikey), sim_->apiKey()));
         uploads = std::make_unique<BackgroundTaskService>(backofficeContext(*env->ctx), std::chrono::hours(1));
     }
