@@ -1,4 +1,4 @@
-#include "../../integration/printing/PrintingTestSupport.h"
+#include "../sales/NetworkReceiptPrinter.h"
 #include "../sales/SalesScreen.h"
 
 #include "common/FormatAmount.h"
@@ -40,13 +40,8 @@ protected:
                      product(QStringLiteral("R2"), QStringLiteral("Mug"), 5, 0, -3, QStringLiteral("4006381333948"))});
         addCustomer(QStringLiteral("C001"), QStringLiteral("Ann Baker"), true, QStringLiteral("0711 222"));
         Preferences& prefs = env.ctx->preferences();
-        initializePreferenceDefaults(prefs);
+        useNetworkReceiptPrinter(prefs, transport, printer);
         prefs.setString(QString::fromLatin1(PrefKeys::username), QStringLiteral("alice"));
-        prefs.setString(QString::fromLatin1(PrefKeys::Company_name), QStringLiteral("Pennywell Stores"));
-        prefs.setInt(QString::fromLatin1(PrefKeys::printerType), 0);
-        prefs.setString(QString::fromLatin1(PrefKeys::printerAddress), QStringLiteral("127.0.0.1"));
-        prefs.setString(QString::fromLatin1(PrefKeys::selectedWidth), QStringLiteral("80 mm"));
-        transport.setNetworkPort(printer.port());
         printing = std::make_unique<PaymentPrinting>(prefs, testDatabase(), transport);
     }
     void TearDown() override {

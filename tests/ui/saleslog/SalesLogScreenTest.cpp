@@ -1,4 +1,4 @@
-#include "../../integration/printing/PrintingTestSupport.h"
+#include "../sales/NetworkReceiptPrinter.h"
 #include "../sales/SalesFixture.h"
 
 #include "app/BackofficeLink.h"
@@ -91,12 +91,7 @@ protected:
                      product(QStringLiteral("P2"), QStringLiteral("Pad"), 4)});
         addCustomer(QStringLiteral("C001"), QStringLiteral("Ann Baker"), true);
         Preferences& prefs = env.ctx->preferences();
-        initializePreferenceDefaults(prefs);
-        prefs.setString(QString::fromLatin1(PrefKeys::Company_name), QStringLiteral("Pennywell Stores"));
-        prefs.setInt(QString::fromLatin1(PrefKeys::printerType), 0);
-        prefs.setString(QString::fromLatin1(PrefKeys::printerAddress), QStringLiteral("127.0.0.1"));
-        prefs.setString(QString::fromLatin1(PrefKeys::selectedWidth), QStringLiteral("80 mm"));
-        transport.setNetworkPort(printer.port());
+        useNetworkReceiptPrinter(prefs, transport, printer);
         printing = std::make_unique<PaymentPrinting>(prefs, testDatabase(), transport);
     }
     void TearDown() override {
