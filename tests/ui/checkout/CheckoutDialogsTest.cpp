@@ -1,3 +1,4 @@
+#include "CheckoutFixture.h"
 #include "support/Screenshot.h"
 #include "support/TestSupport.h"
 
@@ -27,6 +28,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+using checkouttest::keepResult;
 using testsupport::waitUntil;
 
 namespace {
@@ -57,23 +59,13 @@ struct PaymentProbe {
     }
 };
 
-QCoro::Task<void> keepResult(QCoro::Task<bool> task, std::optional<bool>* out) {
-    *out = co_await std::move(task);
-}
-
-class CheckoutDialogsTest : public ::testing::Test {
+class CheckoutDialogsTest : public checkouttest::CheckoutFixture<::testing::Test> {
 protected:
     void SetUp() override {
-        testDatabase().openAt(data.file(QStringLiteral("app_database.db")));
-        prefs = std::make_unique<Preferences>(data.file(QStringLiteral("preferences.ini")));
-        prefs->setString(QStringLiteral("username"), QStringLiteral("alice"));
-        cart = std::make_unique<CartProvider>(*prefs, testDatabase());
         if (qEnvironmentVariableIsSet("QUILLMART_SCREENSHOT_DIR"))
             applyDarkTheme(*qApp);
-        parent.resize(1200, 800);
-        parent.show();
+        CheckoutFixture::SetUp();
     }
-    void TearDown() override { testDatabase().close(); }
 
     void addLine(const QString& code, double price) {
         ProductModel p;
@@ -107,10 +99,6 @@ protected:
     }
     QMessageBox* alert() { return parent.findChild<QMessageBox*>(QStringLiteral("checkoutAlert")); }
 
-    testsupport::ScopedDataDir data;
-    std::unique_ptr<Preferences> prefs;
-    std::unique_ptr<CartProvider> cart;
-    QWidget parent;
     PaymentProbe probe;
 };
 

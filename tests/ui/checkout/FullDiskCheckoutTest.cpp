@@ -1,5 +1,6 @@
 // Paying when the database cannot write: the cashier reads what happened, nothing half-written remains, the cart
 // and the dialog stay for another try, and the next Pay once space is back stores the sale exactly once.
+#include "CheckoutFixture.h"
 #include "support/DiskFaults.h"
 #include "support/TestSupport.h"
 
@@ -23,32 +24,19 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+using checkouttest::keepResult;
 using testsupport::DiskFault;
 using testsupport::waitUntil;
 
 namespace {
-
-QCoro::Task<void> keepResult(QCoro::Task<bool> task, std::optional<bool>* out) {
-    *out = co_await std::move(task);
-}
 
 struct FaultCase {
     DiskFault fault;
     const char* says; // the cause as the cashier reads it
 };
 
-class FullDiskCheckoutTest : public ::testing::TestWithParam<FaultCase> {
+class FullDiskCheckoutTest : public checkouttest::CheckoutFixture<::testing::TestWithParam<FaultCase>> {
 protected:
-    void SetUp() override {
-        testDatabase().openAt(data.file(QStringLiteral("app_database.db")));
-        prefs = std::make_unique<Preferences>(data.file(QStringLiteral("preferences.ini")));
-        prefs->setString(QStringLiteral("username"), QStringLiteral("alice"));
-        cart = std::make_unique<CartProvider>(*prefs, testDatabase());
-        parent.resize(1200, 800);
-        parent.show();
-    }
-    void TearDown() override { testDatabase().close(); }
-
     static int invoiceRows() {
         return InvoiceRepository(testDatabase())
             .runRawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM Invoices"))
@@ -60,11 +48,6 @@ protected:
         QSqlQuery q(testDatabase().db());
         return q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next() ? q.value(0).toString() : QString();
     }
-
-    testsupport::ScopedDataDir data;
-    std::unique_ptr<Preferences> prefs;
-    std::unique_ptr<CartProvider> cart;
-    QWidget parent;
 };
 
 TEST_P(FullDiskCheckoutTest, PayingSaysWhyKeepsTheCartAndStoresOnceWhenSpaceIsBack) {
