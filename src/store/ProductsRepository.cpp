@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <set>
@@ -295,18 +296,32 @@ inline unsigned char foldAscii(unsigned char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
 
+// The first byte at or after from (and before end) that is lower or upper, or nullptr. memchr looks at many bytes a
+// step: a search that matches nothing runs this over every product's name and description.
+const unsigned char* findEither(const unsigned char* from, const unsigned char* end, unsigned char lower,
+                                unsigned char upper) {
+    const auto* first = static_cast<const unsigned char*>(std::memchr(from, lower, size_t(end - from)));
+    if (lower == upper)
+        return first;
+    const unsigned char* limit = first ? first : end;
+    const auto* other = static_cast<const unsigned char*>(std::memchr(from, upper, size_t(limit - from)));
+    return other ? other : first;
+}
+
 bool containsFolded(const unsigned char* text, int textBytes, const QByteArray& folded) {
     const int n = int(folded.size());
     if (n == 0)
         return true;
+    if (textBytes < n)
+        return false;
     const auto* term = reinterpret_cast<const unsigned char*>(folded.constData());
     const unsigned char lower = term[0];
     const unsigned char upper = lower >= 'a' && lower <= 'z' ? static_cast<unsigned char>(lower - ('a' - 'A')) : lower;
-    for (int i = 0, last = textBytes - n; i <= last; ++i) {
-        if (text[i] != lower && text[i] != upper)
-            continue;
+    const unsigned char* end = text + (textBytes - n + 1); // where a match can still start
+    for (const unsigned char* at = findEither(text, end, lower, upper); at;
+         at = findEither(at + 1, end, lower, upper)) {
         int j = 1;
-        while (j < n && foldAscii(text[i + j]) == term[j])
+        while (j < n && foldAscii(at[j]) == term[j])
             ++j;
         if (j == n)
             return true;

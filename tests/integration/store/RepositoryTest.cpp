@@ -504,7 +504,10 @@ TEST_F(StoreTest, GridSearchFindsWhatLikeFinds) {
         return out;
     };
     for (const char* search : {"caf", "CAF", "café", "CAFÉ", "é", "É", "chocolate", "pÂt", "_", "e_c", "%", "0% j",
-                               "42", "2.5", "tea", "ïve", "x", "a", " "}) {
+                               "42", "2.5", "tea", "ïve", "x", "a", " ",
+                               // first letter seen in the other case before the match, a match at the very end, a
+                               // text shorter than the search, a start that fails on its last letter
+                               "cr", "CR", "ir", "NOIR", "tte", "café crème au lait", "cafx"}) {
         SCOPED_TRACE(search);
         const QString text = QString::fromUtf8(search);
         const QStringList expected = codes(products.findWithFilters(text, "", ""));
