@@ -22,28 +22,11 @@ QString quotedName(const QString& name) {
 
 // Values reach the database as numbers, texts or null only.
 QVariant bindable(const QVariant& value, int position) {
-    if (!value.isValid() || value.isNull())
-        return value;
-    switch (value.typeId()) {
-    case QMetaType::QString:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return value;
-    case QMetaType::Bool:
-        return value.toBool() ? 1 : 0;
-    default:
+    if (SqliteStatement::storageOf(value) == SqliteStatement::Storage::Other)
         throw DatabaseError(QStringLiteral("Invalid argument %1: a %2 is not a number, text or null")
                                 .arg(position)
                                 .arg(QString::fromLatin1(value.typeName())));
-    }
+    return value.typeId() == QMetaType::Bool && !value.isNull() ? QVariant(value.toBool() ? 1 : 0) : value;
 }
 
 QString insertSql(const QString& table, const Row& row) {

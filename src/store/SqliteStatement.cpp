@@ -225,12 +225,7 @@ void SqliteStatement::prepare(const QByteArray& sql) {
     }
 }
 
-namespace {
-
-// The storage class a bound value gets, the same on both read paths: reals, integers (flags as 0/1), texts, NULL.
-enum class Storage { Real, Integer, Text, Null };
-
-Storage storageOf(const QVariant& arg) {
+SqliteStatement::Storage SqliteStatement::storageOf(const QVariant& arg) {
     switch (arg.isNull() ? QMetaType::UnknownType : arg.typeId()) {
     case QMetaType::UnknownType:
         return Storage::Null;
@@ -247,12 +242,12 @@ Storage storageOf(const QVariant& arg) {
     case QMetaType::UShort:
     case QMetaType::Bool:
         return Storage::Integer;
-    default:
+    case QMetaType::QString:
         return Storage::Text;
+    default:
+        return Storage::Other;
     }
 }
-
-} // namespace
 
 void SqliteStatement::bindAll(const QVariantList& args) {
     if (query_) {
@@ -266,6 +261,7 @@ void SqliteStatement::bindAll(const QVariantList& args) {
                 query_->bindValue(i, arg.toLongLong());
                 break;
             case Storage::Text:
+            case Storage::Other:
                 query_->bindValue(i, arg.toString());
                 break;
             case Storage::Null:
@@ -289,7 +285,8 @@ void SqliteStatement::bindAll(const QVariantList& args) {
         case Storage::Null:
             rc = sqlite3_bind_null(stmt_, i + 1);
             break;
-        case Storage::Text: {
+        case Storage::Text:
+        case Storage::Other: {
             const QByteArray value = arg.toString().toUtf8();
             rc = sqlite3_bind_text(stmt_, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
             break;

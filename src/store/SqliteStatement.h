@@ -52,6 +52,11 @@ public:
     int columnCount() const;
     QStringList columnNames() const;
 
+    // The storage class a bound value gets, the same on both read paths and for the repositories' checks: reals,
+    // integers (flags as 0/1), texts, NULL; Other is any other type, which a statement binds as its text.
+    enum class Storage { Real, Integer, Text, Null, Other };
+    static Storage storageOf(const QVariant& value);
+
     // The storage class of the column's value in the current row (SQLite's SQLITE_INTEGER .. SQLITE_NULL).
     enum { IntegerType = 1, FloatType = 2, TextType = 3, BlobType = 4, NullType = 5 };
     int type(int column) const;
