@@ -24,8 +24,10 @@ qint64 OpenCloseRepository::addClosingBalance(const OpenCloseModel& action) {
     try {
         return insert(action.toMap());
     } catch (const std::exception& e) {
+        // Logged and passed on: a closing that was not stored must not open the team summary, whose window would
+        // then end at an earlier session's closing.
         diagnostic(QStringLiteral("Error inserting Closing cash: ") + QString::fromUtf8(e.what()));
-        return 0;
+        throw;
     }
 }
 

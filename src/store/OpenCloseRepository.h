@@ -11,7 +11,7 @@ public:
     explicit OpenCloseRepository(AppDatabase& db);
 
     qint64 addOpenClose(const OpenCloseModel& action);
-    // As addOpenClose, but a failure is logged ("Error inserting Closing cash: ...") and gives 0.
+    // As addOpenClose; a failure is also logged ("Error inserting Closing cash: ...") before DatabaseError is thrown.
     qint64 addClosingBalance(const OpenCloseModel& action);
     QList<OpenCloseModel> getAllOpenClose();
     // The user's latest action of that day (at most one).

@@ -1,18 +1,25 @@
 #include "till/TeamSummary.h"
 
+#include "common/Money.h"
 #include "store/InvoiceRepository.h"
 #include "store/OpenCloseRepository.h"
 
-#include <algorithm>
+#include <QHash>
 #include <stdexcept>
 
 namespace {
 
 const QString sqlTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-double number(const QVariantMap& row, const char* key) {
-    // SUM over no rows is NULL: that counts as 0.
-    return row.value(QString::fromLatin1(key)).toDouble();
+// Runs a query whose rows are (kind, amount) and adds up the amounts of each kind in cents, every stored amount
+// rounded to the cent first. A null kind is a row that belongs to no figure; a null amount counts as 0.
+QHash<QString, qint64> centsByKind(BaseRepository& repo, const QString& sql, const QVariantList& args) {
+    QHash<QString, qint64> sums;
+    for (const QVariantList& row : repo.rawRows(sql, args, nullptr)) {
+        if (!row.value(0).isNull())
+            sums[row.value(0).toString()] += money::toCents(row.value(1).toDouble());
+    }
+    return sums;
 }
 
 QVariantMap latestSessionRow(OpenCloseRepository& repo, const char* action, const QString& user, const QString& today) {
@@ -23,17 +30,25 @@ QVariantMap latestSessionRow(OpenCloseRepository& repo, const char* action, cons
     return rows.isEmpty() ? QVariantMap() : rows.first();
 }
 
-// The first 19 characters of an ISO time ("2025-03-07T09:05:03") as an SQL date-time text.
-QString windowEnd(const QVariantMap& row) {
+// The first 19 characters of the row's ISO time ("2025-03-07T09:05:03") as an SQL date-time text.
+QString sqlDateTime(const QVariantMap& row) {
     return row.value(QStringLiteral("dates_1")).toString().left(19).replace(QLatin1Char('T'), QLatin1Char(' '));
+}
+
+qint64 rowId(const QVariantMap& row) {
+    return row.value(QStringLiteral("id")).toLongLong();
+}
+
+qint64 amountCents(const QVariantMap& row) {
+    return money::toCents(row.value(QStringLiteral("amount")).toDouble());
 }
 
 } // namespace
 
-double TeamSummaryReport::total(const QString& label) const {
+qint64 TeamSummaryReport::totalCents(const QString& label) const {
     for (const TeamSummaryRow& row : rows) {
         if (row.label == label)
-            return row.total;
+            return row.totalCents;
     }
     return 0;
 }
@@ -43,89 +58,92 @@ TeamSummaryReport fetchTeamSummary(AppDatabase& db, const Preferences& prefs, co
     const QString today = now.date().toString(QStringLiteral("yyyy-MM-dd"));
     OpenCloseRepository openClose(db);
 
-    // The session: the latest opening and the latest closing of today, in the order they were recorded.
-    QList<QVariantMap> session;
-    for (const char* action : {"OPEN", "CLOSE"}) {
-        const QVariantMap row = latestSessionRow(openClose, action, user, today);
-        if (!row.isEmpty())
-            session.append(row);
-    }
-    std::sort(session.begin(), session.end(), [](const QVariantMap& a, const QVariantMap& b) {
-        return a.value(QStringLiteral("id")).toLongLong() < b.value(QStringLiteral("id")).toLongLong();
-    });
-
-    double openTotal = 0;
-    double closeTotal = 0;
-    QString from = now.toString(sqlTime);
-    QString to = from;
-    if (session.size() == 1) {
+    // The session: the latest opening and the latest closing of today.
+    const QVariantMap open = latestSessionRow(openClose, "OPEN", user, today);
+    const QVariantMap close = latestSessionRow(openClose, "CLOSE", user, today);
+    if (open.isEmpty() != close.isEmpty()) {
         throw std::runtime_error("Today's session has only one of its opening and closing rows; the till may have "
                                  "been opened on an earlier day");
     }
-    if (session.size() == 2) {
-        openTotal = number(session[0], "amount");
-        from = windowEnd(session[0]);
-        closeTotal = number(session[1], "amount");
-        to = windowEnd(session[1]);
+    qint64 openTotal = 0;
+    qint64 closeTotal = 0;
+    QString from = now.toString(sqlTime);
+    QString to = from;
+    if (!open.isEmpty()) {
+        from = sqlDateTime(open);
+        to = sqlDateTime(close);
+        // A closing recorded before the opening is an earlier session's: this session's own closing is missing,
+        // and the window between the two would count the wrong sales.
+        if (rowId(close) < rowId(open) || to < from) {
+            throw std::runtime_error(
+                QStringLiteral("This session's closing is missing: today's latest closing (%1) was recorded before "
+                               "its opening (%2). No figures were taken; close the till again.")
+                    .arg(to.mid(11), from.mid(11))
+                    .toStdString());
+        }
+        openTotal = amountCents(open);
+        closeTotal = amountCents(close);
     }
 
     TeamSummaryReport report;
     report.username = user;
 
     // Till actions of the user in the window; the day's cash takings of every user.
-    const auto ocRows = openClose.rawQuery(
-        QStringLiteral("SELECT "
-                       "SUM(CASE WHEN action_1 = 'OPEN' THEN amount END) AS overall_open, "
-                       "SUM(CASE WHEN action_1 = 'CLOSE' THEN amount END) AS overall_close, "
-                       "SUM(CASE WHEN action_1 = 'WITHDRAWAL' THEN amount END) AS overall_cash_withdrawal, "
-                       "(SELECT SUM(invoiceAmount) FROM Invoices WHERE type = 'CASH' AND isRefund = 0 "
-                       "  AND date(transactionDateTime) IN (SELECT date(dates_1) FROM OpenClose "
-                       "    WHERE username = ? AND datetime(dates_1) BETWEEN ? AND ?)) AS cashin, "
-                       "(SELECT SUM(invoiceAmount) FROM Invoices WHERE type = 'CASH' AND isRefund = 1 "
-                       "  AND date(transactionDateTime) IN (SELECT date(dates_1) FROM OpenClose "
-                       "    WHERE username = ? AND datetime(dates_1) BETWEEN ? AND ?)) AS cashout "
-                       "FROM OpenClose WHERE username = ? AND datetime(dates_1) BETWEEN ? AND ?"),
-        {user, from, to, user, from, to, user, from, to});
-    const QVariantMap oc = ocRows.value(0);
+    const QHash<QString, qint64> actions =
+        centsByKind(openClose,
+                    QStringLiteral("SELECT action_1, amount FROM OpenClose "
+                                   "WHERE username = ? AND datetime(dates_1) BETWEEN ? AND ?"),
+                    {user, from, to});
+    const QHash<QString, qint64> dayCash =
+        centsByKind(openClose,
+                    QStringLiteral("SELECT CASE isRefund WHEN 0 THEN 'sales' WHEN 1 THEN 'refunds' END, invoiceAmount "
+                                   "FROM Invoices WHERE type = 'CASH' "
+                                   "  AND date(transactionDateTime) IN (SELECT date(dates_1) FROM OpenClose "
+                                   "    WHERE username = ? AND datetime(dates_1) BETWEEN ? AND ?)"),
+                    {user, from, to});
     OpenCloseSummary& summary = report.GlobaloverallOpenCloseSummary;
-    summary.overall_open = number(oc, "overall_open");
-    summary.overall_close = number(oc, "overall_close");
-    summary.overall_cash_withdrawal = number(oc, "overall_cash_withdrawal");
-    summary.cashin = number(oc, "cashin");
-    summary.cashout = number(oc, "cashout");
+    summary.openCents = actions.value(QStringLiteral("OPEN"));
+    summary.closeCents = actions.value(QStringLiteral("CLOSE"));
+    summary.withdrawalCents = actions.value(QStringLiteral("WITHDRAWAL"));
+    summary.dayCashSalesCents = dayCash.value(QStringLiteral("sales"));
+    summary.dayCashRefundsCents = dayCash.value(QStringLiteral("refunds"));
 
     // The user's sales and refunds in the window, and the withdrawals of every user on those sales' days.
     InvoiceRepository invoices(db);
-    const auto invRows = invoices.runRawQuery(
-        QStringLiteral("SELECT "
-                       "SUM(CASE WHEN type = 'CASH' AND isRefund = 0 THEN invoiceAmount END) AS cash, "
-                       "SUM(CASE WHEN type = 'CARD' AND isRefund = 0 THEN invoiceAmount END) AS card, "
-                       "SUM(CASE WHEN type = 'PayLater' AND isRefund = 0 THEN invoiceAmount END) AS pay_later, "
-                       "SUM(CASE WHEN type = 'CASH' AND isRefund = 1 THEN invoiceAmount END) AS cash_refund, "
-                       "SUM(CASE WHEN type = 'CARD' AND isRefund = 1 THEN invoiceAmount END) AS card_refund, "
-                       "(SELECT SUM(amount) FROM OpenClose WHERE action_1 = 'WITHDRAWAL' "
-                       "  AND date(dates_1) IN (SELECT date(transactionDateTime) FROM Invoices "
-                       "    WHERE username = ? AND datetime(transactionDateTime) BETWEEN ? AND ?)) AS withdrawals "
+    const QHash<QString, qint64> takings = centsByKind(
+        invoices,
+        QStringLiteral("SELECT CASE "
+                       "  WHEN type = 'CASH' AND isRefund = 0 THEN 'cash' "
+                       "  WHEN type = 'CARD' AND isRefund = 0 THEN 'card' "
+                       "  WHEN type = 'PayLater' AND isRefund = 0 THEN 'pay_later' "
+                       "  WHEN type = 'CASH' AND isRefund = 1 THEN 'cash_refund' "
+                       "  WHEN type = 'CARD' AND isRefund = 1 THEN 'card_refund' END, invoiceAmount "
                        "FROM Invoices WHERE username = ? AND datetime(transactionDateTime) BETWEEN ? AND ?"),
-        {user, from, to, user, from, to});
-    const QVariantMap inv = invRows.value(0);
-    const double cash = number(inv, "cash");
-    const double card = number(inv, "card");
-    const double payLater = number(inv, "pay_later");
-    const double cashRefund = number(inv, "cash_refund");
-    const double cardRefund = number(inv, "card_refund");
-    const double withdrawn = summary.overall_cash_withdrawal;
+        {user, from, to});
+    const qint64 dayWithdrawals =
+        centsByKind(invoices,
+                    QStringLiteral("SELECT action_1, amount FROM OpenClose WHERE action_1 = 'WITHDRAWAL' "
+                                   "  AND date(dates_1) IN (SELECT date(transactionDateTime) FROM Invoices "
+                                   "    WHERE username = ? AND datetime(transactionDateTime) BETWEEN ? AND ?)"),
+                    {user, from, to})
+            .value(QStringLiteral("WITHDRAWAL"));
+    const qint64 cash = takings.value(QStringLiteral("cash"));
+    const qint64 card = takings.value(QStringLiteral("card"));
+    const qint64 payLater = takings.value(QStringLiteral("pay_later"));
+    const qint64 cashRefund = takings.value(QStringLiteral("cash_refund"));
+    const qint64 cardRefund = takings.value(QStringLiteral("card_refund"));
+    const qint64 withdrawn = summary.withdrawalCents;
 
     report.rows = {
-        {QStringLiteral("OPEN"), openTotal, 0.0},
+        {QStringLiteral("OPEN"), openTotal, 0},
         {QStringLiteral("CASH"), cash, cash},
         {QStringLiteral("CARD"), card, card},
         {QStringLiteral("PAY LATER"), payLater, payLater},
         {QStringLiteral("CASH REFUND"), cashRefund, cashRefund},
         {QStringLiteral("CARD REFUND"), cardRefund, cardRefund},
-        {QStringLiteral("CASH WITHDRAWAL"), withdrawn, number(inv, "withdrawals")},
-        {QStringLiteral("CLOSE"), closeTotal, 0.0},
-        {QStringLiteral("CASH IN DRAWER"), openTotal + cash - cashRefund - withdrawn, 0.0},
+        {QStringLiteral("CASH WITHDRAWAL"), withdrawn, dayWithdrawals},
+        {QStringLiteral("CLOSE"), closeTotal, 0},
+        {QStringLiteral("CASH IN DRAWER"), openTotal + cash - cashRefund - withdrawn, 0},
     };
     return report;
 }

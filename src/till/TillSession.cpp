@@ -1,6 +1,7 @@
 #include "till/TillSession.h"
 
 #include "common/Log.h"
+#include "common/Money.h"
 #include "store/OpenCloseLogRepository.h"
 #include "store/OpenCloseRepository.h"
 #include "store/SettingsRepository.h"
@@ -23,6 +24,20 @@ Json settingValue(const QVariant& value) {
     default:
         return value.toString().toStdString();
     }
+}
+
+// The till action as the cashier calls it.
+QString actionName(const QString& action) {
+    if (action == QLatin1String(TillAction::Open))
+        return QStringLiteral("opening cash");
+    if (action == QLatin1String(TillAction::Close))
+        return QStringLiteral("closing cash");
+    return QStringLiteral("withdrawal");
+}
+
+// A figure of the log document: whole cents as a number with at most two decimals (0 is exactly 0).
+Json figure(qint64 cents) {
+    return money::fromCents(cents);
 }
 
 } // namespace
@@ -58,10 +73,15 @@ OpenCloseModel TillSession::recordTillAction(const QString& action, double amoun
     row.username = username();
     row.action_1 = action;
     row.amount = amount;
-    if (action == QLatin1String(TillAction::Close))
-        repo.addClosingBalance(row);
-    else
-        repo.addOpenClose(row);
+    try {
+        if (action == QLatin1String(TillAction::Close))
+            repo.addClosingBalance(row);
+        else
+            repo.addOpenClose(row);
+    } catch (const DatabaseError& e) {
+        throw DatabaseError(QStringLiteral("The %1 was not stored: %2. Nothing was saved; try again.")
+                                .arg(actionName(action), plainWriteFailure(e.text())));
+    }
     return row;
 }
 
@@ -76,27 +96,27 @@ Json TillSession::closeOfDayDocument(const TeamSummaryReport& report, const QDat
                                {"value", settingValue(row.value(QStringLiteral("value")))}});
     }
 
-    const double cash = report.total(QStringLiteral("CASH"));
-    const double card = report.total(QStringLiteral("CARD"));
-    const double cashInDrawer = s.overall_open + s.cashin - s.cashout - s.overall_cash_withdrawal;
-    const double countedCash = s.overall_close;
+    const qint64 cash = report.totalCents(QStringLiteral("CASH"));
+    const qint64 card = report.totalCents(QStringLiteral("CARD"));
+    const qint64 cashInDrawer = s.expectedCashCents();
+    const qint64 countedCash = s.closeCents;
 
     Json param{{"company_name", std::move(company)},
                {"date", logTime(t).toStdString()},
-               {"opening_cash", s.overall_open},
-               {"cash", cash},
+               {"opening_cash", figure(s.openCents)},
+               {"cash", figure(cash)},
                {"cheque", 0.0},
-               {"card", card},
+               {"card", figure(card)},
                {"gift", 0.0},
-               {"cashrefund", report.total(QStringLiteral("CASH REFUND"))},
-               {"cardreffund", report.total(QStringLiteral("CARD REFUND"))},
+               {"cashrefund", figure(report.totalCents(QStringLiteral("CASH REFUND")))},
+               {"cardreffund", figure(report.totalCents(QStringLiteral("CARD REFUND")))},
                {"chequerefund", 0.0},
                {"creditsale", 0.0},
-               {"paidsale", cash + card},
-               {"cashindrawer", cashInDrawer},
+               {"paidsale", figure(cash + card)},
+               {"cashindrawer", figure(cashInDrawer)},
                // Over (positive) or short (negative): counted cash against what the drawer should hold.
-               {"difference", countedCash - cashInDrawer},
-               {"cashwithdrawal", countedCash},
+               {"difference", figure(countedCash - cashInDrawer)},
+               {"cashwithdrawal", figure(countedCash)},
                {"balancepaid", 0.0},
                {"username", user},
                {"api", nullptr}};

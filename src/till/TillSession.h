@@ -33,8 +33,8 @@ public:
     static std::optional<QString> amountProblem(const QString& text);
 
     // Stores one OPEN, WITHDRAWAL or CLOSE row (id one more than the last row's, ISO time, the user) and returns
-    // it. OPEN and WITHDRAWAL throw on a database failure (the dialog stays open); a failed CLOSE is only logged
-    // so that the team summary still opens.
+    // it. A row that could not be stored throws DatabaseError saying so in the cashier's words (the dialog stays
+    // open; a failed CLOSE opens no team summary and stores no log).
     OpenCloseModel recordTillAction(const QString& action, double amount);
 
     // "Close Register": builds the close-of-day log from a completed team summary and stores it unsent.
@@ -42,7 +42,8 @@ public:
     // signing out goes ahead either way.
     std::optional<OpenCloseLogModel> closeRegister(const TeamSummaryReport* report);
 
-    // The log document ("posopencloselog") for a closing at t; "api" is null.
+    // The log document ("posopencloselog") for a closing at t; "api" is null. The figures are the report's cents,
+    // written as numbers with at most two decimals.
     nlohmann::ordered_json closeOfDayDocument(const TeamSummaryReport& report, const QDateTime& t) const;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "common/FormatAmount.h"
 #include "common/Log.h"
+#include "common/Money.h"
 #include "till/TillSession.h"
 
 #include <QCloseEvent>
@@ -84,7 +85,8 @@ void TeamSummaryDialog::showReport() {
     table_->setRowCount(report_->rows.size());
     for (int r = 0; r < report_->rows.size(); ++r) {
         const TeamSummaryRow& row = report_->rows[r];
-        const QStringList cells{row.label, formatMoney(row.total), formatMoney(row.user)};
+        const QStringList cells{row.label, formatMoney(money::fromCents(row.totalCents)),
+                                formatMoney(money::fromCents(row.userCents))};
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);

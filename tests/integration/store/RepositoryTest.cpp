@@ -265,9 +265,9 @@ TEST_F(StoreTest, TillActionsLatestOfTheDay) {
     EXPECT_EQ(repo.getAllOpenClose().size(), 5);
     EXPECT_EQ(repo.getAllOpenClose().last().id, 5);
 
-    // A failing insert is logged and reported as 0.
+    // A failing closing insert is an error for the caller, not a quiet 0.
     execSql("DROP TABLE OpenClose");
-    EXPECT_EQ(repo.addClosingBalance({6, "2024-01-06T18:00:00", "ann", "close", 1}), 0);
+    EXPECT_THROW(repo.addClosingBalance({6, "2024-01-06T18:00:00", "ann", "close", 1}), DatabaseError);
 }
 
 TEST_F(StoreTest, TillLogMarksByExactTimeText) {

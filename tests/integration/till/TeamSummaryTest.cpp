@@ -31,17 +31,17 @@ TEST_F(TeamSummaryTest, SessionFiguresAndCashInDrawer) {
     EXPECT_EQ(labels, (QStringList{"OPEN", "CASH", "CARD", "PAY LATER", "CASH REFUND", "CARD REFUND", "CASH WITHDRAWAL",
                                    "CLOSE", "CASH IN DRAWER"}));
     EXPECT_EQ(r.username, QStringLiteral("alice"));
-    EXPECT_DOUBLE_EQ(row(r, "OPEN").total, 100);
-    EXPECT_DOUBLE_EQ(row(r, "CASH").total, 70);
-    EXPECT_DOUBLE_EQ(row(r, "CASH").user, 70);
-    EXPECT_DOUBLE_EQ(row(r, "CASH WITHDRAWAL").total, 30);
-    EXPECT_DOUBLE_EQ(row(r, "CASH WITHDRAWAL").user, 30);
-    EXPECT_DOUBLE_EQ(row(r, "CLOSE").total, 140);
-    EXPECT_DOUBLE_EQ(row(r, "CASH IN DRAWER").total, 140);
-    EXPECT_DOUBLE_EQ(row(r, "CASH IN DRAWER").user, 0);
-    EXPECT_DOUBLE_EQ(r.GlobaloverallOpenCloseSummary.overall_open, 100);
-    EXPECT_DOUBLE_EQ(r.GlobaloverallOpenCloseSummary.overall_close, 140);
-    EXPECT_DOUBLE_EQ(r.GlobaloverallOpenCloseSummary.cashin, 70);
+    EXPECT_EQ(row(r, "OPEN").totalCents, 10000);
+    EXPECT_EQ(row(r, "CASH").totalCents, 7000);
+    EXPECT_EQ(row(r, "CASH").userCents, 7000);
+    EXPECT_EQ(row(r, "CASH WITHDRAWAL").totalCents, 3000);
+    EXPECT_EQ(row(r, "CASH WITHDRAWAL").userCents, 3000);
+    EXPECT_EQ(row(r, "CLOSE").totalCents, 14000);
+    EXPECT_EQ(row(r, "CASH IN DRAWER").totalCents, 14000);
+    EXPECT_EQ(row(r, "CASH IN DRAWER").userCents, 0);
+    EXPECT_EQ(r.GlobaloverallOpenCloseSummary.openCents, 10000);
+    EXPECT_EQ(r.GlobaloverallOpenCloseSummary.closeCents, 14000);
+    EXPECT_EQ(r.GlobaloverallOpenCloseSummary.dayCashSalesCents, 7000);
 }
 
 TEST_F(TeamSummaryTest, OnlyTheUsersInvoicesInsideTheWindowCountByExactType) {
@@ -58,12 +58,12 @@ TEST_F(TeamSummaryTest, OnlyTheUsersInvoicesInsideTheWindowCountByExactType) {
     invoice(at(17, 0, 1), "CASH", 2000); // after the closing
 
     const TeamSummaryReport r = summary();
-    EXPECT_DOUBLE_EQ(row(r, "CASH").total, 10);
-    EXPECT_DOUBLE_EQ(row(r, "CARD").total, 40);
-    EXPECT_DOUBLE_EQ(row(r, "PAY LATER").total, 15);
-    EXPECT_DOUBLE_EQ(row(r, "CASH REFUND").total, 8);
-    EXPECT_DOUBLE_EQ(row(r, "CARD REFUND").total, 4);
-    EXPECT_DOUBLE_EQ(row(r, "CASH IN DRAWER").total, 100 + 10 - 8);
+    EXPECT_EQ(row(r, "CASH").totalCents, 1000);
+    EXPECT_EQ(row(r, "CARD").totalCents, 4000);
+    EXPECT_EQ(row(r, "PAY LATER").totalCents, 1500);
+    EXPECT_EQ(row(r, "CASH REFUND").totalCents, 800);
+    EXPECT_EQ(row(r, "CARD REFUND").totalCents, 400);
+    EXPECT_EQ(row(r, "CASH IN DRAWER").totalCents, (100 + 10 - 8) * 100);
 }
 
 TEST_F(TeamSummaryTest, LatestSessionOfTodayIsTheWindow) {
@@ -75,9 +75,35 @@ TEST_F(TeamSummaryTest, LatestSessionOfTodayIsTheWindow) {
     act("CLOSE", 122, at(10, 0));
 
     const TeamSummaryReport r = summary();
-    EXPECT_DOUBLE_EQ(row(r, "OPEN").total, 100);
-    EXPECT_DOUBLE_EQ(row(r, "CASH").total, 22);
-    EXPECT_DOUBLE_EQ(row(r, "CLOSE").total, 122);
+    EXPECT_EQ(row(r, "OPEN").totalCents, 10000);
+    EXPECT_EQ(row(r, "CASH").totalCents, 2200);
+    EXPECT_EQ(row(r, "CLOSE").totalCents, 12200);
+}
+
+// The second session of the day has no closing of its own (it was never stored): today's latest closing is the
+// first session's, and a window between it and the new opening would count the sales between the two sessions.
+TEST_F(TeamSummaryTest, AClosingOlderThanTheOpeningIsRefused) {
+    act("OPEN", 50, at(7, 0));
+    invoice(at(7, 30), "CASH", 11);
+    act("CLOSE", 61, at(8, 0));
+    invoice(at(8, 30), "CASH", 5, 0, QStringLiteral("bob"));
+    act("OPEN", 100, at(9, 0));
+    invoice(at(9, 30), "CASH", 22);
+
+    try {
+        summary();
+        FAIL() << "a summary was made from an earlier session's closing";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "This session's closing is missing: today's latest closing (08:00:00) was recorded "
+                               "before its opening (09:00:00). No figures were taken; close the till again.");
+    }
+}
+
+TEST_F(TeamSummaryTest, AClosingStampedBeforeItsOpeningIsRefused) {
+    act("OPEN", 100, at(13, 0));
+    invoice(at(12, 30), "CASH", 22);
+    act("CLOSE", 122, at(12, 0)); // the clock was put back in between
+    EXPECT_THROW(summary(), std::runtime_error);
 }
 
 TEST_F(TeamSummaryTest, OnlyOneSessionRowOfTodayFails) {
@@ -90,8 +116,8 @@ TEST_F(TeamSummaryTest, NoSessionGivesZeros) {
     const TeamSummaryReport r = summary();
     ASSERT_EQ(r.rows.size(), 9);
     for (const TeamSummaryRow& x : r.rows) {
-        EXPECT_DOUBLE_EQ(x.total, 0) << x.label.toStdString();
-        EXPECT_DOUBLE_EQ(x.user, 0) << x.label.toStdString();
+        EXPECT_EQ(x.totalCents, 0) << x.label.toStdString();
+        EXPECT_EQ(x.userCents, 0) << x.label.toStdString();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "store/OpenCloseLogRepository.h"
 #include "store/SettingsRepository.h"
+#include "support/DiskFaults.h"
 #include "support/TestDatabase.h"
 
 using Json = nlohmann::ordered_json;
@@ -48,6 +49,61 @@ TEST_F(TillSessionTest, AmountFieldValidation) {
     EXPECT_EQ(TillSession::amountProblem(QStringLiteral("12.5.0")), QStringLiteral("Please enter a valid amount"));
     EXPECT_EQ(TillSession::amountProblem(QStringLiteral("2468.50")), std::nullopt);
 }
+
+// The day's second session ends with a closing the database cannot store: the cashier is told, the till stays
+// open, and no summary is made from the first session's closing.
+struct ClosingFault {
+    testsupport::DiskFault fault;
+    const char* says;
+};
+
+void PrintTo(const ClosingFault& c, std::ostream* os) {
+    *os << testsupport::diskFaultName(c.fault);
+}
+
+class FailedClosingTest : public TillFixture, public ::testing::WithParamInterface<ClosingFault> {};
+
+TEST_P(FailedClosingTest, IsAnErrorAndNoSummaryTakesTheEarlierClosing) {
+    act("OPEN", 50, at(8, 0));
+    invoice(at(8, 30), "CASH", 11);
+    act("CLOSE", 61, at(9, 0));
+    act("OPEN", 100, at(13, 0));
+    invoice(at(14, 0), "CASH", 22.5);
+
+    auto fault = std::make_unique<testsupport::ScopedDiskFault>(GetParam().fault);
+    try {
+        act("CLOSE", 122.5, at(17, 0));
+        ADD_FAILURE() << "a closing that was not stored passed for stored";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("The closing cash was not stored: %1. Nothing was saved; try again.")
+                                .arg(QLatin1String(GetParam().says)));
+    }
+    fault->lift();
+
+    EXPECT_EQ(OpenCloseRepository(testDatabase()).getAllOpenClose().size(), 3);
+    EXPECT_TRUE(till->isTillOpen());
+    EXPECT_THROW(fetchTeamSummary(testDatabase(), *prefs, at(17, 1)), std::runtime_error);
+
+    EXPECT_TRUE(OpenCloseLogRepository(testDatabase()).getUnsentLogs().isEmpty());
+
+    // Closing again once the disk works gives this session's log.
+    act("CLOSE", 122.5, at(17, 5));
+    now = at(17, 6);
+    const TeamSummaryReport report = fetchTeamSummary(testDatabase(), *prefs, now);
+    ASSERT_TRUE(till->closeRegister(&report));
+    const auto logs = OpenCloseLogRepository(testDatabase()).getUnsentLogs();
+    ASSERT_EQ(logs.size(), 1);
+    const Json param = Json::parse(logs[0].logdata.toStdString())["param"];
+    EXPECT_EQ(param["opening_cash"], 100.0);
+    EXPECT_EQ(param["cash"], 22.5);
+    EXPECT_EQ(param["cashwithdrawal"], 122.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailedClosingTest,
+    ::testing::Values(ClosingFault{testsupport::DiskFault::FileSizeLimit, "the disk could not be written"},
+                      ClosingFault{testsupport::DiskFault::ReadOnly, "the till's data file cannot be written to"}),
+    [](const auto& info) { return std::string(testsupport::diskFaultName(info.param.fault)); });
 
 class CloseRegisterTest : public TillFixture {
 protected:

@@ -1,4 +1,5 @@
 #include "support/AwaitTask.h"
+#include "support/DiskFaults.h"
 #include "support/Screenshot.h"
 #include "support/TestSupport.h"
 
@@ -8,6 +9,7 @@
 #include "store/OpenCloseRepository.h"
 #include "store/Preferences.h"
 #include "support/TestDatabase.h"
+#include "till/TillSession.h"
 #include "ui/common/Navigator.h"
 #include "ui/common/Routes.h"
 #include "ui/common/SnackBarHost.h"
@@ -230,6 +232,45 @@ TEST_F(TillDialogsTest, ClosingShowsTheTeamSummaryAndCloseRegisterSignsOut) {
     EXPECT_DOUBLE_EQ(doc["param"]["cashindrawer"].get<double>(), 140.0);
     ASSERT_TRUE(
         waitUntil([&] { return nav.depth() == 1 && nav.top()->objectName() == QStringLiteral("signInScreen"); }));
+}
+
+// The day's second closing cannot be stored: the closing dialog stays and says so; no team summary opens, so no
+// log with another session's figures is stored. Once the disk works again the same Submit closes the session.
+TEST_F(TillDialogsTest, AClosingThatCannotBeStoredSaysSoAndOpensNoSummary) {
+    TillSession firstSession(*prefs, testDatabase(), [] { return QDateTime::currentDateTime().addSecs(-60); });
+    firstSession.recordTillAction(QString::fromLatin1(TillAction::Open), 50);
+    firstSession.recordTillAction(QString::fromLatin1(TillAction::Close), 50);
+
+    recordThroughDialog(&showOpenCloseDialog, QStringLiteral("10000"));
+    addSale(QStringLiteral("CASH"), 12.88);
+    auto run = testsupport::startTask(showClosingBalanceDialog(home(), *prefs, testDatabase()));
+    auto* closing = open<TillAmountDialog>();
+    ASSERT_NE(closing, nullptr);
+    typeAmount(closing, QStringLiteral("11288"));
+    auto fault = std::make_unique<testsupport::ScopedDiskFault>(testsupport::DiskFault::ReadOnly);
+    submit(closing);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(SnackBarHost::of(closing).currentMessage(),
+              QStringLiteral("Error: The closing cash was not stored: the till's data file cannot be written to. "
+                             "Nothing was saved; try again."));
+    EXPECT_TRUE(closing->isVisible());
+    EXPECT_FALSE(run.finished());
+    for (auto* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TeamSummaryDialog*>(w) && w->isVisible()) << "a team summary opened";
+    fault->lift();
+    EXPECT_TRUE(OpenCloseLogRepository(testDatabase()).getUnsentLogs().isEmpty());
+
+    submit(closing);
+    auto* summary = open<TeamSummaryDialog>();
+    ASSERT_NE(summary, nullptr);
+    auto* table = summary->findChild<QTableWidget*>(QStringLiteral("summaryTable"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(cell(table, 0, 1), QStringLiteral("100.00"));
+    EXPECT_EQ(cell(table, 1, 1), QStringLiteral("12.88"));
+    EXPECT_EQ(cell(table, 7, 1), QStringLiteral("112.88"));
+    QTest::keyClick(summary, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return run.finished(); }));
+    EXPECT_EQ(OpenCloseLogRepository(testDatabase()).getUnsentLogs().size(), 1);
 }
 
 TEST_F(TillDialogsTest, SummaryWithoutAClosingShowsTheErrorAndStoresNoLog) {
