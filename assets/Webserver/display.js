@@ -1,5 +1,6 @@
-// Shared by the order display pages: one web socket to the till's order display server ("/ws" on the host that
-// served the page), reconnecting after a drop, with the connection state shown in #status.
+// Shared by the order display pages: one web socket to the till's order display server, reconnecting after a drop,
+// with the connection state shown in #status. The page was opened by the paired address the till shows,
+// "/<display key>/<page>"; the socket presents the same key: "/<display key>/ws" on the host that served the page.
 "use strict";
 
 const OrderDisplay = (() => {
@@ -19,7 +20,8 @@ const OrderDisplay = (() => {
 
     function open() {
       const scheme = location.protocol === "https:" ? "wss:" : "ws:";
-      socket = new WebSocket(`${scheme}//${location.host}/ws`);
+      const key = location.pathname.split("/")[1] || "";
+      socket = new WebSocket(`${scheme}//${location.host}/${key}/ws`);
       socket.addEventListener("open", () => {
         retryMs = RETRY_MIN_MS;
         setStatus(true);

@@ -53,7 +53,7 @@ OrderDisplayPublisher::OrderDisplayPublisher(OrderServer& server, CartProvider& 
     connect(&cart_, &CartProvider::changed, cartTimer_, qOverload<>(&QTimer::start));
     connect(&cart_, &CartProvider::saleStored, this, &OrderDisplayPublisher::onSaleStored);
     connect(&server_, &OrderServer::clientConnected, this, &OrderDisplayPublisher::onClientConnected);
-    connect(&server_, &OrderServer::textMessageReceived, this, &OrderDisplayPublisher::onDisplayMessage);
+    connect(&server_, &OrderServer::orderDoneReceived, this, &OrderDisplayPublisher::onOrderDone);
 }
 
 bool OrderDisplayPublisher::enabled() const {
@@ -127,12 +127,13 @@ void OrderDisplayPublisher::onClientConnected(QWebSocket* client) {
     }
 }
 
-void OrderDisplayPublisher::onDisplayMessage(const QString& message) {
-    const Json json = Json::parse(message.toStdString(), nullptr, false);
-    if (!json.is_object() || json.value("type", "") != "order-done")
+void OrderDisplayPublisher::onOrderDone(QWebSocket* display, const QString& orderId) {
+    const std::string id = utf8(orderId);
+    const qsizetype removed =
+        openOrders_.removeIf([&](const Json& order) { return order.at("order").at("id").get<std::string>() == id; });
+    // Only an order the till published and nobody has marked done yet: anything else would let a display clear
+    // real orders off the other screens.
+    if (removed == 0)
         return;
-    const auto id = json.find("id");
-    if (id == json.end() || !id->is_string())
-        return;
-    openOrders_.removeIf([&](const Json& order) { return order.at("order").at("id") == *id; });
+    server_.broadcast(text(Json{{"type", "order-done"}, {"id", id}}), display);
 }

@@ -15,12 +15,14 @@ class QTimer;
 class QWebSocket;
 
 // Publishes the till's cart and its stored sales to the order displays, when the preference "EnableOrderDisplay"
-// is on (read at every publication, so switching it takes effect at once). With it off the till sends nothing and
-// the server only relays between displays. The messages are small JSON texts (docs/order-display.md):
+// is on (read at every publication, so switching it takes effect at once). With it off the till sends nothing.
+// The till is the only publisher; the messages are small JSON texts (docs/order-display.md):
 //   {"type":"cart", ...}         the current cart, after every change (changes within one turn of the event loop
 //                                are sent once)
 //   {"type":"order", ...}        a stored sale, as an order for the kitchen
-//   {"type":"order-done","id"}  sent by a kitchen display; the till then forgets the order
+//   {"type":"order-done","id"}  sent by a kitchen display for an order the till published and has not seen done;
+//                                the till forgets the order and passes the message to the other displays. Any other
+//                                order-done is dropped.
 // A display that connects gets the current cart and the orders not yet marked done.
 class OrderDisplayPublisher : public QObject {
     Q_OBJECT
@@ -43,7 +45,7 @@ private:
     void publishCart();
     void onSaleStored(const InvoiceModel& invoice, const QList<ProductModel>& lines);
     void onClientConnected(QWebSocket* client);
-    void onDisplayMessage(const QString& message);
+    void onOrderDone(QWebSocket* display, const QString& orderId);
 
     OrderServer& server_;
     CartProvider& cart_;

@@ -2,6 +2,7 @@
 
 #include "common/AppPaths.h"
 #include "common/Log.h"
+#include "maintenance/DisplayPairing.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,9 +11,13 @@
 #include <QFileInfo>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QNetworkInterface>
 #include <QTcpServer>
+#include <QTimer>
 #include <QWebSocket>
 
+#include <algorithm>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 namespace {
@@ -66,17 +71,75 @@ void logRequest(QHttpServerRequest::Method method, const QString& path, int stat
 
 } // namespace
 
-OrderServer::OrderServer(QString staticFolder, QObject* parent)
-    : QAbstractHttpServer(parent), root_(std::move(staticFolder)) {
+// Accepts the server's connections: at most maxConnections at once (the ones over it are closed at once), and each
+// one closed when it stays silent for the request time-out before it becomes a display (handleRequest then stops
+// the timer; the display's own idle rule takes over).
+class OrderServer::Listener : public QTcpServer {
+public:
+    explicit Listener(QObject* parent) : QTcpServer(parent) {}
+    std::chrono::milliseconds requestTimeout = defaultRequestTimeout;
+
+    static void stopRequestTimer(QTcpSocket* socket) { delete socket->findChild<QTimer*>(timerName()); }
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        auto* socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        if (open_ >= maxConnections) {
+            if (!refusing_)
+                diagnostic(QStringLiteral("Order display server: connections over %1 are closed").arg(maxConnections));
+            refusing_ = true;
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        refusing_ = false;
+        ++open_;
+        // Counted out once, whatever closes it. (The HTTP server deletes a page connection when it closes; a
+        // display's goes with its web socket, see drop().)
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            if (socket->property(countedOut).toBool())
+                return;
+            socket->setProperty(countedOut, true);
+            --open_;
+        });
+        auto* timer = new QTimer(socket);
+        timer->setObjectName(timerName());
+        timer->setSingleShot(true);
+        timer->setInterval(requestTimeout);
+        connect(timer, &QTimer::timeout, socket, &QTcpSocket::abort);
+        connect(socket, &QTcpSocket::readyRead, timer, qOverload<>(&QTimer::start));
+        timer->start();
+        addPendingConnection(socket);
+    }
+
+private:
+    static QString timerName() { return QStringLiteral("requestTimer"); }
+    static constexpr const char* countedOut = "quillmartCountedOut";
+    int open_ = 0;
+    bool refusing_ = false;
+};
+
+OrderServer::OrderServer(QString staticFolder, QString displayKey, QObject* parent)
+    : QAbstractHttpServer(parent), root_(std::move(staticFolder)), key_(std::move(displayKey)),
+      heartbeat_(new QTimer(this)) {
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this, &OrderServer::acceptWebSockets);
+    connect(heartbeat_, &QTimer::timeout, this, &OrderServer::checkIdle);
+    setIdleTimeout(defaultIdleTimeout);
 }
 
 OrderServer::~OrderServer() {
     const QList<QWebSocket*> open = clients_;
     clients_.clear();
+    state_.clear();
+    // Before the listener and the connections it holds.
     for (QWebSocket* client : open) {
         client->disconnect(this);
         client->abort();
+        delete client;
     }
 }
 
@@ -84,23 +147,87 @@ QString OrderServer::defaultStaticFolder() {
     return QDir(assetsDir()).filePath(QStringLiteral("Webserver"));
 }
 
+void OrderServer::setRequestTimeout(std::chrono::milliseconds timeout) {
+    requestTimeout_ = timeout;
+    if (listener_)
+        listener_->requestTimeout = timeout;
+}
+
+void OrderServer::setIdleTimeout(std::chrono::milliseconds timeout) {
+    idleTimeout_ = timeout;
+    heartbeat_->start(std::max<std::chrono::milliseconds>(timeout / 3, std::chrono::milliseconds(10)));
+}
+
+namespace {
+QString hostText(const QHostAddress& address) {
+    return address == QHostAddress::AnyIPv4 ? QStringLiteral("0.0.0.0") : address.toString();
+}
+} // namespace
+
 bool OrderServer::startWebServer(const QHostAddress& address, quint16 port) {
     if (!QFileInfo(root_).isDir())
         throw std::runtime_error("Order display folder not found: " + root_.toStdString());
     root_ = QFileInfo(root_).canonicalFilePath();
 
-    auto* listener = new QTcpServer(this);
+    auto* listener = new Listener(this);
     if (!listener->listen(address, port)) {
-        diagnostic(QStringLiteral("Error starting server: ") + listener->errorString());
+        lastError_ = listener->errorString();
+        diagnostic(QStringLiteral("Error starting server: ") + lastError_);
         delete listener;
         return false;
     }
+    listener->requestTimeout = requestTimeout_;
     bind(listener);
+    listener_ = listener;
+    address_ = address;
     port_ = listener->serverPort();
-    const QString host = address == QHostAddress::AnyIPv4 ? QStringLiteral("0.0.0.0") : address.toString();
-    diagnostic(QStringLiteral("Server running on http://") + host + QLatin1Char(':') + QString::number(port_));
+    diagnostic(QStringLiteral("Server running on http://") + hostText(address_) + QLatin1Char(':') +
+               QString::number(port_));
     diagnostic(QStringLiteral("Server running on http://localhost:") + QString::number(port_));
     return true;
+}
+
+bool OrderServer::listenOn(const QHostAddress& address) {
+    if (!listener_)
+        return false;
+    if (address == address_)
+        return true;
+    // The same listener is closed and opened again: the connections it accepted (their sockets are its children)
+    // stay open.
+    listener_->close();
+    if (!listener_->listen(address, port_)) {
+        lastError_ = listener_->errorString();
+        diagnostic(QStringLiteral("Error starting server: ") + lastError_);
+        if (!listener_->listen(address_, port_))
+            diagnostic(QStringLiteral("Order displays: could not listen on ") + hostText(address_) +
+                       QStringLiteral(" again: ") + listener_->errorString());
+        return false;
+    }
+    address_ = address;
+    diagnostic(QStringLiteral("Server running on http://") + hostText(address_) + QLatin1Char(':') +
+               QString::number(port_));
+    if (address.isLoopback()) {
+        const QList<QWebSocket*> open = clients_;
+        for (QWebSocket* client : open)
+            if (!client->peerAddress().isLoopback())
+                drop(client, QStringLiteral("displays switched off"));
+    }
+    return true;
+}
+
+bool OrderServer::isOwnOrigin(const QString& origin, quint16 port) {
+    const QUrl url(origin, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("http") || url.port() != int(port) || !url.path().isEmpty() ||
+        url.hasQuery() || !url.userInfo().isEmpty())
+        return false;
+    const QString host = url.host();
+    if (host == QLatin1String("localhost"))
+        return true;
+    const QHostAddress address(host);
+    if (address.isNull())
+        return false;
+    const QList<QHostAddress> own = QNetworkInterface::allAddresses();
+    return std::any_of(own.begin(), own.end(), [&](const QHostAddress& a) { return a.isEqual(address); });
 }
 
 std::optional<QString> OrderServer::resolveStaticPath(const QString& root, const QString& urlPath) {
@@ -133,38 +260,157 @@ std::optional<QString> OrderServer::resolveStaticPath(const QString& root, const
 }
 
 namespace {
+
 bool isWebSocketUpgrade(const QHttpServerRequest& request) {
     return request.value(QByteArrayLiteral("upgrade")).compare(QByteArrayLiteral("websocket"), Qt::CaseInsensitive) ==
            0;
 }
+
+// A request path as the log shows it: the first segment (the display key, or a guess at it) is never written.
+QString loggablePath(const QString& path) {
+    const qsizetype slash = path.indexOf(QLatin1Char('/'), 1);
+    const QString rest = slash < 0 ? QString() : path.mid(slash);
+    return QStringLiteral("/*") + rest.left(200);
+}
+
+// What a display sent, read without building a document: the top-level "type" and "id" when they are strings.
+// Nesting deeper than a display message needs stops the reading.
+class DisplayMessageReader : public nlohmann::json_sax<nlohmann::json> {
+public:
+    bool isObject = false;
+    std::optional<std::string> type, id;
+
+    bool null() override { return scalar(); }
+    bool boolean(bool) override { return scalar(); }
+    bool number_integer(number_integer_t) override { return scalar(); }
+    bool number_unsigned(number_unsigned_t) override { return scalar(); }
+    bool number_float(number_float_t, const string_t&) override { return scalar(); }
+    bool binary(binary_t&) override { return scalar(); }
+    bool string(string_t& value) override {
+        if (depth_ == 1 && key_ == "type")
+            type = value;
+        else if (depth_ == 1 && key_ == "id")
+            id = value;
+        return scalar();
+    }
+    bool start_object(std::size_t) override {
+        if (depth_ == 0)
+            isObject = true;
+        return ++depth_ <= maxDepth;
+    }
+    bool key(string_t& value) override {
+        key_ = value;
+        return true;
+    }
+    bool end_object() override {
+        --depth_;
+        return true;
+    }
+    bool start_array(std::size_t) override { return depth_ > 0 && ++depth_ <= maxDepth; }
+    bool end_array() override {
+        --depth_;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        isObject = false;
+        return false;
+    }
+
+private:
+    static constexpr int maxDepth = 8;
+    bool scalar() { return depth_ > 0; }
+    int depth_ = 0;
+    std::string key_;
+};
+
+// A display's text as the log may show it: printable ASCII, everything else escaped, at most 40 characters.
+QString escapedForLog(const std::string& text) {
+    QString out;
+    for (const unsigned char c : text.substr(0, 40)) {
+        if (c == '"' || c == '\\')
+            out += QLatin1Char('\\') + QLatin1Char(char(c));
+        else if (c >= 0x20 && c < 0x7f)
+            out += QLatin1Char(char(c));
+        else
+            out += QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+    }
+    if (text.size() > 40)
+        out += QStringLiteral("...");
+    return out;
+}
+
 } // namespace
+
+std::optional<QString> OrderServer::pairedPath(const QString& path) const {
+    if (!path.startsWith(QLatin1Char('/')))
+        return std::nullopt;
+    const qsizetype slash = path.indexOf(QLatin1Char('/'), 1);
+    const QString presented = path.mid(1, slash < 0 ? -1 : slash - 1);
+    if (!displaypairing::matches(presented, key_))
+        return std::nullopt;
+    return slash < 0 ? QString() : path.mid(slash);
+}
 
 bool OrderServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
     QElapsedTimer timer;
     timer.start();
     const QString path = request.url().path(QUrl::FullyEncoded);
-    // A web-socket handshake on "/ws" is accepted by answering nothing here: the server's own web-socket handler
-    // then takes the connection over. On any other path it is declined, and the connection is closed.
-    if (isWebSocketUpgrade(request)) {
-        const bool accepted = path == QLatin1String("/ws");
-        logRequest(request.method(), path, accepted ? 101 : 404, timer.nsecsElapsed() / 1000);
-        return accepted;
-    }
-    QHttpServerResponder responder = makeResponder(request, socket);
-    const QHttpServerResponder::HeaderList common{{"Cache-Control", "no-cache"}, {"X-Content-Type-Options", "nosniff"}};
+    const QString logged = loggablePath(path);
+    const std::optional<QString> rest = pairedPath(path);
+    const auto refuse = [&](QHttpServerResponder::StatusCode status, const QByteArray& body) {
+        makeResponder(request, socket).write(body, "text/plain; charset=utf-8", status);
+        logRequest(request.method(), logged, int(status), timer.nsecsElapsed() / 1000);
+    };
+    const QByteArray notPaired = "This display is not paired with the till. Open the address shown on the till's "
+                                 "Order Displays screen (or scan its QR code).\n";
 
-    const auto method = request.method();
-    if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Head) {
-        responder.write(QByteArrayLiteral("Method not allowed"), "text/plain",
-                        QHttpServerResponder::StatusCode::MethodNotAllowed);
-        logRequest(method, path, 405, timer.nsecsElapsed() / 1000);
+    // A web-socket handshake is accepted by answering nothing here: the server's own web-socket handler then takes
+    // the connection over. A refused one gets its answer here and the connection is closed.
+    if (isWebSocketUpgrade(request)) {
+        const QString origin = QString::fromUtf8(request.value(QByteArrayLiteral("origin")));
+        if (!rest) {
+            refuse(QHttpServerResponder::StatusCode::Forbidden, notPaired);
+        } else if (*rest != QLatin1String("/ws")) {
+            refuse(QHttpServerResponder::StatusCode::NotFound, "Not a websocket path\n");
+        } else if (!origin.isEmpty() && !isOwnOrigin(origin, port_)) {
+            refuse(QHttpServerResponder::StatusCode::Forbidden, "Only the till's own pages may connect\n");
+        } else if (clients_.size() >= maxClients) {
+            refuse(QHttpServerResponder::StatusCode::ServiceUnavailable, "Too many displays\n");
+        } else {
+            upgrading_.removeAll(nullptr);
+            upgrading_.append(socket);
+            Listener::stopRequestTimer(socket);
+            logRequest(request.method(), logged, 101, timer.nsecsElapsed() / 1000);
+            return true;
+        }
+        return false;
+    }
+    if (!rest) {
+        refuse(QHttpServerResponder::StatusCode::Forbidden, notPaired);
         return true;
     }
-    const std::optional<QString> file = resolveStaticPath(root_, path);
+    const auto method = request.method();
+    if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Head) {
+        refuse(QHttpServerResponder::StatusCode::MethodNotAllowed, "Method not allowed\n");
+        return true;
+    }
+    QHttpServerResponder responder = makeResponder(request, socket);
+    const QHttpServerResponder::HeaderList common{
+        {"Cache-Control", "no-cache"}, {"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}};
+    if (rest->isEmpty()) {
+        // "/<key>" without the slash: the pages' relative links need it.
+        responder.writeStatusLine(QHttpServerResponder::StatusCode::MovedPermanently);
+        responder.writeHeaders(common);
+        responder.writeHeader("Location", path.toUtf8() + '/');
+        responder.writeHeader("Content-Length", "0");
+        responder.writeBody(QByteArray());
+        logRequest(method, logged, 301, timer.nsecsElapsed() / 1000);
+        return true;
+    }
+    const std::optional<QString> file = resolveStaticPath(root_, *rest);
     QFile content(file.value_or(QString()));
     if (!file || !content.open(QIODevice::ReadOnly)) {
-        responder.write(QByteArrayLiteral("Not found"), "text/plain", QHttpServerResponder::StatusCode::NotFound);
-        logRequest(method, path, 404, timer.nsecsElapsed() / 1000);
+        refuse(QHttpServerResponder::StatusCode::NotFound, "Not found\n");
         return true;
     }
     const QByteArray body = method == QHttpServerRequest::Method::Head ? QByteArray() : content.readAll();
@@ -175,7 +421,7 @@ bool OrderServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* s
         "Content-Length",
         QByteArray::number(method == QHttpServerRequest::Method::Head ? content.size() : body.size()));
     responder.writeBody(body);
-    logRequest(method, path, 200, timer.nsecsElapsed() / 1000);
+    logRequest(method, logged, 200, timer.nsecsElapsed() / 1000);
     return true;
 }
 
@@ -188,67 +434,161 @@ void OrderServer::acceptWebSockets() {
     while (hasPendingWebSocketConnections()) {
         QWebSocket* client = nextPendingWebSocketConnection().release();
         client->setParent(this);
-        if (client->requestUrl().path() != QLatin1String("/ws")) {
-            diagnostic(QStringLiteral("WebSocket refused on ") + client->requestUrl().path());
-            client->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Not a websocket path"));
+        // The handshake was judged in handleRequest; judged again here, where the connection is known for sure.
+        const std::optional<QString> rest = pairedPath(client->requestUrl().path(QUrl::FullyEncoded));
+        const QString origin = client->origin();
+        QString refusal;
+        if (!rest || *rest != QLatin1String("/ws") || (!origin.isEmpty() && !isOwnOrigin(origin, port_)))
+            refusal = QStringLiteral("not paired");
+        else if (clients_.size() >= maxClients)
+            refusal = QStringLiteral("too many displays");
+        if (!refusal.isEmpty()) {
+            diagnostic(QStringLiteral("WebSocket refused: ") + refusal);
+            client->close(QWebSocketProtocol::CloseCodePolicyViolated, refusal);
             client->deleteLater();
             continue;
         }
+        Client state;
+        state.number = nextClientNumber_++;
+        for (const QPointer<QTcpSocket>& tcp : upgrading_)
+            if (tcp && tcp->peerPort() == client->peerPort() && tcp->peerAddress() == client->peerAddress())
+                state.tcp = tcp;
+        upgrading_.removeAll(state.tcp);
+        upgrading_.removeAll(nullptr);
+        state.lastHeard.start();
         client->setMaxAllowedIncomingMessageSize(maxMessageSize);
         client->setMaxAllowedIncomingFrameSize(maxMessageSize);
-        diagnostic(QStringLiteral("WebSocket connection established with protocol: ") + client->subprotocol());
+        diagnostic(QStringLiteral("WebSocket connection established with protocol: ") +
+                   escapedForLog(client->subprotocol().toStdString()) +
+                   QStringLiteral(" (display %1 from %2)").arg(state.number).arg(client->peerAddress().toString()));
+        state_.insert(client, state);
         clients_.append(client);
-        connect(client, &QWebSocket::textMessageReceived, this, [this, client](const QString& message) {
-            diagnostic(QStringLiteral("Received message: ") + message);
-            relay(client, &message, nullptr);
-            emit textMessageReceived(message);
-        });
-        connect(client, &QWebSocket::binaryMessageReceived, this, [this, client](const QByteArray& message) {
-            diagnostic(QStringLiteral("Received message: ") + QString::fromUtf8(message.toHex()));
-            relay(client, nullptr, &message);
+        connect(client, &QWebSocket::textMessageReceived, this,
+                [this, client](const QString& message) { onTextMessage(client, message); });
+        connect(client, &QWebSocket::binaryMessageReceived, this,
+                [this, client](const QByteArray& message) { onBinaryMessage(client, message); });
+        connect(client, &QWebSocket::pong, this, [this, client] {
+            if (state_.contains(client))
+                state_[client].lastHeard.restart();
         });
         connect(client, &QWebSocket::disconnected, this, [this, client] {
-            if (clients_.contains(client))
-                diagnostic(QStringLiteral("WebSocket connection closed"));
-            drop(client);
+            if (state_.contains(client)) {
+                const Client& s = state_[client];
+                diagnostic(QStringLiteral("WebSocket connection closed (display %1: %2 messages, %3 refused)")
+                               .arg(s.number)
+                               .arg(s.messages)
+                               .arg(s.refused));
+            }
+            drop(client, QString());
         });
         connect(client, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
                 [this, client](QAbstractSocket::SocketError) {
-                    if (clients_.contains(client))
-                        diagnostic(QStringLiteral("WebSocket error: ") + client->errorString());
-                    drop(client);
+                    if (state_.contains(client))
+                        diagnostic(QStringLiteral("WebSocket error: ") + client->errorString() +
+                                   QStringLiteral(" (display %1)").arg(state_[client].number));
+                    drop(client, QString());
                 });
         emit clientConnected(client);
     }
 }
 
-void OrderServer::relay(QWebSocket* sender, const QString* text, const QByteArray* binary) {
-    // A copy: a send may fail and drop a client while the list is walked.
-    const QList<QWebSocket*> receivers = clients_;
-    for (QWebSocket* client : receivers) {
-        if (client == sender)
+OrderServer::Client* OrderServer::heardFrom(QWebSocket* client) {
+    const auto it = state_.find(client);
+    if (it == state_.end())
+        return nullptr;
+    it->lastHeard.restart();
+    ++it->messages;
+    return &*it;
+}
+
+void OrderServer::onTextMessage(QWebSocket* client, const QString& message) {
+    Client* heard = heardFrom(client);
+    if (!heard)
+        return;
+    Client& state = *heard;
+    const QByteArray utf8 = message.toUtf8();
+    DisplayMessageReader reader;
+    const bool whole = nlohmann::json::sax_parse(utf8.constData(), utf8.constData() + utf8.size(), &reader);
+    if (!whole || !reader.isObject || !reader.type) {
+        ++state.refused;
+        logMessageOnce(client, QStringLiteral("not a display message"), QString(), utf8.size(), false);
+        return;
+    }
+    const std::string& type = *reader.type;
+    const bool orderDone = type == "order-done" && reader.id.has_value();
+    const QString kind = type == "order-done" || type == "cart" || type == "order" ? QString::fromStdString(type)
+                                                                                   : QStringLiteral("other");
+    if (!orderDone)
+        ++state.refused;
+    logMessageOnce(client, kind, QLatin1Char('"') + escapedForLog(type) + QLatin1Char('"'), utf8.size(), orderDone);
+    if (orderDone)
+        emit orderDoneReceived(client, QString::fromStdString(*reader.id));
+}
+
+void OrderServer::onBinaryMessage(QWebSocket* client, const QByteArray& message) {
+    Client* state = heardFrom(client);
+    if (!state)
+        return;
+    ++state->refused;
+    logMessageOnce(client, QStringLiteral("binary"), QString(), message.size(), false);
+}
+
+// One line per kind of message and display: a display sending the same kind again and again writes nothing more.
+void OrderServer::logMessageOnce(QWebSocket* client, const QString& kind, const QString& type, qint64 size,
+                                 bool passed) {
+    Client& state = state_[client];
+    if (state.loggedKinds.contains(kind))
+        return;
+    state.loggedKinds.insert(kind);
+    const QString what = type.isEmpty() ? kind : type;
+    diagnostic(QStringLiteral("Order display %1: %2 %3 message, %4 bytes%5")
+                   .arg(state.number)
+                   .arg(passed ? QStringLiteral("received") : QStringLiteral("refused"))
+                   .arg(what)
+                   .arg(size)
+                   .arg(passed ? QString() : QStringLiteral(" (a display may send only order-done)")));
+}
+
+void OrderServer::checkIdle() {
+    const QList<QWebSocket*> open = clients_;
+    for (QWebSocket* client : open) {
+        if (!state_.contains(client))
             continue;
-        if (text)
-            client->sendTextMessage(*text);
+        if (state_[client].lastHeard.elapsed() > idleTimeout_.count())
+            drop(client, QStringLiteral("no answer for %1 s").arg(double(idleTimeout_.count()) / 1000.0));
         else
-            client->sendBinaryMessage(*binary);
+            client->ping();
     }
 }
 
-void OrderServer::broadcast(const QString& message) {
+void OrderServer::broadcast(const QString& message, QWebSocket* except) {
+    // A copy: a send may drop a client while the list is walked.
     const QList<QWebSocket*> receivers = clients_;
     for (QWebSocket* client : receivers)
-        client->sendTextMessage(message);
+        if (client != except)
+            sendTo(client, message);
 }
 
 void OrderServer::sendTo(QWebSocket* client, const QString& message) {
-    if (clients_.contains(client))
-        client->sendTextMessage(message);
+    if (!state_.contains(client))
+        return;
+    client->sendTextMessage(message);
+    const QPointer<QTcpSocket> tcp = state_[client].tcp;
+    if (tcp && tcp->bytesToWrite() > maxUnsentBytes)
+        drop(client,
+             QStringLiteral("%1 bytes wait to be written (the display does not read)").arg(tcp->bytesToWrite()));
 }
 
-void OrderServer::drop(QWebSocket* client) {
+void OrderServer::drop(QWebSocket* client, const QString& why) {
     if (!clients_.removeOne(client))
         return;
+    const Client state = state_.take(client);
+    if (!why.isEmpty())
+        diagnostic(QStringLiteral("Order display %1 dropped: ").arg(state.number) + why);
     client->disconnect(this);
+    client->abort();
+    // The connection under it goes after it (unless it went with it).
+    if (state.tcp)
+        connect(client, &QObject::destroyed, state.tcp, &QObject::deleteLater);
     client->deleteLater();
 }

@@ -14,6 +14,7 @@
 #include "ui/common/Routes.h"
 #include "ui/common/Theme.h"
 #include "ui/customers/CustomerPage.h"
+#include "ui/displays/OrderDisplaysScreen.h"
 #include "ui/printing/PrintReceiptScreen.h"
 #include "ui/printing/PrinterSettingsScreen.h"
 #include "ui/refunds/RefundPage.h"
@@ -49,7 +50,7 @@ void MainWindow::showWhenReady() {
     showMaximized();
 }
 
-void installRoutes(Navigator& navigator, AppContext& ctx) {
+void installRoutes(Navigator& navigator, AppContext& ctx, OrderDisplays* displays) {
     navigator.setRoute(QString::fromLatin1(Routes::splash), [] { return new SplashScreen; });
     navigator.setRoute(QString::fromLatin1(Routes::signIn), [&ctx] {
         auto* page = new SignInPage(ctx);
@@ -85,21 +86,25 @@ void installRoutes(Navigator& navigator, AppContext& ctx) {
                        [&ctx] { return new RefundPage(ctx, ctx.cart(), &ctx.paymentPrinting()); });
     navigator.setRoute(QString::fromLatin1(Routes::printReceipt),
                        [&ctx] { return new PrintReceiptScreen(ctx.printerProvider(), ctx.testPrintSenders()); });
-    navigator.setRoute(QString::fromLatin1(Routes::printSettings), [&ctx] {
+    navigator.setRoute(QString::fromLatin1(Routes::printSettings), [&ctx, displays] {
         PrinterSettingsServices services(ctx.preferences(), ctx.printerProvider(), ctx.database());
         services.spooler = &ctx.spooler();
+        services.orderDisplays = displays != nullptr;
         return new PrinterSettingsScreen(services);
     });
+    if (displays)
+        navigator.setRoute(QString::fromLatin1(Routes::orderDisplays),
+                           [displays] { return new OrderDisplaysScreen(*displays); });
 }
 
-MyApp::MyApp(AppContext& ctx) : window_(std::make_unique<MainWindow>()) {
+MyApp::MyApp(AppContext& ctx, OrderDisplays* displays) : window_(std::make_unique<MainWindow>()) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         applyDarkTheme(*app);
     ctx.setPrompts(std::make_unique<DialogCashierPrompts>(ctx));
 
     Navigator& navigator = window_->navigator();
-    installRoutes(navigator, ctx);
+    installRoutes(navigator, ctx, displays);
     // Printer failures during a sale reach the cashier as the red bar of the main window.
     QWidget* window = window_.get();
     ctx.paymentPrinting().setMessenger([window](const QString& text, int) { showCustomSnackBar(window, text); });

@@ -5,6 +5,7 @@
 
 class AppContext;
 class Navigator;
+class OrderDisplays;
 
 // The main window: the navigator fills it. showWhenReady() is the window-ready action: 1500 x 820, that size
 // as the minimum, centred, shown, maximised.
@@ -19,8 +20,8 @@ private:
     Navigator* navigator_;
 };
 
-// Registers every route of the program on navigator.
-void installRoutes(Navigator& navigator, AppContext& ctx);
+// Registers every route of the program on navigator; "/order-displays" only when the run has order displays.
+void installRoutes(Navigator& navigator, AppContext& ctx, OrderDisplays* displays = nullptr);
 
 // After each upload tick of the registered BackgroundTaskService the cart recounts its unsent invoices (the
 // sales screen's app bar shows the count). Nothing happens when no upload service is registered.
@@ -32,7 +33,7 @@ class MyApp {
 public:
     static constexpr const char* title = "My App";
 
-    explicit MyApp(AppContext& ctx);
+    explicit MyApp(AppContext& ctx, OrderDisplays* displays = nullptr);
     ~MyApp();
     MainWindow& window() { return *window_; }
 

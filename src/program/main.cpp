@@ -6,8 +6,7 @@
 #include "common/Log.h"
 #include "maintenance/AppVersion.h"
 #ifdef QUILLMART_HAS_ORDER_SERVER
-#include "maintenance/OrderDisplayPublisher.h"
-#include "maintenance/OrderServer.h"
+#include "maintenance/OrderDisplays.h"
 #endif
 #include "program/MyApp.h"
 #include "store/AppConfig.h"
@@ -52,12 +51,13 @@ int run(GuardedApplication& app) {
     // The framework handler is GuardedApplication::notify; this adds the platform one for faults outside it.
     installPlatformErrorHandler();
 
-    // The order display server: a port already taken (a second till on this machine) is logged and the till goes
-    // on without it; a missing pages folder is an error entry, and the till goes on as well.
+    // The order display server, on the network only with "EnableOrderDisplay" on. A port already taken (a second
+    // till on this machine) is logged and the till goes on without it; a missing pages folder is an error entry, and
+    // the till goes on as well.
 #ifdef QUILLMART_HAS_ORDER_SERVER
-    OrderServer orderServer(OrderServer::defaultStaticFolder());
+    OrderDisplays orderDisplays(ctx.preferences());
     try {
-        orderServer.startWebServer();
+        orderDisplays.start();
     } catch (...) {
         logError(currentExceptionText(), currentStackTrace());
     }
@@ -66,10 +66,12 @@ int run(GuardedApplication& app) {
     diagnostic(QStringLiteral("before  runapp"));
     ctx.createSharedHolders();
 #ifdef QUILLMART_HAS_ORDER_SERVER
-    // With "EnableOrderDisplay" on, the cart and each stored sale go to the displays.
-    OrderDisplayPublisher orderDisplay(orderServer, ctx.cart(), ctx.preferences());
-#endif
+    // With the switch on, the cart and each stored sale go to the displays.
+    orderDisplays.publish(ctx.cart());
+    MyApp myApp(ctx, &orderDisplays);
+#else
     MyApp myApp(ctx);
+#endif
     QTimer::singleShot(0, &myApp.window(), [&myApp] { myApp.window().showWhenReady(); });
     diagnostic(QStringLiteral("after runapp "));
 

@@ -72,13 +72,19 @@ void Preferences::remove(const QString& key) {
     settings_->remove(key);
 }
 
+QStringList Preferences::keptAcrossSignOut() {
+    return {QString::fromLatin1(accountbinding::fingerprintKey), QString::fromLatin1(PrefKeys::EnableOrderDisplay),
+            QString::fromLatin1(PrefKeys::OrderDisplayKey)};
+}
+
 void Preferences::clear() {
-    // Which account the local data belongs to outlives a sign-out (see AccountBinding.h).
-    const QString bindingKey = QString::fromLatin1(accountbinding::fingerprintKey);
-    const QVariant binding = settings_->value(bindingKey);
+    QList<std::pair<QString, QVariant>> kept;
+    for (const QString& key : keptAcrossSignOut())
+        if (settings_->contains(key))
+            kept.append({key, settings_->value(key)});
     settings_->clear();
-    if (binding.isValid())
-        settings_->setValue(bindingKey, binding);
+    for (const auto& [key, value] : kept)
+        settings_->setValue(key, value);
 }
 
 void Preferences::sync() {

@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,8 @@ inline constexpr const char* totalProducts = "totalProducts";
 inline constexpr const char* check_order_print = "check_order_print";
 inline constexpr const char* checkout_order_print = "checkout_order_print";
 inline constexpr const char* EnableOrderDisplay = "EnableOrderDisplay";
+// The random key that pairs the order displays with this till (maintenance/DisplayPairing.h).
+inline constexpr const char* OrderDisplayKey = "OrderDisplayKey";
 inline constexpr const char* EnableResourceManagmen = "EnableResourceManagmen";
 inline constexpr const char* selectedWidth = "selectedWidth";
 inline constexpr const char* PrintOrderOnCheckout = "Print Order on Checkout";
@@ -96,9 +99,12 @@ public:
 
     bool contains(const QString& key) const;
     void remove(const QString& key);
-    // Removes every key (sign-out), except the record of which account the local data belongs to
-    // (accountbinding::fingerprintKey), which the next sign-in needs.
+    // Removes every key (sign-out), except what belongs to the till rather than to the signed-in account:
+    // keptAcrossSignOut().
     void clear();
+    // The record of which account the local data belongs to (accountbinding::fingerprintKey), which the next sign-in
+    // needs, and the order displays' switch and pairing key: a tablet on the counter stays paired whoever signs in.
+    static QStringList keptAcrossSignOut();
     // Writes pending changes to the file.
     void sync();
     QString path() const;

@@ -1,11 +1,12 @@
 #include "printing/preview/ReceiptRenderer.h"
 
+#include "printing/preview/QrCode.h"
+
 #include <QFont>
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
 #include <cmath>
-#include <qrencode.h>
 
 namespace receiptpreview {
 
@@ -226,25 +227,9 @@ private:
     void printQr() {
         if (!pending_.empty())
             flushLine();
-        static const QRecLevel levels[] = {QR_ECLEVEL_L, QR_ECLEVEL_M, QR_ECLEVEL_Q, QR_ECLEVEL_H};
-        QRcode* code = QRcode_encodeData(
-            int(qrData_.size()), reinterpret_cast<const unsigned char*>(qrData_.constData()), 0, levels[qrLevel_]);
-        if (!code)
+        QImage dots = qrcode::render(qrData_, qrModule_, qrLevel_);
+        if (dots.isNull())
             return;
-        const int modules = code->width;
-        QImage dots(modules * qrModule_, modules * qrModule_, QImage::Format_Mono);
-        dots.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-        dots.fill(0);
-        for (int my = 0; my < modules; ++my) {
-            for (int mx = 0; mx < modules; ++mx) {
-                if (!(code->data[my * modules + mx] & 1))
-                    continue;
-                for (int py = 0; py < qrModule_; ++py)
-                    for (int px = 0; px < qrModule_; ++px)
-                        dots.setPixel(mx * qrModule_ + px, my * qrModule_ + py, 1);
-            }
-        }
-        QRcode_free(code);
         place(Graphic::Kind::QrCode, std::move(dots), qrData_);
     }
 

@@ -5,6 +5,7 @@ namespace Routes {
 inline constexpr const char* splash = "/";
 inline constexpr const char* printSettings = "/print-settings";
 inline constexpr const char* printReceipt = "/print-receipt";
+inline constexpr const char* orderDisplays = "/order-displays";
 inline constexpr const char* customers = "/customers";
 inline constexpr const char* salesLog = "/sales-log";
 inline constexpr const char* refund = "/refund";

@@ -225,6 +225,16 @@ PrinterSettingsScreen::PrinterSettingsScreen(const PrinterSettingsServices& serv
     orderButton->setStyleSheet(QStringLiteral("QPushButton { background: #0d47a1; padding: 8px 14px; }"));
     appBarActions().addWidget(orderButton);
     connect(orderButton, &QPushButton::clicked, this, &PrinterSettingsScreen::openOrderPrinterSettings);
+    if (services_.orderDisplays) {
+        auto* displaysButton = new QPushButton(QStringLiteral("Order Displays"), this);
+        displaysButton->setObjectName(QStringLiteral("orderDisplaysButton"));
+        displaysButton->setStyleSheet(orderButton->styleSheet());
+        appBarActions().addWidget(displaysButton);
+        connect(displaysButton, &QPushButton::clicked, this, [this] {
+            if (Navigator* nav = Navigator::of(this))
+                nav->pushNamed(QString::fromLatin1(Routes::orderDisplays));
+        });
+    }
 
     auto* layout = static_cast<QVBoxLayout*>(content()->layout());
     auto* grid = new QGridLayout;

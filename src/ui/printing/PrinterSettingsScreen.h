@@ -40,6 +40,8 @@ struct PrinterSettingsServices {
     ImagePicker* imagePicker = nullptr;
     QString documentsFolder;
     std::chrono::milliseconds bluetoothScanTime{15000};
+    // The run has order displays: the app bar offers "Order Displays" (route "/order-displays").
+    bool orderDisplays = false;
 };
 
 // The common frame of both printer settings screens: an app bar with a back button and the title, the printer

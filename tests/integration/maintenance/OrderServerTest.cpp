@@ -1,9 +1,13 @@
-// The order display server over real sockets on 127.0.0.1: static pages, path escapes, the web-socket relay,
-// the message size limit, a port already taken, and the till's publisher on and off.
+// The order display server over real sockets on 127.0.0.1: paired pages and web socket, the Origin rule, what
+// displays may send, the limits (clients, unsent data, idle time-out, message size), the log, a port already taken,
+// the switch between loopback and the network, and the till's publisher on and off.
 #include "maintenance/OrderServer.h"
 #include "integration/selling/SellingFixture.h"
+#include "maintenance/DisplayPairing.h"
 #include "maintenance/OrderDisplayPublisher.h"
+#include "maintenance/OrderDisplays.h"
 #include "selling/PaymentProcess.h"
+#include "support/EventLoop.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,9 +16,14 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QWebSocket>
+#include <algorithm>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <netinet/in.h>
 #include <nlohmann/json.hpp>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,26 +48,64 @@ public:
                 return true;
         return false;
     }
+    static QStringList containing(const QString& text) { return lines().filter(text); }
 
 private:
     QtMessageHandler previous_;
 };
 
-// A display: a web socket that keeps what it receives.
+// A display: a web socket that keeps what it receives (long messages are only counted).
 struct Display {
     QWebSocket socket;
     QStringList received;
+    int count = 0;
 
-    explicit Display(quint16 port, const QString& path = QStringLiteral("/ws")) {
-        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& m) { received << m; });
-        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(port).arg(path)));
+    // path: what follows "/<key>/"; origin: the Origin header it sends (none when empty).
+    Display(quint16 port, const QString& key, const QString& origin = {}, const QString& path = QStringLiteral("ws"))
+        : socket(origin) {
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& m) {
+            ++count;
+            if (m.size() < 4096)
+                received << m;
+        });
+        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/%2/%3").arg(port).arg(key, path)));
     }
     bool connected() {
         return waitUntil([this] { return socket.state() == QAbstractSocket::ConnectedState; });
     }
+    bool refused() {
+        return waitUntil([this] { return socket.state() == QAbstractSocket::UnconnectedState; });
+    }
     bool got(const QString& message) {
         return waitUntil([&] { return received.contains(message); });
     }
+};
+
+// A client that completes the web-socket handshake and then never reads anything, nor answers pings: plain POSIX
+// socket with a small receive buffer, so what the server sends piles up on the server's side.
+class SilentClient {
+public:
+    SilentClient(quint16 port, const QString& key) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int small = 4096;
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        const QByteArray handshake = "GET /" + key.toLatin1() +
+                                     "/ws HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                                     "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+        connected_ = connected_ && ::send(fd_, handshake.constData(), size_t(handshake.size()), 0) == handshake.size();
+    }
+    ~SilentClient() { ::close(fd_); }
+    bool connected() const { return connected_; }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
 };
 
 void write(const QString& path, const QByteArray& content) {
@@ -67,16 +114,16 @@ void write(const QString& path, const QByteArray& content) {
     file.write(content);
 }
 
-// A raw request, so that the path reaches the server exactly as written. The server runs on this thread, so the
-// reply is awaited with the event loop running.
-QByteArray rawGet(quint16 port, const QByteArray& path) {
+// A raw request, so that the path and headers reach the server exactly as written. The server runs on this thread,
+// so the reply is awaited with the event loop running. A web-socket handshake's answer is complete at its blank line.
+QByteArray rawRequest(quint16 port, const QByteArray& path, const QByteArray& extraHeaders = {}) {
     QTcpSocket socket;
     QByteArray reply;
     bool closed = false;
     QObject::connect(&socket, &QTcpSocket::readyRead, [&] { reply += socket.readAll(); });
     QObject::connect(&socket, &QTcpSocket::disconnected, [&] { closed = true; });
     QObject::connect(&socket, &QTcpSocket::connected, [&] {
-        socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extraHeaders + "\r\n");
     });
     socket.connectToHost(QHostAddress::LocalHost, port);
     // Connection: close is not honoured by every server; a whole reply also ends the wait.
@@ -84,6 +131,8 @@ QByteArray rawGet(quint16 port, const QByteArray& path) {
         const int headerEnd = reply.indexOf("\r\n\r\n");
         if (closed || headerEnd < 0)
             return closed;
+        if (reply.startsWith("HTTP/1.1 101"))
+            return true;
         const int lengthAt = reply.toLower().indexOf("content-length:");
         if (lengthAt < 0)
             return false;
@@ -91,6 +140,22 @@ QByteArray rawGet(quint16 port, const QByteArray& path) {
         return reply.size() >= headerEnd + 4 + length;
     });
     return reply;
+}
+
+QByteArray rawGet(quint16 port, const QByteArray& path) {
+    return rawRequest(port, path);
+}
+
+QByteArray rawHandshake(quint16 port, const QByteArray& path, const QByteArray& origin = {}) {
+    return rawRequest(port, path,
+                      "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                      "Sec-WebSocket-Version: 13\r\n" +
+                          (origin.isEmpty() ? QByteArray() : QByteArray("Origin: " + origin + "\r\n")));
+}
+
+// A message as the pages write it: members in the order given.
+QString json(const nlohmann::ordered_json& value) {
+    return QString::fromStdString(value.dump());
 }
 
 class OrderServerTest : public SellingFixture {
@@ -102,7 +167,7 @@ protected:
         write(dir.filePath(QStringLiteral("Webserver/index.html")), "<html>displays</html>");
         write(dir.filePath(QStringLiteral("Webserver/kitchen.js")), "// kitchen");
         write(dir.filePath(QStringLiteral("secret.txt")), "till secret");
-        server = std::make_unique<OrderServer>(dir.filePath(QStringLiteral("Webserver")));
+        server = std::make_unique<OrderServer>(dir.filePath(QStringLiteral("Webserver")), key);
         ASSERT_TRUE(server->startWebServer(QHostAddress::LocalHost, 0));
         port = server->port();
     }
@@ -110,98 +175,345 @@ protected:
         server.reset();
         SellingFixture::TearDown();
     }
+    QByteArray paired(const QByteArray& rest) const { return '/' + key.toLatin1() + rest; }
+    // Connected displays, each seen by the server.
+    bool allConnected(std::initializer_list<Display*> displays) {
+        for (Display* d : displays)
+            if (!d->connected())
+                return false;
+        return waitUntil([&] { return server->clients().size() == int(displays.size()); });
+    }
 
+    const QString key = displaypairing::newKey();
     QTemporaryDir dir;
     std::unique_ptr<OrderServer> server;
     quint16 port = 0;
 };
 
-TEST_F(OrderServerTest, RootServesIndexHtml) {
+// ---- pairing
+
+TEST_F(OrderServerTest, PairedAddressServesThePages) {
     QNetworkAccessManager manager;
     std::unique_ptr<QNetworkReply> reply(
-        manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)))));
+        manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/%2/").arg(port).arg(key)))));
     ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
     EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     EXPECT_EQ(reply->header(QNetworkRequest::ContentTypeHeader).toString(), QStringLiteral("text/html; charset=utf-8"));
     EXPECT_EQ(reply->readAll(), QByteArray("<html>displays</html>"));
 
-    const QByteArray script = rawGet(port, "/kitchen.js");
+    const QByteArray script = rawGet(port, paired("/kitchen.js"));
     EXPECT_TRUE(script.startsWith("HTTP/1.1 200")) << script.constData();
     EXPECT_TRUE(script.contains("text/javascript"));
+    EXPECT_TRUE(script.contains("no-referrer"));
+    // The key without its slash leads to the chooser, whose links are relative.
+    const QByteArray bare = rawGet(port, paired(""));
+    EXPECT_TRUE(bare.startsWith("HTTP/1.1 301")) << bare.constData();
+    EXPECT_TRUE(bare.contains(QByteArray("Location: " + paired("/") + "\r\n"))) << bare.constData();
 }
 
-TEST_F(OrderServerTest, PathEscapesGet404) {
-    for (const QByteArray& path :
-         {QByteArray("/../secret.txt"), QByteArray("/%2e%2e/secret.txt"), QByteArray("/%2E%2E%2Fsecret.txt"),
-          QByteArray("/..%2fsecret.txt"), QByteArray("/..%5csecret.txt"), QByteArray("/x/../../secret.txt"),
-          QByteArray("/missing.html")}) {
-        const QByteArray reply = rawGet(port, path);
-        EXPECT_TRUE(reply.startsWith("HTTP/1.1 404")) << path.constData() << ": " << reply.constData();
-        EXPECT_FALSE(reply.contains("till secret")) << path.constData();
-    }
-}
-
-TEST_F(OrderServerTest, MessageReachesEveryOtherClientButNotItsSender) {
+TEST_F(OrderServerTest, ClientWithoutTheKeyIsRefusedOnThePagesAndTheSocket) {
     LogCapture log;
-    Display a(port), b(port), c(port);
-    ASSERT_TRUE(a.connected() && b.connected() && c.connected());
-    ASSERT_TRUE(waitUntil([&] { return server->clients().size() == 3; }));
-
-    a.socket.sendTextMessage(QStringLiteral("from a"));
-    EXPECT_TRUE(b.got(QStringLiteral("from a")));
-    EXPECT_TRUE(c.got(QStringLiteral("from a")));
-    // Messages from one connection arrive in order: once a has b's later message, a has all it will ever get.
-    b.socket.sendTextMessage(QStringLiteral("from b"));
-    EXPECT_TRUE(a.got(QStringLiteral("from b")));
-    EXPECT_EQ(a.received, QStringList{QStringLiteral("from b")});
-    EXPECT_TRUE(LogCapture::has(QStringLiteral("WebSocket connection established with protocol: ")));
-    EXPECT_TRUE(LogCapture::has(QStringLiteral("Received message: from a")));
-
-    c.socket.close();
-    ASSERT_TRUE(waitUntil([&] { return server->clients().size() == 2; }));
-    EXPECT_TRUE(LogCapture::has(QStringLiteral("WebSocket connection closed")));
-}
-
-TEST_F(OrderServerTest, MessageOver64KiBIsRefused) {
-    Display a(port), b(port);
-    ASSERT_TRUE(a.connected() && b.connected());
-    ASSERT_TRUE(waitUntil([&] { return server->clients().size() == 2; }));
-
-    const QString exactlyLimit(64 * 1024, QLatin1Char('x'));
-    a.socket.sendTextMessage(exactlyLimit);
-    EXPECT_TRUE(b.got(exactlyLimit));
-
-    a.socket.sendTextMessage(QString(64 * 1024 + 1, QLatin1Char('y')));
-    // The sender is cut off and the others never see it.
-    EXPECT_TRUE(waitUntil([&] { return a.socket.state() == QAbstractSocket::UnconnectedState; }));
-    EXPECT_TRUE(waitUntil([&] { return server->clients().size() == 1; }));
-    Display c(port);
-    ASSERT_TRUE(c.connected());
-    c.socket.sendTextMessage(QStringLiteral("after"));
-    EXPECT_TRUE(b.got(QStringLiteral("after")));
-    EXPECT_EQ(b.received.size(), 2);
-}
-
-TEST_F(OrderServerTest, OtherWebSocketPathsAreRefused) {
-    Display stray(port, QStringLiteral("/elsewhere"));
-    EXPECT_TRUE(waitUntil([&] { return stray.socket.state() == QAbstractSocket::UnconnectedState; }));
+    QString wrong = key;
+    wrong[5] = wrong[5] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    const QByteArray wrongKey = wrong.toLatin1();
+    const QList<QByteArray> unpaired{QByteArray("/"),
+                                     QByteArray("/index.html"),
+                                     QByteArray("/kitchen.js"),
+                                     QByteArray("/ws"),
+                                     QByteArray("/" + wrongKey + "/"),
+                                     QByteArray("/" + wrongKey + "/kitchen.js"),
+                                     QByteArray("/" + key.toLatin1().chopped(1) + "/"),
+                                     QByteArray("/" + key.toLower().toLatin1() + "/"),
+                                     QByteArray("/%2F" + key.toLatin1() + "/")};
+    for (const QByteArray& path : unpaired) {
+        const QByteArray reply = rawGet(port, path);
+        EXPECT_TRUE(reply.startsWith("HTTP/1.1 403")) << path.constData() << ": " << reply.constData();
+        EXPECT_FALSE(reply.contains("displays") || reply.contains("kitchen")) << path.constData();
+    }
+    // The socket: no key, a wrong key, the key on another path.
+    for (const QByteArray& path : QList<QByteArray>{"/ws", QByteArray("/" + wrongKey + "/ws"), paired("/elsewhere")}) {
+        const QByteArray reply = rawHandshake(port, path);
+        EXPECT_TRUE(reply.startsWith("HTTP/1.1 403") || reply.startsWith("HTTP/1.1 404"))
+            << path.constData() << ": " << reply.constData();
+    }
+    Display wrongOne(port, wrong), elsewhere(port, key, {}, QStringLiteral("x"));
+    EXPECT_TRUE(wrongOne.refused() && elsewhere.refused());
     EXPECT_TRUE(server->clients().isEmpty());
+    // Neither the key nor a guess at it reaches the log; the request lines are there.
+    EXPECT_TRUE(LogCapture::containing(key).isEmpty());
+    EXPECT_TRUE(LogCapture::containing(wrong).isEmpty());
+    EXPECT_FALSE(LogCapture::containing(QStringLiteral("GET /*/kitchen.js 403")).isEmpty())
+        << LogCapture::lines().join('\n').toStdString();
 }
+
+TEST_F(OrderServerTest, OnlyTheTillsOwnPagesMayOpenTheSocket) {
+    const QString self = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    for (const QString& origin :
+         {QStringLiteral("http://evil.example"), QStringLiteral("http://evil.example:%1").arg(port),
+          QStringLiteral("http://127.0.0.1:%1").arg(port + 1), QStringLiteral("https://127.0.0.1:%1").arg(port),
+          QStringLiteral("http://127.0.0.1"), QStringLiteral("null"), QStringLiteral("http://8.8.8.8:%1").arg(port)}) {
+        Display foreign(port, key, origin);
+        EXPECT_TRUE(foreign.refused()) << origin.toStdString();
+        const QByteArray reply = rawHandshake(port, paired("/ws"), origin.toLatin1());
+        EXPECT_TRUE(reply.startsWith("HTTP/1.1 403")) << origin.toStdString() << ": " << reply.constData();
+    }
+    EXPECT_TRUE(server->clients().isEmpty());
+    // The till's own pages (by address or as localhost), and a client that is no browser (no Origin).
+    Display own(port, key, self), local(port, key, QStringLiteral("http://localhost:%1").arg(port)), plain(port, key);
+    EXPECT_TRUE(allConnected({&own, &local, &plain}));
+    EXPECT_TRUE(OrderServer::isOwnOrigin(self, port));
+    EXPECT_FALSE(OrderServer::isOwnOrigin(self + QStringLiteral("/path"), port));
+}
+
+// ---- what displays may send
+
+TEST_F(OrderServerTest, DisplaysPublishNothing) {
+    Display a(port, key), b(port, key);
+    ASSERT_TRUE(allConnected({&a, &b}));
+    QStringList orderDone;
+    QObject::connect(server.get(), &OrderServer::orderDoneReceived,
+                     [&](QWebSocket*, const QString& id) { orderDone << id; });
+
+    const QString forgedCart = json({{"type", "cart"}, {"lines", nlohmann::json::array()}, {"total", "0.01"}});
+    const QString forgedOrder =
+        json({{"type", "order"}, {"order", {{"id", "F1"}, {"lines", nlohmann::json::array()}}}});
+    const QStringList forged{forgedCart,
+                             forgedOrder,
+                             json({{"type", "hello"}}),
+                             QStringLiteral("not json"),
+                             QStringLiteral("[1,2]"),
+                             json({{"type", "order-done"}}),
+                             json({{"type", "order-done"}, {"id", 7}}),
+                             QStringLiteral("{\"type\":\"order-done\",\"id\":\"x\"} trailing"),
+                             QString(QStringLiteral("{\"type\":\"order-done\",\"id\":\"y\",\"deep\":") +
+                                     QString(64, QLatin1Char('[')) + QString(64, QLatin1Char(']')) + QLatin1Char('}'))};
+    for (const QString& message : forged)
+        a.socket.sendTextMessage(message);
+    a.socket.sendBinaryMessage(forgedCart.toUtf8());
+    const QString done = json({{"type", "order-done"}, {"id", "20250307090503"}});
+    a.socket.sendTextMessage(done);
+    // The one well-formed order-done reaches the till (which alone decides whether to pass it on); nothing reaches
+    // the other display, whose next message is the till's own.
+    ASSERT_TRUE(waitUntil([&] { return orderDone.size() == 1; }));
+    EXPECT_EQ(orderDone, QStringList{QStringLiteral("20250307090503")});
+    server->broadcast(QStringLiteral("from the till"));
+    ASSERT_TRUE(b.got(QStringLiteral("from the till")));
+    EXPECT_EQ(b.received, QStringList{QStringLiteral("from the till")});
+    EXPECT_TRUE(a.got(QStringLiteral("from the till")));
+    EXPECT_EQ(a.received, QStringList{QStringLiteral("from the till")});
+    EXPECT_EQ(server->clients().size(), 2);
+}
+
+TEST_F(OrderServerTest, MessageOver64KiBClosesItsSender) {
+    Display a(port, key), b(port, key);
+    ASSERT_TRUE(allConnected({&a, &b}));
+    a.socket.sendTextMessage(QString(64 * 1024, QLatin1Char('x')));
+    a.socket.sendTextMessage(QString(64 * 1024 + 1, QLatin1Char('y')));
+    EXPECT_TRUE(a.refused());
+    EXPECT_TRUE(waitUntil([&] { return server->clients().size() == 1; }));
+    EXPECT_EQ(b.count, 0);
+}
+
+// ---- limits
+
+TEST_F(OrderServerTest, SeventeenthClientIsRefused) {
+    std::vector<std::unique_ptr<Display>> displays;
+    for (int i = 0; i < OrderServer::maxClients; ++i) {
+        displays.push_back(std::make_unique<Display>(port, key));
+        ASSERT_TRUE(displays.back()->connected()) << i;
+    }
+    ASSERT_TRUE(waitUntil([&] { return server->clients().size() == 16; }));
+    Display seventeenth(port, key);
+    EXPECT_TRUE(seventeenth.refused());
+    EXPECT_TRUE(rawHandshake(port, paired("/ws")).startsWith("HTTP/1.1 503"));
+    EXPECT_EQ(server->clients().size(), 16);
+    // A place that comes free is taken again.
+    displays.front()->socket.close();
+    ASSERT_TRUE(waitUntil([&] { return server->clients().size() == 15; }));
+    Display next(port, key);
+    EXPECT_TRUE(next.connected());
+    EXPECT_TRUE(waitUntil([&] { return server->clients().size() == 16; }));
+}
+
+TEST_F(OrderServerTest, DisplayThatDoesNotReadIsDroppedAtTheLimit) {
+    LogCapture log;
+    Display reader(port, key);
+    ASSERT_TRUE(reader.connected());
+    SilentClient silent(port, key);
+    ASSERT_TRUE(silent.connected());
+    ASSERT_TRUE(waitUntil([&] { return server->clients().size() == 2; }));
+
+    // The till publishes 32 KiB messages; the silent client's kernel buffers fill, then the server's unsent data
+    // grows until the limit drops it. The reading display keeps up and stays.
+    const QString message(32 * 1024, QLatin1Char('m'));
+    qint64 sent = 0;
+    int messages = 0;
+    while (server->clients().size() == 2 && sent < 256LL * 1024 * 1024) {
+        server->broadcast(message);
+        sent += message.size();
+        ++messages;
+        ASSERT_TRUE(waitUntil([&] { return reader.count == messages; })) << messages;
+    }
+    ASSERT_EQ(server->clients().size(), 1) << "still connected after " << sent << " bytes";
+    EXPECT_EQ(server->clients().front()->peerPort(), reader.socket.localPort());
+    EXPECT_FALSE(LogCapture::containing(QStringLiteral("does not read")).isEmpty());
+    server->broadcast(QStringLiteral("after"));
+    EXPECT_TRUE(reader.got(QStringLiteral("after")));
+}
+
+TEST_F(OrderServerTest, IdleClientTimesOutAndALiveOneStays) {
+    LogCapture log;
+    server->setIdleTimeout(std::chrono::milliseconds(600));
+    Display live(port, key); // answers the server's pings, as browsers do
+    ASSERT_TRUE(live.connected());
+    SilentClient silent(port, key);
+    ASSERT_TRUE(waitUntil([&] { return server->clients().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return server->clients().size() == 1; }, std::chrono::seconds(10)));
+    EXPECT_EQ(server->clients().front()->peerPort(), live.socket.localPort());
+    EXPECT_FALSE(LogCapture::containing(QStringLiteral("no answer for 0.6 s")).isEmpty());
+    // Several time-outs later the live display is still there.
+    QElapsedTimer timer;
+    timer.start();
+    waitUntil([&] { return timer.elapsed() > 2000; }, std::chrono::seconds(5));
+    EXPECT_EQ(server->clients().size(), 1);
+    EXPECT_EQ(live.socket.state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(OrderServerTest, SilentConnectionsAreCappedAndClosed) {
+    server->setRequestTimeout(std::chrono::milliseconds(2000));
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    const auto open = [&] {
+        return std::count_if(silent.begin(), silent.end(),
+                             [](const auto& s) { return s->state() == QAbstractSocket::ConnectedState; });
+    };
+    for (int i = 0; i < OrderServer::maxConnections; ++i) {
+        silent.push_back(std::make_unique<QTcpSocket>());
+        silent.back()->connectToHost(QHostAddress::LocalHost, port);
+    }
+    ASSERT_TRUE(waitUntil([&] { return open() == OrderServer::maxConnections; }));
+    testsupport::processPendingEvents(); // the server has taken them all
+    QTcpSocket over;
+    over.connectToHost(QHostAddress::LocalHost, port);
+    // The one over the cap is closed at once, while the others still wait for their time-out.
+    ASSERT_TRUE(waitUntil([&] { return over.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(open(), OrderServer::maxConnections);
+    ASSERT_TRUE(waitUntil([&] { return open() == 0; }));
+    // Every place came free again: many requests one after another are all served.
+    for (int i = 0; i < OrderServer::maxConnections + 16; ++i)
+        ASSERT_TRUE(rawGet(port, paired("/")).startsWith("HTTP/1.1 200")) << i;
+}
+
+TEST_F(OrderServerTest, LogGetsOneShortLinePerKindAndDisplayAndNeverThePayload) {
+    LogCapture log;
+    Display a(port, key);
+    ASSERT_TRUE(allConnected({&a}));
+    const QString secret = QStringLiteral("Ms Secret Customer");
+    const QString cart = json({{"type", "cart"}, {"lines", {{{"name", secret.toStdString()}}}}, {"total", "0.01"}});
+    for (int i = 0; i < 50; ++i) {
+        a.socket.sendTextMessage(cart);
+        a.socket.sendTextMessage(json({{"type", "order-done"}, {"id", secret.toStdString()}}));
+        a.socket.sendTextMessage(json({{"type", "odd\n\x01\"kind"}, {"note", secret.toStdString()}}));
+        a.socket.sendTextMessage(secret);
+        a.socket.sendBinaryMessage(QByteArray(64 * 1024, 'b'));
+    }
+    a.socket.close();
+    ASSERT_TRUE(waitUntil([&] { return server->clients().isEmpty(); }));
+
+    EXPECT_TRUE(LogCapture::containing(secret).isEmpty()) << LogCapture::lines().join('\n').toStdString();
+    EXPECT_TRUE(LogCapture::containing(QStringLiteral("bbbb")).isEmpty());
+    const QStringList lines = LogCapture::containing(QStringLiteral("Order display 1:"));
+    EXPECT_EQ(lines.size(), 5) << lines.join('\n').toStdString();
+    EXPECT_EQ(
+        LogCapture::containing(QStringLiteral("refused \"cart\" message, %1 bytes").arg(cart.toUtf8().size())).size(),
+        1);
+    EXPECT_EQ(LogCapture::containing(QStringLiteral("received \"order-done\" message")).size(), 1);
+    EXPECT_EQ(LogCapture::containing(QStringLiteral("refused binary message, 65536 bytes")).size(), 1);
+    // A type of its own is shown escaped: printable, on one line.
+    EXPECT_EQ(LogCapture::containing(QStringLiteral("refused \"odd\\x0a\\x01\\\"kind\" message")).size(), 1)
+        << LogCapture::lines().join('\n').toStdString();
+    for (const QString& line : LogCapture::lines()) {
+        EXPECT_LE(line.size(), 200) << line.toStdString();
+        EXPECT_FALSE(line.contains(QLatin1Char('\x01')) || line.contains(QLatin1Char('\n')));
+    }
+    EXPECT_EQ(LogCapture::containing(QStringLiteral("WebSocket connection closed (display 1: 250 messages, 200 "
+                                                    "refused)"))
+                  .size(),
+              1)
+        << LogCapture::lines().join('\n').toStdString();
+}
+
+// ---- start and switch
 
 TEST_F(OrderServerTest, SecondServerOnTheSamePortLogsAndTheFirstGoesOn) {
     LogCapture log;
-    OrderServer second(dir.filePath(QStringLiteral("Webserver")));
+    OrderServer second(dir.filePath(QStringLiteral("Webserver")), key);
     EXPECT_FALSE(second.startWebServer(QHostAddress::LocalHost, port));
     EXPECT_FALSE(second.isListening());
     EXPECT_TRUE(LogCapture::has(QStringLiteral("Error starting server: ")))
         << LogCapture::lines().join('\n').toStdString();
-    EXPECT_TRUE(rawGet(port, "/").startsWith("HTTP/1.1 200"));
+    EXPECT_TRUE(rawGet(port, paired("/")).startsWith("HTTP/1.1 200"));
 }
 
 TEST_F(OrderServerTest, MissingFolderDoesNotStart) {
-    OrderServer lost(dir.filePath(QStringLiteral("nowhere")));
+    OrderServer lost(dir.filePath(QStringLiteral("nowhere")), key);
     EXPECT_THROW(lost.startWebServer(QHostAddress::LocalHost, 0), std::runtime_error);
     EXPECT_FALSE(lost.isListening());
+}
+
+TEST_F(OrderServerTest, DisplaysOffListenOnLoopbackOnlyAndTheSwitchMovesTheServer) {
+    server.reset();
+    LogCapture log;
+    OrderDisplays displays(*prefs, dir.filePath(QStringLiteral("Webserver")), 0);
+    ASSERT_TRUE(displays.start());
+    EXPECT_EQ(displays.server().listeningAddress(), QHostAddress(QHostAddress::LocalHost));
+    EXPECT_TRUE(LogCapture::has(QStringLiteral("Server running on http://127.0.0.1:")));
+    const quint16 displaysPort = displays.server().port();
+    // The key is the till's: made once, the same in the addresses, kept in the preferences.
+    const QString tillKey = prefs->getString(PrefKeys::OrderDisplayKey).value_or(QString());
+    EXPECT_TRUE(displaypairing::isWellFormed(tillKey));
+    EXPECT_EQ(displays.kitchenPage().path(), QLatin1Char('/') + tillKey + QStringLiteral("/kitchen.html"));
+    EXPECT_EQ(displays.customerPage().port(), displaysPort);
+    EXPECT_EQ(displays.kitchenPage().host(), OrderDisplays::networkAddress());
+
+    // Reached from elsewhere only while on; a display connected from elsewhere is closed when switched off.
+    const QHostAddress lan(OrderDisplays::networkAddress());
+    const auto reachable = [&] {
+        QTcpSocket probe;
+        probe.connectToHost(lan, displaysPort);
+        return probe.waitForConnected(3000);
+    };
+    const bool hasNetwork = !lan.isLoopback();
+    if (hasNetwork) {
+        EXPECT_FALSE(reachable());
+    }
+    EXPECT_FALSE(displays.setEnabled(true));
+    EXPECT_EQ(prefs->getBool(PrefKeys::EnableOrderDisplay), true);
+    EXPECT_EQ(displays.server().listeningAddress(), QHostAddress(QHostAddress::AnyIPv4));
+    if (hasNetwork) {
+        EXPECT_TRUE(reachable());
+        QWebSocket fromLan;
+        fromLan.open(QUrl(QStringLiteral("ws://%1:%2/%3/ws").arg(lan.toString()).arg(displaysPort).arg(tillKey)));
+        ASSERT_TRUE(waitUntil([&] { return displays.server().clients().size() == 1; }));
+        EXPECT_FALSE(displays.setEnabled(false));
+        EXPECT_TRUE(waitUntil([&] { return fromLan.state() == QAbstractSocket::UnconnectedState; }));
+        EXPECT_FALSE(reachable());
+    } else {
+        EXPECT_FALSE(displays.setEnabled(false));
+    }
+    EXPECT_EQ(prefs->getBool(PrefKeys::EnableOrderDisplay), false);
+    EXPECT_EQ(displays.server().listeningAddress(), QHostAddress(QHostAddress::LocalHost));
+    EXPECT_TRUE(rawGet(displaysPort, '/' + tillKey.toLatin1() + "/").startsWith("HTTP/1.1 200"));
+}
+
+TEST_F(OrderServerTest, SwitchingOnWithoutAServerSaysSoAndStoresNothing) {
+    LogCapture log;
+    OrderDisplays second(*prefs, dir.filePath(QStringLiteral("Webserver")), port); // the port is taken
+    EXPECT_FALSE(second.start());
+    const std::optional<QString> failure = second.setEnabled(true);
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->contains(QStringLiteral("not running"))) << failure->toStdString();
+    EXPECT_FALSE(prefs->getBool(PrefKeys::EnableOrderDisplay).value_or(false));
+    EXPECT_FALSE(second.setEnabled(false));
 }
 
 // ---- the till's publisher
@@ -214,7 +526,7 @@ TEST_F(OrderServerTest, PublisherSendsTheCartAndStoredSalesWhenEnabled) {
     storeProducts({product(QStringLiteral("A1"), 2.50, 10), product(QStringLiteral("B2"), 1.25)});
     prefs->setBool(PrefKeys::EnableOrderDisplay, true);
     OrderDisplayPublisher publisher(*server, *cart, *prefs);
-    Display kitchen(port);
+    Display kitchen(port, key);
     ASSERT_TRUE(kitchen.connected());
     // A new display is sent the current (empty) cart.
     ASSERT_TRUE(waitUntil([&] { return !kitchen.received.isEmpty(); }));
@@ -259,30 +571,39 @@ TEST_F(OrderServerTest, PublisherSendsTheCartAndStoredSalesWhenEnabled) {
         return last["type"] == "cart" && last["lines"].empty();
     }));
 
-    // A display joining late gets the open order (marked as sent again); once a kitchen marks it done, no more.
-    Display late(port);
+    // A display joining late gets the open order (marked as sent again).
+    Display late(port, key);
     ASSERT_TRUE(waitUntil([&] { return late.received.size() == 2; }));
     EXPECT_EQ(parsed(late.received[1])["order"]["id"], order["id"]);
     EXPECT_EQ(parsed(late.received[1])["replayed"], true);
-    kitchen.socket.sendTextMessage(
-        QString::fromStdString(nlohmann::json{{"type", "order-done"}, {"id", order["id"]}}.dump()));
-    ASSERT_TRUE(late.got(QString::fromStdString(nlohmann::json{{"type", "order-done"}, {"id", order["id"]}}.dump())));
+    // An order-done for an order the till never published is dropped; for the real one, the till forgets the order
+    // and the other displays are told; a second one for the same order is dropped too.
+    const QString unknown = json({{"type", "order-done"}, {"id", "19990101000000"}});
+    const QString done = json({{"type", "order-done"}, {"id", order["id"].get<std::string>()}});
+    kitchen.socket.sendTextMessage(unknown);
+    kitchen.socket.sendTextMessage(done);
+    ASSERT_TRUE(late.got(done));
+    EXPECT_FALSE(late.received.contains(unknown));
     EXPECT_TRUE(publisher.openOrders().isEmpty());
+    late.socket.sendTextMessage(done);
+    server->broadcast(QStringLiteral("marker"));
+    ASSERT_TRUE(kitchen.got(QStringLiteral("marker")));
+    EXPECT_FALSE(kitchen.received.contains(done));
 }
 
 TEST_F(OrderServerTest, PublisherSendsNothingWhenDisabled) {
     storeProducts({product(QStringLiteral("A1"), 2.50)});
     prefs->setBool(PrefKeys::EnableOrderDisplay, false);
     OrderDisplayPublisher publisher(*server, *cart, *prefs);
-    Display display(port), other(port);
-    ASSERT_TRUE(display.connected() && other.connected());
+    Display display(port, key);
+    ASSERT_TRUE(display.connected());
     cart->addToCart(product(QStringLiteral("A1"), 2.50), 1);
     cart->selectedCustomer = customer(QStringLiteral("C7"));
     storeSale(*cart);
-    // The relay still works; a message sent after the sale arrives, and it is the only one.
-    other.socket.sendTextMessage(QStringLiteral("relay only"));
-    ASSERT_TRUE(display.got(QStringLiteral("relay only")));
-    EXPECT_EQ(display.received, QStringList{QStringLiteral("relay only")});
+    // A message the test sends after the sale arrives, and it is the only one.
+    server->broadcast(QStringLiteral("marker"));
+    ASSERT_TRUE(display.got(QStringLiteral("marker")));
+    EXPECT_EQ(display.received, QStringList{QStringLiteral("marker")});
     EXPECT_TRUE(publisher.openOrders().isEmpty());
 }
 

@@ -1,5 +1,6 @@
-// The real program: its version from the build, and the order display server at start-up. A second till on the
-// same machine cannot have port 1205; it logs that and starts anyway.
+// The real program: its version from the build, and the order display server at start-up (on loopback while the
+// displays are off, pages only at the paired address). A second till on the same machine cannot have port 1205; it
+// logs that and starts anyway.
 #include "support/EventLoop.h"
 #include "support/TestSupport.h"
 
@@ -7,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -19,6 +21,18 @@ using testsupport::waitUntil;
 QString logOf(const QString& dir) {
     QFile file(dir + QStringLiteral("/app_log.txt"));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The status of a GET of url; when bodyHas is given, the body must contain it.
+int statusOf(const QString& url, const char* bodyHas = nullptr) {
+    QNetworkAccessManager manager;
+    std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(QUrl(url))));
+    if (!waitUntil([&] { return reply->isFinished(); }))
+        return -1;
+    const QByteArray body = reply->readAll();
+    if (bodyHas && !body.contains(bodyHas))
+        return -2;
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
 struct Till {
@@ -64,15 +78,19 @@ TEST(Program, SecondTillLogsThePortErrorAndRunsOn) {
         },
         std::chrono::seconds(60)))
         << first.log().toStdString();
-    const bool firstServes = first.log().contains(QStringLiteral("Server running on http://0.0.0.0:1205"));
+    // Displays are off on a fresh till: the server listens on loopback only.
+    const bool firstServes = first.log().contains(QStringLiteral("Server running on http://127.0.0.1:1205"));
+    EXPECT_FALSE(first.log().contains(QStringLiteral("0.0.0.0"))) << first.log().toStdString();
+    // The till made its display key at start; the pages beside the program are served to its paired address only.
+    const QString key = QSettings(first.data.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat)
+                            .value(QStringLiteral("OrderDisplayKey"))
+                            .toString();
+    const QString paired = QStringLiteral("http://127.0.0.1:1205/") + key + QStringLiteral("/");
     if (firstServes) {
-        // The pages beside the program are served.
-        QNetworkAccessManager manager;
-        std::unique_ptr<QNetworkReply> reply(
-            manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:1205/")))));
-        ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
-        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
-        EXPECT_TRUE(reply->readAll().contains("kitchen.html"));
+        EXPECT_EQ(key.size(), 43);
+        EXPECT_EQ(statusOf(QStringLiteral("http://127.0.0.1:1205/")), 403);
+        EXPECT_EQ(statusOf(paired, "kitchen.html"), 200);
+        EXPECT_FALSE(first.log().contains(key));
     }
 
     Till second;
@@ -87,11 +105,7 @@ TEST(Program, SecondTillLogsThePortErrorAndRunsOn) {
     // Both tills keep running: the first still answers on the port the second could not have, once the second
     // has gone through its whole start.
     if (firstServes) {
-        QNetworkAccessManager manager;
-        std::unique_ptr<QNetworkReply> reply(
-            manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:1205/")))));
-        ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
-        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        EXPECT_EQ(statusOf(paired), 200);
     }
     testsupport::processPendingEvents();
     EXPECT_EQ(second.process.state(), QProcess::Running);

@@ -1,9 +1,10 @@
-// The display pages in a real headless browser (Debian's chromium), fed by the till's publisher through the order
-// display server: the customer display shows the cart and its total, the kitchen display shows stored sales as
-// orders, and tapping an order marks it done for the till too.
+// The display pages in a real headless browser (Debian's chromium), opened by their paired address and fed by the
+// till's publisher through the order display server: the customer display shows the cart and its total, the kitchen
+// display shows stored sales as orders, and tapping an order marks it done for the till too.
 #include "Chromium.h"
 #include "common/FormatAmount.h"
 #include "integration/selling/SellingFixture.h"
+#include "maintenance/DisplayPairing.h"
 #include "maintenance/OrderDisplayPublisher.h"
 #include "maintenance/OrderServer.h"
 #include "selling/PaymentProcess.h"
@@ -30,7 +31,7 @@ class DisplayPages : public SellingFixture {
 protected:
     void SetUp() override {
         SellingFixture::SetUp();
-        server = std::make_unique<OrderServer>(QStringLiteral(QUILLMART_SOURCE_DIR "/assets/Webserver"));
+        server = std::make_unique<OrderServer>(QStringLiteral(QUILLMART_SOURCE_DIR "/assets/Webserver"), key);
         ASSERT_TRUE(server->startWebServer(QHostAddress::LocalHost, 0));
         prefs->setBool(PrefKeys::EnableOrderDisplay, true);
         publisher = std::make_unique<OrderDisplayPublisher>(*server, *cart, *prefs);
@@ -42,10 +43,13 @@ protected:
         server.reset();
         SellingFixture::TearDown();
     }
+    // The paired address, as the till's Order Displays screen shows it.
     QUrl page(const char* name) const {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(server->port()).arg(QString::fromLatin1(name)));
+        return QUrl(
+            QStringLiteral("http://127.0.0.1:%1/%2/%3").arg(server->port()).arg(key, QString::fromLatin1(name)));
     }
 
+    const QString key = displaypairing::newKey();
     std::unique_ptr<OrderServer> server;
     std::unique_ptr<OrderDisplayPublisher> publisher;
     Chromium browser;
@@ -134,6 +138,20 @@ TEST_F(DisplayPages, ChooserLeadsToBothDisplays) {
     ASSERT_TRUE(chooser->waitFor(QStringLiteral("document.getElementById('kitchenLink')")));
     EXPECT_EQ(chooser->eval(QStringLiteral("document.getElementById('customerLink').getAttribute('href')")),
               "customer.html");
+    // Its links stay on the paired address, and the display they lead to connects.
+    chooser->eval(QStringLiteral("document.getElementById('kitchenLink').click()"));
+    EXPECT_TRUE(chooser->waitFor(QStringLiteral("document.getElementById('status') && "
+                                                "document.getElementById('status').textContent === 'Connected'")));
+    EXPECT_EQ(server->clients().size(), 1);
+}
+
+TEST_F(DisplayPages, PageWithoutTheKeyIsNotShown) {
+    auto stranger = browser.open(QUrl(QStringLiteral("http://127.0.0.1:%1/kitchen.html").arg(server->port())));
+    ASSERT_TRUE(stranger);
+    EXPECT_TRUE(stranger->waitFor(QStringLiteral("document.body && document.body.innerText.includes('not paired')")))
+        << stranger->eval(QStringLiteral("document.documentElement.outerHTML")).dump();
+    EXPECT_EQ(stranger->eval(QStringLiteral("document.getElementById('orders') === null")), true);
+    EXPECT_TRUE(server->clients().isEmpty());
 }
 
 } // namespace

@@ -122,6 +122,7 @@ protected:
         s.imagePicker = &picker;
         s.documentsFolder = dataDir.file("Documents");
         s.bluetoothScanTime = std::chrono::milliseconds(10);
+        s.orderDisplays = withOrderDisplays;
         return s;
     }
     PrinterSettingsScreen* open() {
@@ -159,6 +160,7 @@ protected:
     TestPrintSenders senders;
     Navigator nav;
     QStringList snackBars;
+    bool withOrderDisplays = false;
 };
 
 } // namespace
@@ -468,12 +470,28 @@ TEST_F(PrinterSettingsTest, PreviewShowsTheSampleReceiptWithTheScreensChoices) {
     click(dialog, "closePreviewButton");
 }
 
+TEST_F(PrinterSettingsTest, OrderDisplaysButtonOnlyInARunWithDisplays) {
+    auto* plain = open();
+    EXPECT_EQ(plain->findChild<QPushButton*>("orderDisplaysButton"), nullptr);
+
+    withOrderDisplays = true;
+    nav.setRoute(QString::fromLatin1(Routes::orderDisplays), [] {
+        auto* stand = new QWidget;
+        stand->setObjectName("displaysScreen");
+        return stand;
+    });
+    auto* screen = open();
+    click(screen, "orderDisplaysButton");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return nav.top()->objectName() == "displaysScreen"; }));
+}
+
 // Saves both screens and the preview as pictures when QUILLMART_SCREENSHOT_DIR names a folder (docs/screenshots).
 TEST_F(PrinterSettingsTest, Screenshots) {
     const QString dir = qEnvironmentVariable("QUILLMART_SCREENSHOT_DIR");
     if (dir.isEmpty())
         GTEST_SKIP() << "QUILLMART_SCREENSHOT_DIR not set";
     applyDarkTheme(*qApp);
+    withOrderDisplays = true; // as in the program
     prefs->setString(PrefKeys::Company_name, "Pennywell Stores");
     prefs->setString(PrefKeys::phone, "555-0100");
     prefs->setString(PrefKeys::Taxno, "TX-9");
@@ -502,6 +520,11 @@ TEST_F(PrinterSettingsTest, Screenshots) {
     QSignalSpy logoDone(screen, &PrinterSettingsScreen::logoSelectionFinished);
     click(screen, "selectLogoButton");
     ASSERT_TRUE(testsupport::waitUntil([&] { return logoDone.count() == 1; }));
+    // The picture shows the screen, not the passing "Image saved successfully" bar.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const QLabel* bar = SnackBarHost::of(&nav).currentBar();
+        return (!bar || !bar->isVisible()) && SnackBarHost::of(&nav).pendingCount() == 0;
+    }));
     testsupport::saveScreenshot(&nav, "printer-settings.png");
 
     click(screen, "previewButton");

@@ -40,14 +40,18 @@ TEST(Preferences, DefaultsSeedOnlyMissingKeysAndComeBackAfterClear) {
     EXPECT_EQ(prefs.getInt(PrefKeys::totalProducts), 0);
     EXPECT_EQ(prefs.getString(PrefKeys::policy_print), QStringLiteral(""));
 
-    // Sign-out clears everything but the record of whose data the till holds; the next start seeds again,
-    // printer type stays absent.
+    // Sign-out clears everything but the record of whose data the till holds and the order displays' switch and
+    // pairing key; the next start seeds again, printer type stays absent.
     prefs.setInt(PrefKeys::printerType, 1);
+    prefs.setBool(PrefKeys::EnableOrderDisplay, true);
+    prefs.setString(PrefKeys::OrderDisplayKey, QStringLiteral("paired-key"));
     accountbinding::bind(prefs, QStringLiteral("key-of-account-a"));
     prefs.clear();
     initializePreferenceDefaults(prefs);
     EXPECT_EQ(prefs.getString(PrefKeys::selectedWidth), QStringLiteral("58 mm"));
     EXPECT_FALSE(prefs.contains(PrefKeys::printerType));
+    EXPECT_EQ(prefs.getBool(PrefKeys::EnableOrderDisplay), true);
+    EXPECT_EQ(prefs.getString(PrefKeys::OrderDisplayKey), QStringLiteral("paired-key"));
     EXPECT_EQ(accountbinding::boundFingerprint(prefs), accountbinding::fingerprint(QStringLiteral("key-of-account-a")));
     // The fingerprint is not the key.
     EXPECT_FALSE(accountbinding::fingerprint(QStringLiteral("key-of-account-a")).contains(QStringLiteral("account-a")));
