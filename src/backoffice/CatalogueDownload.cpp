@@ -9,12 +9,11 @@
 #include "models/ProductModel.h"
 #include "models/SalesCategoryModel.h"
 #include "models/UserModel.h"
+#include "store/CatalogueStaging.h"
 #include "store/CategoryRepository.h"
 #include "store/DatabaseError.h"
-#include "store/DiscountMatrixRepository.h"
 #include "store/PasswordHash.h"
 #include "store/Preferences.h"
-#include "store/ProductsRepository.h"
 #include "store/SalesCategoryRepository.h"
 #include "store/SettingsRepository.h"
 #include "store/UserRepository.h"
@@ -29,7 +28,6 @@ namespace {
 constexpr int pageSize = 100;
 // A page that comes back without data is asked for again, but not for ever.
 constexpr int maxEmptyAttempts = 3;
-constexpr int maxReservedProducts = 250000;
 
 // The first page's tables, read and checked before anything is written.
 struct FirstPage {
@@ -174,6 +172,14 @@ QCoro::Task<CatalogueSummary> downloadCatalogue(BackofficeContext& context, Down
     const AccountKeys keys = co_await readAccountKeys(context);
     ProgressScope scope(progress, catalogueProgressText(0));
     CatalogueSummary summary;
+    // Each page goes into the staged catalogue as it arrives; the catalogue in use changes only at the end.
+    std::optional<CatalogueStaging> staging;
+    try {
+        staging.emplace(context.database);
+    } catch (const DatabaseError& e) {
+        throw DownloadError(QStringLiteral("The catalogue could not be stored: ") + plainWriteFailure(e.text()) +
+                            QStringLiteral(". The catalogue on the till is unchanged."));
+    }
     QList<ProductModel> products;
     QList<DiscountMatrixModel> tiers;
     std::optional<FirstPage> firstPage;
@@ -216,10 +222,8 @@ QCoro::Task<CatalogueSummary> downloadCatalogue(BackofficeContext& context, Down
                     QStringLiteral("The catalogue could not be fetched: the reply has no number of products"));
             try {
                 total = productCount(*data);
-                // Growing the list page by page copies every product held so far at each step; the count is the
-                // server's word, so a wild one reserves no more than a large shop's catalogue.
-                if (products.isEmpty())
-                    products.reserve(std::min(total, maxReservedProducts));
+                products.clear();
+                tiers.clear();
                 const auto items = data->find("items");
                 if (items != data->end() && !items->is_null()) {
                     if (!items->is_array())
@@ -258,6 +262,12 @@ QCoro::Task<CatalogueSummary> downloadCatalogue(BackofficeContext& context, Down
             continue;
         }
         emptyAttempts = 0;
+        try {
+            staging->add(products, tiers);
+        } catch (const DatabaseError& e) {
+            throw DownloadError(QStringLiteral("The catalogue could not be stored: ") + plainWriteFailure(e.text()) +
+                                QStringLiteral(". The catalogue on the till is unchanged."));
+        }
         received += itemsOnPage;
         const double percent = total > 0 ? std::ceil(received * 100.0 / total) : 100.0;
         progress.setText(catalogueProgressText(percent));
@@ -266,12 +276,7 @@ QCoro::Task<CatalogueSummary> downloadCatalogue(BackofficeContext& context, Down
     try {
         BaseRepository(context.database, QStringLiteral("Products")).transaction([&] {
             writeFirstPage(context.database, *firstPage, context.config.offlinePassword);
-            ProductsRepository productsRepo(context.database);
-            productsRepo.deleteAll();
-            productsRepo.addBatch(products);
-            DiscountMatrixRepository tiersRepo(context.database);
-            tiersRepo.deleteAll();
-            tiersRepo.addBatch(tiers);
+            staging->replaceCatalogue();
         });
     } catch (const std::exception& e) {
         throw DownloadError(QStringLiteral("The catalogue could not be stored: ") +
@@ -279,8 +284,8 @@ QCoro::Task<CatalogueSummary> downloadCatalogue(BackofficeContext& context, Down
                             QStringLiteral(". The catalogue on the till is unchanged."));
     }
     copyCompanyDetailsToPreferences(context.database, context.preferences);
-    summary.products = static_cast<int>(products.size());
-    summary.tiers = static_cast<int>(tiers.size());
+    summary.products = staging->products();
+    summary.tiers = staging->tiers();
     diagnostic(QStringLiteral("Catalogue downloaded: %1 products, %2 tiers").arg(summary.products).arg(summary.tiers));
     co_return summary;
 }

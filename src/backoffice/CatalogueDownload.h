@@ -19,9 +19,11 @@ struct CatalogueSummary {
 // Products and DiscountMatrix, and from the first page Settings (with the PassWord row: the hash of the configured
 // offline password), Categories, Users (PINs hashed) and SalesCategories.
 //
-// Every page is read and checked before anything is written; the tables are then replaced in one transaction, so a
-// download that fails half way (no reply, a wrong member type, a page that stays without data) leaves the
-// catalogue exactly as it was and throws DownloadError. The caller therefore does not delete Products first.
+// Each page is checked and written as it arrives into a staged catalogue beside the one in use (CatalogueStaging),
+// so memory stays flat whatever the catalogue's size; once every page has arrived, the tables are replaced in one
+// transaction. A download that fails half way (no reply, a wrong member type, a page that stays without data, a
+// write that fails) leaves the catalogue exactly as it was and throws DownloadError. The caller therefore does not
+// delete Products first.
 // The progress shows "Fetching products " + percent with one decimal + "%".
 QCoro::Task<CatalogueSummary> downloadCatalogue(BackofficeContext& context, DownloadProgress& progress);
 

@@ -3,6 +3,7 @@
 #include "common/AppPaths.h"
 #include "common/Log.h"
 #include "store/DatabaseError.h"
+#include "store/ProductSearch.h"
 #include "store/SqliteStatement.h"
 
 #include <QDir>
@@ -218,6 +219,7 @@ void AppDatabase::createTables() {
         if (!q.exec(QString::fromUtf8(sql)))
             diagnostic(QStringLiteral("Index not created: ") + q.lastError().text());
     }
+    ProductSearch::createIndex(db);
 }
 
 void AppDatabase::close() {

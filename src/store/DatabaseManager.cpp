@@ -1,6 +1,7 @@
 #include "store/DatabaseManager.h"
 
 #include "store/BaseRepository.h"
+#include "store/ProductsRepository.h"
 
 void DatabaseManager::clearAllData(AppDatabase& database) {
     static const char* const ordered[] = {"Customers", "Products", "CustomersContacts", "Categories", "DiscountMatrix",
@@ -10,7 +11,12 @@ void DatabaseManager::clearAllData(AppDatabase& database) {
     BaseRepository repo(database, QStringLiteral("Settings"));
     // All or nothing: a failure half-way must not leave one account's catalogue beside another's customers.
     repo.transaction([&] {
-        for (const char* table : ordered)
-            repo.deleteAll(QString::fromLatin1(table));
+        for (const char* table : ordered) {
+            // The catalogue's own delete also empties its search index at once.
+            if (qstrcmp(table, "Products") == 0)
+                ProductsRepository(database).deleteAll();
+            else
+                repo.deleteAll(QString::fromLatin1(table));
+        }
     });
 }

@@ -3,6 +3,7 @@
 #include "models/ProductModel.h"
 #include "models/ProductTile.h"
 #include "store/BaseRepository.h"
+#include "store/ProductTilePager.h"
 
 #include <QStringList>
 
@@ -48,43 +49,4 @@ public:
     int getAllProductsCount();
     QList<qint64> addBatch(const QList<ProductModel>& products);
     int deleteAll();
-};
-
-// The grid's tiles of getAllProductTiles or findTilesWithFilters read a page at a time, in exactly their order:
-// the grid shows a few dozen tiles, and reading (and holding) all 76,000 matches of a one-letter search made each
-// keystroke wait for all of them. Each page is its own query that goes on after the last tile read (best sellers
-// by their figure, then the catalogue by row), so nothing stays open on the connection between pages.
-class ProductTilePager {
-public:
-    static std::shared_ptr<ProductTilePager> allProducts(AppDatabase& db);
-    static std::shared_ptr<ProductTilePager> filtered(AppDatabase& db, const QString& search,
-                                                      const QString& salesCategory, const QString& category);
-
-    // Up to count more tiles; fewer only at the end. Throws DatabaseError.
-    QList<ProductTile> next(int count);
-    bool atEnd() const { return stage_ == Stage::Done; }
-
-    // What a filtered pager has read so far, for the next search (internal).
-    struct SearchTrail;
-
-private:
-    enum class Stage { Sold, Rest, Done };
-    explicit ProductTilePager(AppDatabase& db) : db_(db) {}
-
-    // A search narrowing the one before re-checks that one's matches.
-    void noteMatch(qint64 row);
-    void noteExamined(qint64 upTo, bool all);
-
-    AppDatabase& db_;
-    Stage stage_ = Stage::Rest;
-    bool filtered_ = false;
-    std::vector<qint64> recheck_;
-    size_t nextRecheck_ = 0;
-    std::shared_ptr<SearchTrail> trail_;
-    QString where_;
-    QVariantList args_;
-    // Where the last page ended: the last best seller's figure and row, the last row read.
-    bool soldStarted_ = false;
-    double lastSold_ = 0;
-    qint64 lastRow_ = 0;
 };

@@ -92,6 +92,54 @@ TEST_F(DownloadTest, A250ProductCatalogueComesInThreePages) {
     EXPECT_EQ(count("DiscountMatrix"), summary.tiers);
 }
 
+// The grid's search after a download: what the search index finds equals what the LIKE rule finds, in order.
+static void expectSearchesFindWhatLikeFinds(const char* when) {
+    SCOPED_TRACE(when);
+    ProductsRepository products(testDatabase());
+    for (const char* search : {"a", "es", "cof", "Latte", "12", "zzq", "milk chocolate", "%e"}) {
+        QStringList expected;
+        for (const QVariantMap& row : products.findWithFilters(QString::fromUtf8(search), {}, {}))
+            expected << row.value(QStringLiteral("p_code")).toString();
+        auto pager = ProductTilePager::filtered(testDatabase(), QString::fromUtf8(search), {}, {});
+        QStringList got;
+        while (!pager->atEnd())
+            for (const ProductTile& tile : pager->next(500))
+                got << tile.p_code;
+        EXPECT_EQ(got, expected) << search;
+    }
+}
+
+// A large catalogue whose last page fails: the catalogue downloaded before is still there whole and searchable.
+// The search index follows the download, an update and a delete.
+TEST_F(DownloadTest, AFailureAtTheLastPageKeepsThePreviousCatalogueWholeAndSearchable) {
+    simtesting::SimOptions options;
+    options.products = 3000;
+    simtesting::SimProcess big(options);
+    ASSERT_TRUE(big.start()) << big.lastError().toStdString();
+    useSimulator(big);
+
+    catalogue();
+    ASSERT_EQ(count("Products"), 3000);
+    expectSearchesFindWhatLikeFinds("downloaded");
+    const QString products = snapshot("Products");
+    const QString tiers = snapshot("DiscountMatrix");
+
+    // Every page but the last arrives (and is staged) before the failure.
+    big.setFaults({{"status", 500}, {"after", 29}, {"commands", {"listitemsbylimit"}}});
+    progress_ = RecordingProgress();
+    EXPECT_THROW(catalogue(), DownloadError);
+    EXPECT_EQ(progress_.texts.size(), 30); // 0 %, then one per page that arrived
+    EXPECT_EQ(snapshot("Products"), products);
+    EXPECT_EQ(snapshot("DiscountMatrix"), tiers);
+    expectSearchesFindWhatLikeFinds("after the failed download");
+
+    BaseRepository repo(testDatabase(), QStringLiteral("Products"));
+    repo.rawQuery(QStringLiteral("UPDATE Products SET p_name = 'Zzq milk chocolate' WHERE rowid = 17"));
+    repo.rawQuery(QStringLiteral("DELETE FROM Products WHERE rowid IN (SELECT rowid FROM Products WHERE p_name LIKE "
+                                 "'%Latte%' LIMIT 3)"));
+    expectSearchesFindWhatLikeFinds("after an update and a delete");
+}
+
 TEST_F(DownloadTest, TheFirstPageFillsSettingsCategoriesUsersAndSalesCategories) {
     catalogue();
     EXPECT_EQ(count("Products"), 42);

@@ -578,6 +578,71 @@ TEST_F(StoreTest, NarrowingSearchMatchesAFreshQuery) {
     EXPECT_EQ(type("again ", -1), QStringList{"Z2"});
 }
 
+// The grid's pages come from the search index and the category indexes, and still give exactly what the LIKE rule
+// gives, in the same order: texts of one, two and more characters (rare ones far down a catalogue larger than what a
+// short search looks at before it turns to the index, at the very end of a name, in a description, in another
+// case), wildcards, other letters, the category filters alone and together; and again after every kind of change:
+// an update, a delete, an insert through another connection, the catalogue replaced.
+TEST_F(StoreTest, IndexedSearchesAndFiltersFindWhatLikeFinds) {
+    ProductsRepository products(testDatabase());
+    QList<ProductModel> catalogue;
+    for (int i = 0; i < 20500; ++i)
+        catalogue << product(QStringLiteral("P%1").arg(i), QStringLiteral("Green tea %1").arg(i),
+                             QStringLiteral("CAT%1").arg(i % 7), QStringLiteral("S%1").arg(i % 3));
+    catalogue << product("R1", "Rare quince", "Fruit", "Seasonal") << product("R2", "Kumquat jam Q", "Jars", "S1")
+              << product("R3", "Straße pie", "Bakery", "Seasonal") << product("R4", "Lime", "Fruit", "S0");
+    catalogue.last().p_desc = QStringLiteral("zz top Qz");
+    products.addBatch(catalogue);
+
+    auto codesOf = [](const QList<ProductTile>& tiles) {
+        QStringList out;
+        for (const auto& t : tiles)
+            out << t.p_code;
+        return out;
+    };
+    const struct {
+        const char *search, *sales, *category;
+    } filters[] = {{"q", "", ""},      {"Q", "", ""},         {"zz", "", ""},      {"ß", "", ""},
+                   {"e p", "", ""},    {"x", "", ""},         {"a", "", ""},       {"tea 2049", "", ""},
+                   {"QUINCE", "", ""}, {"q%m", "", ""},       {"_z", "", ""},      {"%", "", ""},
+                   {"m j", "", ""},    {"top q", "", ""},     {"", "", "Fruit"},   {"", "season", ""},
+                   {"", "", "AT1"},    {"", "S1", "CAT"},     {"", "", "nothing"}, {"", "s0", "fru"},
+                   {"q", "", "Fruit"}, {"tea 1", "S2", "T3"}, {"", "%", "_"},      {"", "", "CAT6"}};
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const auto& f : filters) {
+            const QStringList expected = codes(products.findWithFilters(f.search, f.sales, f.category));
+            auto pager = ProductTilePager::filtered(testDatabase(), f.search, f.sales, f.category);
+            QList<ProductTile> all;
+            while (!pager->atEnd())
+                all += pager->next(700);
+            EXPECT_EQ(codesOf(all), expected) << f.search << "|" << f.sales << "|" << f.category;
+        }
+    };
+    check("stored");
+    execSql("UPDATE Products SET p_name = 'Quiet tea' WHERE p_code = 'P20'");
+    execSql("UPDATE Products SET p_desc = 'zz' WHERE p_code = 'P7'");
+    execSql("UPDATE Products SET p_Category = 'Fruit' WHERE p_code = 'P8'");
+    check("updated");
+    execSql("DELETE FROM Products WHERE p_code IN ('R1', 'P7')");
+    check("deleted");
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "indexed-other");
+        other.setDatabaseName(testDatabase().getDBPath());
+        ASSERT_TRUE(other.open());
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec("INSERT INTO Products (p_code, p_name, p_Category) VALUES ('O1', 'Quark', 'Dairy')"));
+        q.finish();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("indexed-other");
+    check("inserted elsewhere");
+    products.deleteAll();
+    EXPECT_EQ(scalar("SELECT count(*) FROM ProductSearch WHERE ProductSearch MATCH '\"tea\"'").toInt(), 0);
+    products.addBatch({product("N1", "Quince tea", "Fruit", "S1"), product("N2", "Zz", "CAT1", "S0")});
+    check("replaced");
+}
+
 // The whole-catalogue read gives the records the row maps give, also for rows whose values have unusual types
 // (a number in a text column, a text in a number column, NULLs) and in popularity order.
 TEST_F(StoreTest, CatalogueRecordsEqualTheRowMaps) {

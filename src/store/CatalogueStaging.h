@@ -1,0 +1,37 @@
+#pragma once
+
+#include "models/DiscountMatrixModel.h"
+#include "models/ProductModel.h"
+
+#include <QList>
+
+class AppDatabase;
+
+// A new catalogue on its way in: a download's products and discount tiers are written page by page into two
+// temporary tables of the connection (StagedProducts, StagedDiscountMatrix), so the program never holds the whole
+// catalogue, and the catalogue in use stays untouched and whole until replaceCatalogue() puts the staged rows in
+// its place in one transaction. Whatever was staged and not put in place is dropped with the object; a stop of the
+// process leaves nothing behind either (temporary tables end with the connection).
+//
+// One at a time per database: a second staging while one is open fails with DatabaseError.
+class CatalogueStaging {
+public:
+    explicit CatalogueStaging(AppDatabase& db);
+    ~CatalogueStaging();
+    CatalogueStaging(const CatalogueStaging&) = delete;
+    CatalogueStaging& operator=(const CatalogueStaging&) = delete;
+
+    // Stages one page, all or nothing. Throws DatabaseError.
+    void add(const QList<ProductModel>& products, const QList<DiscountMatrixModel>& tiers);
+    int products() const { return products_; }
+    int tiers() const { return tiers_; }
+
+    // Replaces Products and DiscountMatrix with the staged rows, in the order they were staged. Joins the caller's
+    // transaction (the caller writes the rest of the catalogue in the same one). Throws DatabaseError.
+    void replaceCatalogue();
+
+private:
+    AppDatabase& db_;
+    int products_ = 0;
+    int tiers_ = 0;
+};
