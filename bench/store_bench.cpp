@@ -1,8 +1,11 @@
 // Catalogue-sized store operations, each beside a baseline doing the same work straight through SQLite's C API in
-// the same run: storing a 100,000-product download with its 200,000 discount tiers, reading all products back as
-// records, the scanner's barcode look-up and a filtered search. Every benchmark times both sides alternately (so
-// a busy machine slows both alike) and reports its own median ("Time", manual timing), the baseline's median
-// ("raw_ms" or "raw_us") and the ratio of the two ("x_raw").
+// the same run: storing a download's products with twice as many discount tiers, reading all products back as
+// records, the scanner's barcode look-up, a filtered search read whole, and the first page of the grid's searches
+// and filters. Every benchmark times both sides alternately (so a busy machine slows both alike) and reports its own
+// median ("Time", manual timing), the baseline's median ("raw_ms" or "raw_us") and the ratio of the two ("x_raw").
+// Each runs at 10,000, 100,000 and 1,000,000 products (the benchmark's argument), or at the sizes given in
+// QUILLMART_BENCH_PRODUCTS (see BenchSizes.h).
+#include "BenchSizes.h"
 #include "store/AppDatabase.h"
 #include "store/DiscountMatrixRepository.h"
 #include "store/ProductSalesRepository.h"
@@ -27,13 +30,12 @@ static AppDatabase& tillDatabase() {
 
 namespace {
 
-constexpr int catalogueSize = 100000;
-
-QList<ProductModel> catalogue(int n) {
+// The products from (numbered from 0) up to n.
+QList<ProductModel> catalogue(int n, int from = 0) {
     static const char* colors[] = {"f4a261", "2a9d8f", "e76f51", "264653", "6d4c41", "8ab17d", "e9c46a", "457b9d"};
     QList<ProductModel> out;
-    out.reserve(n);
-    for (int i = 0; i < n; ++i) {
+    out.reserve(n - from);
+    for (int i = from; i < n; ++i) {
         ProductModel p;
         p.p_code = QStringLiteral("P%1").arg(i);
         p.p_barcode = QStringLiteral("50%1").arg(i, 10, 10, QLatin1Char('0'));
@@ -175,9 +177,13 @@ void rawInsert(const QList<ProductModel>& products, const QList<DiscountMatrixMo
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
-// A catalogue download stored: 100,000 products and 200,000 discount tiers, each list in one batch.
-void BM_AddBatch100kProducts200kTiers(benchmark::State& state) {
-    const auto products = catalogue(catalogueSize);
+struct SellingStore;
+std::unique_ptr<SellingStore>& sellingStoreHolder();
+
+// A catalogue download stored: the products and twice as many discount tiers, each list in one batch.
+void BM_AddBatchProductsAndTiers(benchmark::State& state) {
+    sellingStoreHolder().reset();
+    const auto products = catalogue(int(state.range(0)));
     const auto discountTiers = tiers(products);
     Pair pair;
     for (auto _ : state) {
@@ -199,8 +205,13 @@ void BM_AddBatch100kProducts200kTiers(benchmark::State& state) {
 
 // A till that has been selling: the catalogue, 1,000 products with sales figures.
 struct SellingStore : Store {
-    SellingStore() {
-        ProductsRepository(tillDatabase()).addBatch(catalogue(catalogueSize));
+    int size;
+    explicit SellingStore(int n) : size(n) {
+        // In slices, so that the catalogue's records are not all held at once.
+        for (int from = 0; from < n; from += 100000)
+            ProductsRepository(tillDatabase()).addBatch(catalogue(std::min(n, from + 100000), from));
+        // As a catalogue download leaves it.
+        ProductsRepository(tillDatabase()).compactSearchIndex();
         QList<ProductSalesModel> sold;
         for (int i = 0; i < 1000; ++i)
             sold.append({QStringLiteral("P%1").arg(i * 7), double(i % 13)});
@@ -208,14 +219,30 @@ struct SellingStore : Store {
     }
 };
 
+std::unique_ptr<SellingStore>& sellingStoreHolder() {
+    static std::unique_ptr<SellingStore> store;
+    return store;
+}
+
+// The selling till of n products, kept for the benchmarks that follow at the same size.
+SellingStore& sellingStore(int n) {
+    auto& store = sellingStoreHolder();
+    if (!store || store->size != n) {
+        store.reset();
+        store = std::make_unique<SellingStore>(n);
+    }
+    return *store;
+}
+
 // Every product as a full record in popularity order: best sellers first by figure, equal figures and the
 // never sold in catalogue (row) order. Two baselines through the C API, each reading the same rows in the same
 // order into plain C++ values: "raw_ms", the one statement that joins the sales figures to the catalogue and
 // sorts all of it; "raw_plan_ms", the plan the store follows (the products with a figure ranked from the figures'
 // side, then the catalogue read once in row order, each sold product put in its place at the front). Every side's
 // result is freed after its time is taken.
-void BM_GetAllProductModels100k(benchmark::State& state) {
-    SellingStore store;
+void BM_GetAllProductModels(benchmark::State& state) {
+    const int catalogueSize = int(state.range(0));
+    sellingStore(catalogueSize);
     ProductsRepository repo(tillDatabase());
     Pair pair;
     std::vector<double> plan;
@@ -276,9 +303,10 @@ void BM_GetAllProductModels100k(benchmark::State& state) {
     state.counters["x_raw_plan"] = p > 0 ? median(pair.store) / p : 0;
 }
 
-// The scanner's look-up of one barcode among 100,000 products, as the scan handler makes it (a record).
+// The scanner's look-up of one barcode, as the scan handler makes it (a record).
 void BM_FindByBarcode(benchmark::State& state) {
-    SellingStore store;
+    const int catalogueSize = int(state.range(0));
+    sellingStore(catalogueSize);
     ProductsRepository repo(tillDatabase());
     Pair pair;
     sqlite3* db = appConnection();
@@ -310,8 +338,8 @@ void BM_FindByBarcode(benchmark::State& state) {
 }
 
 // A search in the filter (name or description containing the text), the grid's columns of every match.
-void BM_FindTilesWithFilters100k(benchmark::State& state) {
-    SellingStore store;
+void BM_FindTilesWithFilters(benchmark::State& state) {
+    sellingStore(int(state.range(0)));
     ProductsRepository repo(tillDatabase());
     Pair pair;
     sqlite3* db = appConnection();
@@ -342,16 +370,117 @@ void BM_FindTilesWithFilters100k(benchmark::State& state) {
     pair.report(state, 1e3, "raw_ms");
 }
 
-} // namespace
+// The grid's first page (240 tiles) of a search or filter, as a keystroke or a chosen category reads it; the
+// baseline reads the same page with the LIKE rule alone, scanning the catalogue in row order until the page is full.
+struct FirstPageCase {
+    const char* label;
+    const char *search, *salesCategory, *category;
+};
+constexpr FirstPageCase kFirstPageCases[] = {
+    {"one character, most products", "9", "", ""},
+    {"two characters", "99", "", ""},
+    {"a word", "Product 99", "", ""},
+    {"one character, no product", "q", "", ""},
+    {"a long text, one product", "Item 999999 of", "", ""},
+    {"a category", "", "", "Cat7"},
+    {"a category that is part of ten more", "", "", "Cat1"},
+    {"a sales category", "", "Sales3", ""},
+    {"a category and a sales category that exclude each other", "", "Sales3", "Cat7"},
+    {"a search within a category", "99", "", "Cat7"},
+};
 
-BENCHMARK(BM_AddBatch100kProducts200kTiers)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_GetAllProductModels100k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_FindByBarcode)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(20000);
-BENCHMARK(BM_FindTilesWithFilters100k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
+void BM_FirstPage(benchmark::State& state) {
+    sellingStore(int(state.range(0)));
+    const FirstPageCase& c = kFirstPageCases[state.range(1)];
+    state.SetLabel(c.label);
+    constexpr int page = 240;
+    sqlite3* db = appConnection();
+    QStringList conditions;
+    std::vector<QByteArray> patterns;
+    auto like = [&](const char* text) { patterns.push_back(QByteArray("%") + text + "%"); };
+    if (*c.search) {
+        conditions << QStringLiteral("(p_name LIKE ? OR p_desc LIKE ?)");
+        like(c.search);
+        like(c.search);
+    }
+    if (*c.salesCategory) {
+        conditions << QStringLiteral("p_salescategoryName LIKE ?");
+        like(c.salesCategory);
+    }
+    if (*c.category) {
+        conditions << QStringLiteral("p_Category LIKE ?");
+        like(c.category);
+    }
+    const QByteArray sql =
+        (QStringLiteral("SELECT p.p_code, p.p_name, p.p_price, p.p_Quantity, p.p_category_color, "
+                        "p.p_category_TEXT_color, p.p_salesoptionName FROM Products p WHERE ") +
+         conditions.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY p.rowid LIMIT %1").arg(page))
+            .toUtf8();
+    Pair pair;
+    int tiles = 0;
+    for (auto _ : state) {
+        {
+            const auto start = std::chrono::steady_clock::now();
+            sqlite3_stmt* stmt = prepareRaw(db, sql.constData());
+            for (size_t i = 0; i < patterns.size(); ++i)
+                sqlite3_bind_text(stmt, int(i) + 1, patterns[i].constData(), int(patterns[i].size()), SQLITE_TRANSIENT);
+            std::vector<RawProduct> out;
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                readRaw(stmt, out.emplace_back());
+            sqlite3_finalize(stmt);
+            benchmark::DoNotOptimize(out.size());
+            pair.raw.push_back(seconds(start));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        tiles = int(ProductTilePager::filtered(tillDatabase(), QString::fromUtf8(c.search),
+                                               QString::fromUtf8(c.salesCategory), QString::fromUtf8(c.category))
+                        ->next(page)
+                        .size());
+        pair.store.push_back(seconds(start));
+        state.SetIterationTime(pair.store.back());
+    }
+    state.counters["tiles"] = tiles;
+    pair.report(state, 1e3, "raw_ms");
+}
+
+void registerBenchmarks() {
+    // Size by size, so that each size's catalogue is stored once for the benchmarks that read it.
+    for (const int n : benchCatalogueSizes()) {
+        benchmark::RegisterBenchmark("BM_AddBatchProductsAndTiers", BM_AddBatchProductsAndTiers)
+            ->Arg(n)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(n >= 1000000 ? 1 : 3); // a million products take a minute a side
+        benchmark::RegisterBenchmark("BM_GetAllProductModels", BM_GetAllProductModels)
+            ->Arg(n)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(5);
+        benchmark::RegisterBenchmark("BM_FindByBarcode", BM_FindByBarcode)
+            ->Arg(n)
+            ->Unit(benchmark::kMicrosecond)
+            ->UseManualTime()
+            ->Iterations(20000);
+        benchmark::RegisterBenchmark("BM_FindTilesWithFilters", BM_FindTilesWithFilters)
+            ->Arg(n)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(11);
+        for (int c = 0; c < int(std::size(kFirstPageCases)); ++c)
+            benchmark::RegisterBenchmark("BM_FirstPage", BM_FirstPage)
+                ->Args({n, c})
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(11);
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    registerBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
     return 0;
 }

@@ -1,6 +1,7 @@
 // The back-office link at shop scale, against the back-office simulator on 127.0.0.1 over HTTPS:
 //
-// - catalogue download of 10,000 and 100,000 products through downloadCatalogue (pages, mapping, the first-page
+// - catalogue download of 10,000, 100,000 and 1,000,000 products (or the sizes of QUILLMART_BENCH_PRODUCTS, see
+//   BenchSizes.h) through downloadCatalogue (pages, mapping, the first-page
 //   tables and the batch inserts), beside a baseline in the same program that fetches the same pages with a bare
 //   QNetworkAccessManager and inserts the products with raw SQLite in one transaction;
 // - upload drain of 2,000 waiting sales through one BackgroundTaskService tick (post, judge, mark each row), beside a
@@ -9,6 +10,7 @@
 // Times are wall-clock (the work waits on the network); the runs of the till and of its baseline are interleaved. The
 // till's download also reports "peak_MB": the highest resident memory of this process during that download (VmHWM,
 // reset before each run where the kernel allows).
+#include "BenchSizes.h"
 #include "backoffice-sim/testing/SimProcess.h"
 #include "backoffice/BackgroundTaskService.h"
 #include "backoffice/BackofficeContext.h"
@@ -28,6 +30,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <exception>
 #include <malloc.h>
 #include <map>
@@ -261,8 +264,16 @@ void BM_CatalogueDownload_Till(benchmark::State& state) {
     state.counters["peak_MB"] = peak;
 }
 
+double medianOf(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 void BM_CatalogueDownload_Baseline(benchmark::State& state) {
     const int products = static_cast<int>(state.range(0));
+    std::vector<double> bare, indexed;
     simtesting::SimProcess& sim = simulator(products);
     for (auto _ : state) {
         state.PauseTiming();
@@ -283,9 +294,27 @@ void BM_CatalogueDownload_Baseline(benchmark::State& state) {
             for (auto& item : reply["data"]["items"])
                 items.push_back(std::move(item));
         }
+        state.PauseTiming();
+        auto start = std::chrono::steady_clock::now();
+        state.ResumeTiming();
         insertRaw(dir.filePath(QStringLiteral("baseline.db")), items);
+        state.PauseTiming();
+        bare.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        // The same insert into the till's own schema: its indexes and the search index cost what they cost.
+        const QString indexedPath = dir.filePath(QStringLiteral("indexed.db"));
+        {
+            AppDatabase schema;
+            schema.openAt(indexedPath);
+        }
+        start = std::chrono::steady_clock::now();
+        insertRaw(indexedPath, items);
+        indexed.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.ResumeTiming();
     }
     state.counters["products"] = products;
+    // Seconds: the bare insert inside the baseline's time, and the same insert into the till's schema (not timed).
+    state.counters["insert_s"] = medianOf(bare);
+    state.counters["indexed_insert_s"] = medianOf(indexed);
 }
 
 // The 2,000 sales as the till stores them (api null), each with its own file name.
@@ -362,18 +391,21 @@ void BM_UploadDrain_Baseline(benchmark::State& state) {
     state.counters["sales"] = kSales;
 }
 
+void catalogueSizes(benchmark::internal::Benchmark* benchmark) {
+    for (const int n : benchCatalogueSizes())
+        benchmark->Arg(n);
+}
+
 } // namespace
 
 BENCHMARK(BM_CatalogueDownload_Till)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->Apply(catalogueSizes)
     ->Iterations(1)
     ->Repetitions(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CatalogueDownload_Baseline)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->Apply(catalogueSizes)
     ->Iterations(1)
     ->Repetitions(3)
     ->UseRealTime()

@@ -1,9 +1,11 @@
-// The sales screen with a 100,000-product catalogue already stored, offscreen: from sign-in to the screen ready
+// The sales screen with a catalogue already stored (10,000, 100,000 and 1,000,000 products, the benchmarks'
+// argument, or the sizes of QUILLMART_BENCH_PRODUCTS, see BenchSizes.h), offscreen: from sign-in to the screen ready
 // for the first scan; loading the grid (read, show and paint the visible tiles); keystrokes in the search field
 // (the first one, which matches most of the catalogue, a narrowing one, and one that matches nothing and so
 // reads the whole catalogue); a scan from the scanner's Enter to the cart line painted (p50/p99). Each reports
 // its baseline in the same run where there is one. The process's peak memory (VmHWM of the whole program, from
 // the moment the catalogue is stored) is the counter "peak_MB".
+#include "BenchSizes.h"
 #include "app/AppContext.h"
 #include "app/CashierPrompts.h"
 #include "selling/CartProvider.h"
@@ -42,8 +44,6 @@ static AppDatabase& tillDatabase() {
 }
 
 namespace {
-
-constexpr int catalogueSize = 100000;
 
 // A shop-like catalogue: words combine into names, so a search narrows it the way it does at a counter.
 QList<ProductModel> catalogue(int from, int n) {
@@ -119,17 +119,20 @@ double percentile(std::vector<double> v, double p) {
 
 // The sales screen on a database holding the catalogue, shown at the till's window size.
 struct Till {
+    int catalogueSize;
     QTemporaryDir dir;
     std::unique_ptr<AppContext> ctx;
     std::unique_ptr<CartProvider> cart;
     std::unique_ptr<HomePage> page;
 
-    Till() {
+    explicit Till(int n) : catalogueSize(n) {
         qputenv("QUILLMART_DATA_DIR", dir.path().toUtf8());
         tillDatabase().openAt(dir.filePath(QStringLiteral("app_database.db")));
         // In slices, so the catalogue built here does not count towards the screen's peak memory.
         for (int i = 0; i < catalogueSize; i += 5000)
             ProductsRepository(tillDatabase()).addBatch(catalogue(i, 5000));
+        // As a catalogue download leaves it.
+        ProductsRepository(tillDatabase()).compactSearchIndex();
         ctx = std::make_unique<AppContext>(
             AppConfig{}, std::make_unique<Preferences>(dir.filePath(QStringLiteral("preferences.ini"))),
             std::make_unique<InMemorySecretStore>(), tillDatabase());
@@ -174,16 +177,20 @@ std::unique_ptr<Till>& tillHolder() {
     return instance;
 }
 
-Till& till() {
-    if (!tillHolder())
-        tillHolder() = std::make_unique<Till>();
+// The till with the benchmark's catalogue size (its argument); a new size replaces the till of the size before.
+Till& till(const benchmark::State& state) {
+    const int n = int(state.range(0));
+    if (!tillHolder() || tillHolder()->catalogueSize != n) {
+        tillHolder().reset();
+        tillHolder() = std::make_unique<Till>(n);
+    }
     return *tillHolder();
 }
 
 // From a successful sign-in (products stored, till open) to the sales screen ready for the first scan: built,
 // started (its checks and the first page of the grid) and painted.
-void BM_SignInToSalesScreenReady100k(benchmark::State& state) {
-    Till& t = till();
+void BM_SignInToSalesScreenReady(benchmark::State& state) {
+    Till& t = till(state);
     for (auto _ : state) {
         state.PauseTiming();
         t.page.reset();
@@ -197,8 +204,8 @@ void BM_SignInToSalesScreenReady100k(benchmark::State& state) {
 
 // The whole program's peak memory with the catalogue on screen, after searches that match most of it and a few
 // of it, scrolled through a few pages.
-void BM_PeakMemoryAfterSearch100k(benchmark::State& state) {
-    Till& t = till();
+void BM_PeakMemoryAfterSearch(benchmark::State& state) {
+    Till& t = till(state);
     auto* search = t.page->findChild<QLineEdit*>(QStringLiteral("searchField"));
     for (auto _ : state) {
         for (const char* text : {"a", "Chocolate", "Fresh", ""}) {
@@ -211,8 +218,8 @@ void BM_PeakMemoryAfterSearch100k(benchmark::State& state) {
     state.counters["peak_MB"] = peakMegabytes();
 }
 
-void BM_LoadGrid100k(benchmark::State& state) {
-    Till& t = till();
+void BM_LoadGrid(benchmark::State& state) {
+    Till& t = till(state);
     for (auto _ : state) {
         t.page->loadAllProducts();
         t.paintGrid();
@@ -222,22 +229,22 @@ void BM_LoadGrid100k(benchmark::State& state) {
 }
 
 // The read alone (no widgets): how much of the load is the database.
-void BM_ReadTiles100k(benchmark::State& state) {
-    till();
+void BM_ReadTiles(benchmark::State& state) {
+    till(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(ProductsRepository(tillDatabase()).getAllProductTiles().size());
 }
 
 // The same rows in table order (no join, no sort): what the popularity order costs.
-void BM_ReadTilesTableOrder100k(benchmark::State& state) {
-    till();
+void BM_ReadTilesTableOrder(benchmark::State& state) {
+    till(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(ProductsRepository(tillDatabase()).findTilesWithFilters({}, {}, {}).size());
 }
 
 // Baseline: the same query read through QSqlQuery, a QVariant per value (how the grid read before).
-void BM_ReadTilesQtSql100k(benchmark::State& state) {
-    till();
+void BM_ReadTilesQtSql(benchmark::State& state) {
+    till(state);
     for (auto _ : state) {
         QSqlQuery q(tillDatabase().db());
         q.setForwardOnly(true);
@@ -261,8 +268,8 @@ void BM_ReadTilesQtSql100k(benchmark::State& state) {
 }
 
 // One more character in the search field: "Chocolat" becomes "Chocolate" (a narrow search, as at a counter).
-void BM_SearchKeystroke100k(benchmark::State& state) {
-    Till& t = till();
+void BM_SearchKeystroke(benchmark::State& state) {
+    Till& t = till(state);
     auto* search = t.page->findChild<QLineEdit*>(QStringLiteral("searchField"));
     for (auto _ : state) {
         state.PauseTiming();
@@ -303,7 +310,7 @@ double median(std::vector<double> v) {
 // A keystroke that matches nothing: typed after `before`, the field shows `typed`. Its baseline, timed in the
 // same iterations, is the LIKE scan for `typed`; "x_like_scan" is the keystroke's median over the baseline's.
 void noMatchKeystroke(benchmark::State& state, const QString& before, const QString& typed) {
-    Till& t = till();
+    Till& t = till(state);
     auto* search = t.page->findChild<QLineEdit*>(QStringLiteral("searchField"));
     std::vector<double> own, like;
     for (auto _ : state) {
@@ -323,19 +330,19 @@ void noMatchKeystroke(benchmark::State& state, const QString& before, const QStr
 }
 
 // "Chocolate 99" (a few matches) becomes "Chocolate 99x" (none): typing on.
-void BM_SearchNoMatchKeystroke100k(benchmark::State& state) {
+void BM_SearchNoMatchKeystroke(benchmark::State& state) {
     noMatchKeystroke(state, QStringLiteral("Chocolate 99"), QStringLiteral("Chocolate 99x"));
 }
 
 // "q" typed into the empty field matches nothing: nothing earlier narrows it, the whole catalogue is examined.
-void BM_SearchNoMatchFirstKeystroke100k(benchmark::State& state) {
+void BM_SearchNoMatchFirstKeystroke(benchmark::State& state) {
     noMatchKeystroke(state, QString(), QStringLiteral("q"));
 }
 
 // Baseline of the first keystroke: the grid given every match at once (76,000 tiles read, held and shown), as
 // it was before the grid read a page at a time.
-void BM_SearchFirstKeystrokeWholeRead100k(benchmark::State& state) {
-    Till& t = till();
+void BM_SearchFirstKeystrokeWholeRead(benchmark::State& state) {
+    Till& t = till(state);
     for (auto _ : state) {
         state.PauseTiming();
         t.page->grid()->setProducts({});
@@ -349,8 +356,8 @@ void BM_SearchFirstKeystrokeWholeRead100k(benchmark::State& state) {
 }
 
 // The first character of a search still matches most of the catalogue: the worst keystroke.
-void BM_SearchFirstKeystroke100k(benchmark::State& state) {
-    Till& t = till();
+void BM_SearchFirstKeystroke(benchmark::State& state) {
+    Till& t = till(state);
     auto* search = t.page->findChild<QLineEdit*>(QStringLiteral("searchField"));
     for (auto _ : state) {
         state.PauseTiming();
@@ -421,7 +428,7 @@ private:
 // same scans: on a shared machine the wall time also holds the waits for a core. QUILLMART_BENCH_SCAN_TIMES=1
 // prints every scan's wall and CPU time (scan n of each round of 20 is the cart's line n+1, or a repeat).
 void scanToCartLine(benchmark::State& state, bool grabWhole) {
-    Till& t = till();
+    Till& t = till(state);
     t.cart->clearCart();
     t.page->grab();
     std::vector<double> times, cpu;
@@ -483,46 +490,54 @@ void scanToCartLine(benchmark::State& state, bool grabWhole) {
         std::fprintf(stderr, "scan %lld painted: %s\n", static_cast<long long>(k), qPrintable(traced[k]));
 }
 
-void BM_ScanToCartLine100k(benchmark::State& state) {
+void BM_ScanToCartLine(benchmark::State& state) {
     scanToCartLine(state, false);
 }
 
-void BM_ScanToCartLineGrabWholeList100k(benchmark::State& state) {
+void BM_ScanToCartLineGrabWholeList(benchmark::State& state) {
     scanToCartLine(state, true);
 }
 
 } // namespace
 
-BENCHMARK(BM_SignInToSalesScreenReady100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PeakMemoryAfterSearch100k)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ScanToCartLine100k)->Unit(benchmark::kMillisecond)->Iterations(400);
-BENCHMARK(BM_ScanToCartLineGrabWholeList100k)->Unit(benchmark::kMillisecond)->Iterations(400);
-BENCHMARK(BM_LoadGrid100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ReadTiles100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ReadTilesQtSql100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ReadTilesTableOrder100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SearchKeystroke100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-// Each iteration also runs its baseline and the search before it outside the timing: a fixed count keeps it short.
-BENCHMARK(BM_SearchNoMatchKeystroke100k)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_SearchNoMatchFirstKeystroke100k)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_SearchFirstKeystroke100k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SearchFirstKeystrokeWholeRead100k)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+void registerBenchmarks() {
+    // Size by size: the screen's till is built once per catalogue size.
+    for (const int n : benchCatalogueSizes()) {
+        auto add = [n](const char* name, void (*fn)(benchmark::State&)) {
+            return benchmark::RegisterBenchmark(name, fn)->Arg(n)->Unit(benchmark::kMillisecond);
+        };
+        auto repeated = [&](const char* name, void (*fn)(benchmark::State&)) {
+            add(name, fn)->Repetitions(5)->ReportAggregatesOnly(true);
+        };
+        repeated("BM_SignInToSalesScreenReady", BM_SignInToSalesScreenReady);
+        add("BM_PeakMemoryAfterSearch", BM_PeakMemoryAfterSearch)->Iterations(1);
+        add("BM_ScanToCartLine", BM_ScanToCartLine)->Iterations(400);
+        add("BM_ScanToCartLineGrabWholeList", BM_ScanToCartLineGrabWholeList)->Iterations(400);
+        repeated("BM_LoadGrid", BM_LoadGrid);
+        repeated("BM_ReadTiles", BM_ReadTiles);
+        repeated("BM_ReadTilesQtSql", BM_ReadTilesQtSql);
+        repeated("BM_ReadTilesTableOrder", BM_ReadTilesTableOrder);
+        repeated("BM_SearchKeystroke", BM_SearchKeystroke);
+        // Each iteration also runs its baseline and the search before it outside the timing: a fixed count keeps it
+        // short.
+        add("BM_SearchNoMatchKeystroke", BM_SearchNoMatchKeystroke)
+            ->Iterations(20)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
+        add("BM_SearchNoMatchFirstKeystroke", BM_SearchNoMatchFirstKeystroke)
+            ->Iterations(20)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
+        repeated("BM_SearchFirstKeystroke", BM_SearchFirstKeystroke);
+        repeated("BM_SearchFirstKeystrokeWholeRead", BM_SearchFirstKeystrokeWholeRead);
+    }
+}
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    registerBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
     tillHolder().reset();
     benchmark::Shutdown();

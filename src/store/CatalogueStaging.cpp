@@ -82,5 +82,6 @@ void CatalogueStaging::replaceCatalogue() {
         DiscountMatrixRepository(db_).deleteAll();
         run(db_,
             QStringLiteral("INSERT INTO main.DiscountMatrix SELECT * FROM temp.StagedDiscountMatrix ORDER BY rowid"));
+        ProductsRepository(db_).compactSearchIndex();
     });
 }

@@ -241,6 +241,10 @@ void createIndex(QSqlDatabase& db) {
                 QStringLiteral(" FROM Products p"));
 }
 
+void compactIndex(QSqlDatabase& db) {
+    run(db, QStringLiteral("INSERT INTO ProductSearch(ProductSearch) VALUES ('optimize')"));
+}
+
 bool hasIndex(AppDatabase& db) {
     SqliteStatement found(SqliteStatement::Keep{}, db,
                           QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'ProductSearch'"),

@@ -40,6 +40,11 @@ void createIndex(QSqlDatabase& db);
 // index. Returns the number of products deleted.
 int deleteAllProducts(QSqlDatabase& db);
 
+// Merges the index into one piece: after a catalogue is stored whole, a search walks one list per trigram instead
+// of one per piece written (a search of a long text that almost matches went from 10.6 to 1.1 ms at 1,000,000
+// products). Costs about five seconds at 1,000,000 products. On a database with the index.
+void compactIndex(QSqlDatabase& db);
+
 // True when the open database has the index.
 bool hasIndex(AppDatabase& db);
 

@@ -354,6 +354,13 @@ QList<qint64> ProductsRepository::addBatch(const QList<ProductModel>& products) 
     return batchInsertInSlices(tableName(), products);
 }
 
+void ProductsRepository::compactSearchIndex() {
+    if (!ProductSearch::hasIndex(appDatabase()))
+        return;
+    QSqlDatabase db = database();
+    ProductSearch::compactIndex(db);
+}
+
 int ProductsRepository::deleteAll() {
     if (!ProductSearch::hasIndex(appDatabase()))
         return BaseRepository::deleteAll();

@@ -49,4 +49,6 @@ public:
     int getAllProductsCount();
     QList<qint64> addBatch(const QList<ProductModel>& products);
     int deleteAll();
+    // Compacts the search index once a whole catalogue is stored (the download does, in its transaction).
+    void compactSearchIndex();
 };
