@@ -482,5 +482,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     registerBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
+    // The kept store closes its database while the application still exists.
+    sellingStoreHolder().reset();
     return 0;
 }

@@ -448,7 +448,8 @@ void scanToCartLine(benchmark::State& state, bool grabWhole) {
             QCoreApplication::processEvents();
             state.ResumeTiming();
         }
-        const int product = n % 4 == 3 ? (n - 2) * 4999 + 17 : n * 4999 + 17;
+        // Spread over the catalogue, whatever its size (each n its own product).
+        const int product = (n % 4 == 3 ? (n - 2) * 4999 + 17 : n * 4999 + 17) % t.catalogueSize;
         const QString code = QStringLiteral("50%1").arg(product, 11, 10, QLatin1Char('0'));
         for (const QChar c : code) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - '0'), Qt::NoModifier, QString(c));
