@@ -6,6 +6,14 @@
 // AppLocalDataLocation for Pennywell/Quillmart. Empty when neither can be determined.
 QString appDataDir();
 
+// Creates folder and its missing parents. On Linux (any Unix) the folder itself, when this call creates it, is made
+// for its owner only (0700): the data folder holds the database, the log and the preferences. An existing folder
+// keeps its mode. False when the folder cannot be made.
+bool makeDataFolder(const QString& folder);
+// On Linux (any Unix) makes an existing file readable and writable by its owner only (0600); elsewhere, or for a
+// missing file, nothing.
+void restrictToOwner(const QString& file);
+
 // The folder of the running program.
 QString programDir();
 

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QtGlobal>
 #include <chrono>
 #include <functional>
 
@@ -26,5 +28,25 @@ private:
 bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 QString fixturePath(const QString& name);
+
+// The diagnostic lines written while it lives (the program's log file gets the same lines), instead of the log.
+struct CapturedDiagnostics {
+    static inline QStringList* sink = nullptr;
+    QStringList lines;
+    QtMessageHandler previous;
+    CapturedDiagnostics() {
+        sink = &lines;
+        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+            if (sink)
+                sink->append(message);
+        });
+    }
+    ~CapturedDiagnostics() {
+        qInstallMessageHandler(previous);
+        sink = nullptr;
+    }
+    CapturedDiagnostics(const CapturedDiagnostics&) = delete;
+    CapturedDiagnostics& operator=(const CapturedDiagnostics&) = delete;
+};
 
 } // namespace testsupport

@@ -1,6 +1,8 @@
 #include "common/AppPaths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -22,3 +24,27 @@ TEST(AssetsDir, BesideTheProgramWinsThenTheInstalledLayout) {
     ASSERT_TRUE(QDir().mkpath(bin + QStringLiteral("/assets")));
     EXPECT_EQ(assetsDirFor(bin), bin + QStringLiteral("/assets"));
 }
+
+#ifdef Q_OS_UNIX
+// The data folder holds the sales, the log and the preferences: made for its owner only, and a file in it is made
+// readable by its owner only. A folder that exists already keeps its mode.
+TEST(DataFolder, IsMadeForItsOwnerOnly) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString folder = root.filePath(QStringLiteral("Pennywell/Quillmart"));
+    ASSERT_TRUE(makeDataFolder(folder));
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    EXPECT_EQ(QFileInfo(folder).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), owner);
+
+    QFile file(folder + QStringLiteral("/app_log.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    restrictToOwner(file.fileName());
+    EXPECT_EQ(QFileInfo(file.fileName()).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+
+    ASSERT_TRUE(QFile::setPermissions(folder, owner | QFile::ReadGroup | QFile::ExeGroup));
+    EXPECT_TRUE(makeDataFolder(folder));
+    EXPECT_TRUE(QFileInfo(folder).permissions().testFlag(QFile::ReadGroup));
+}
+#endif
