@@ -3,6 +3,8 @@
 #   ca.pem / ca.key            a local certificate authority (the till trusts ca.pem)
 #   server.pem / server.key    a server certificate for 127.0.0.1 and localhost, signed by that authority
 #   wrong-ca.pem / wrong-ca.key  an unrelated authority, for checking that the till refuses foreign chains
+#   update-signing.key         an Ed25519 key (base64 of its 32-byte seed) the simulator signs its update feed with
+#   update-signing.pub         its public key (base64 of 32 bytes), the till's [update] publicKey
 # Usage: scripts/make-test-ca.sh OUTPUT_DIR
 # EC P-256 keys keep generation fast enough to run once per test program.
 set -euo pipefail
@@ -35,6 +37,11 @@ EXT
 openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem \
     -days "$days" -extfile server.ext 2>/dev/null
 
-rm -f server.csr server.ext ca.srl
-chmod 600 ca.key wrong-ca.key server.key
+# The update signing key: the last 32 bytes of the DER forms are the raw seed and the raw public key.
+openssl genpkey -algorithm ed25519 -out update-signing.pem 2>/dev/null
+openssl pkey -in update-signing.pem -outform DER | tail -c 32 | base64 > update-signing.key
+openssl pkey -in update-signing.pem -pubout -outform DER | tail -c 32 | base64 > update-signing.pub
+
+rm -f server.csr server.ext ca.srl update-signing.pem
+chmod 600 ca.key wrong-ca.key server.key update-signing.key
 echo "$out"

@@ -1,6 +1,7 @@
 #include "backoffice/ApiService.h"
 
 #include "backoffice/ApiError.h"
+#include "common/InputLimits.h"
 #include "common/Log.h"
 
 #include <QStringDecoder>
@@ -36,11 +37,13 @@ namespace {
 
 // ": " + the message a refusing server put in its body, when it sent one (JSON "message", else short plain text).
 QString serverMessage(const QByteArray& body) {
+    if (!inputlimits::jsonDepthWithin(std::string_view(body.constData(), size_t(body.size()))))
+        return {};
     const ordered_json reply = ordered_json::parse(body.begin(), body.end(), nullptr, false);
     if (!reply.is_discarded() && reply.is_object()) {
         const auto message = reply.find("message");
         if (message != reply.end() && message->is_string())
-            return QStringLiteral(": ") + QString::fromStdString(message->get<std::string>());
+            return QStringLiteral(": ") + inputlimits::excerpt(QString::fromStdString(message->get<std::string>()));
         return {};
     }
     const QString text = QString::fromUtf8(body).simplified();
@@ -53,6 +56,24 @@ QString serverMessage(const QByteArray& body) {
 
 ApiService::ApiService(QString baseAddress, std::shared_ptr<HttpClient> client)
     : baseAddress_(std::move(baseAddress)), client_(std::move(client)) {}
+
+namespace {
+
+// Parses a reply already in UTF-8. Nesting beyond the limit is refused before the parser (or anything that walks
+// or writes the parsed value) sees it.
+ordered_json parseReply(const QByteArray& utf8) {
+    if (!inputlimits::jsonDepthWithin(std::string_view(utf8.constData(), size_t(utf8.size()))))
+        throw ApiError(ApiError::Kind::Format,
+                       QStringLiteral("FormatException: the reply was not read: ") + inputlimits::tooDeepReason());
+    try {
+        return ordered_json::parse(utf8.begin(), utf8.end());
+    } catch (const ordered_json::exception& e) {
+        throw ApiError(ApiError::Kind::Format, QStringLiteral("FormatException: the reply is not JSON (%1)")
+                                                   .arg(inputlimits::excerpt(QString::fromUtf8(e.what()))));
+    }
+}
+
+} // namespace
 
 ordered_json ApiService::decodeReply(const QByteArray& body, const QByteArray& contentType) {
     QByteArray charset;
@@ -67,6 +88,8 @@ ordered_json ApiService::decodeReply(const QByteArray& body, const QByteArray& c
     if (charset.isEmpty() || charset.compare("utf-8", Qt::CaseInsensitive) == 0) {
         // Most replies are plain UTF-8: parsed as they are, without a round trip through QString. The parser accepts
         // only well-formed UTF-8, so whatever it takes reads the same as below; anything else goes the long way.
+        if (!inputlimits::jsonDepthWithin(std::string_view(body.constData(), size_t(body.size()))))
+            return parseReply(body); // refused with its reason
         ordered_json direct = ordered_json::parse(body.begin(), body.end(), nullptr, false);
         if (!direct.is_discarded())
             return direct;
@@ -83,13 +106,7 @@ ordered_json ApiService::decodeReply(const QByteArray& body, const QByteArray& c
         if (utf8.hasError())
             text = QString::fromLatin1(body);
     }
-    const QByteArray utf8 = text.toUtf8();
-    try {
-        return ordered_json::parse(utf8.begin(), utf8.end());
-    } catch (const ordered_json::exception& e) {
-        throw ApiError(ApiError::Kind::Format,
-                       QStringLiteral("FormatException: the reply is not JSON (%1)").arg(QString::fromUtf8(e.what())));
-    }
+    return parseReply(text.toUtf8());
 }
 
 QCoro::Task<ordered_json> ApiService::post(ordered_json body) {
@@ -112,7 +129,8 @@ QCoro::Task<std::optional<ordered_json>> ApiService::postOrNothing(ordered_json 
     }
     // The console line for developers, the cause in the diagnostic log for whoever looks after the till.
     cl(QStringLiteral("[NetworkCheckerService] Error checking Internet: ") + lastFailure_);
-    diagnostic(QStringLiteral("Back-office request to %1 failed: %2").arg(postAddress(), lastFailure_));
+    diagnostic(
+        QStringLiteral("Back-office request to %1 failed: %2").arg(postAddress(), inputlimits::excerpt(lastFailure_)));
     co_return std::nullopt;
 }
 
@@ -123,6 +141,10 @@ QString replyText(const ordered_json& reply) {
         return QString::fromStdString(copy.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
     }
     return QString::fromStdString(reply.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+}
+
+QString replyExcerpt(const ordered_json& reply) {
+    return inputlimits::excerpt(replyText(reply));
 }
 
 QCoro::Task<ordered_json> AuthenticationAPI::authentication(ordered_json body) {
@@ -138,7 +160,7 @@ QCoro::Task<ordered_json> AuthenticationAPI::authentication(ordered_json body) {
         kind = QStringLiteral("Exception");
     }
     cl(QStringLiteral("[NetworkCheckerService] Error checking Internet: ") + message);
-    diagnostic(QStringLiteral("API call log ") + message);
+    diagnostic(QStringLiteral("API call log ") + inputlimits::excerpt(message));
     co_return ordered_json{{"status", "error"}, {"message", message.toStdString()}, {"error_type", kind.toStdString()}};
 }
 
@@ -161,6 +183,6 @@ QCoro::Task<std::optional<ordered_json>> InvoiceAPI::postInvoice(ordered_json bo
 QCoro::Task<std::optional<ordered_json>> OpenCloseLogAPI::postInvoice(ordered_json body) {
     auto reply = co_await postOrNothing(std::move(body));
     if (reply)
-        diagnostic(QStringLiteral("Openclose api call : ") + replyText(*reply));
+        diagnostic(QStringLiteral("Openclose api call : ") + replyExcerpt(*reply));
     co_return reply;
 }

@@ -40,13 +40,15 @@ public:
     // Only 200 and 201 count as answered; anything else fails with "Failed to post data" (the status and the
     // server's message are added for the log). The body is decoded in the reply's charset (UTF-8 when none or an
     // unknown one is named, Latin-1 when those bytes are not valid UTF-8) and parsed as JSON (object, list or
-    // scalar). Failures are ApiError.
+    // scalar). A body over the client's reply limit or nested deeper than inputlimits::maxJsonDepth is refused.
+    // Failures are ApiError.
     QCoro::Task<nlohmann::ordered_json> post(nlohmann::ordered_json body);
 
     const QString& baseAddress() const { return baseAddress_; }
     QString postAddress() const { return baseAddress_ + QLatin1Char('/'); }
 
-    // Reads a reply body in the character set its Content-Type names.
+    // Reads a reply body in the character set its Content-Type names. Throws ApiError(Format) when it is not JSON or
+    // nests deeper than inputlimits::maxJsonDepth (checked before it is parsed).
     static nlohmann::ordered_json decodeReply(const QByteArray& body, const QByteArray& contentType);
 
     // Why the last command call of this caller returned nothing ("" when it was answered).
@@ -63,6 +65,8 @@ protected:
 
 // Writes a reply for a log line or a message without the account's API key in it.
 QString replyText(const nlohmann::ordered_json& reply);
+// replyText shortened for a log line or a message (inputlimits::excerpt): a reply is never written out whole there.
+QString replyExcerpt(const nlohmann::ordered_json& reply);
 
 class AuthenticationAPI : public ApiService {
 public:

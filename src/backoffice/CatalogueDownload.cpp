@@ -2,6 +2,7 @@
 
 #include "backoffice/ApiService.h"
 #include "backoffice/CustomHttpClient.h"
+#include "common/InputLimits.h"
 #include "common/Log.h"
 #include "models/CategoryModel.h"
 #include "models/DiscountMatrixModel.h"
@@ -210,7 +211,7 @@ QCoro::Task<CatalogueSummary> downloadCatalogue(BackofficeContext& context, Down
         if (data == reply->end() || data->is_null()) {
             const auto message = reply->find("message");
             if (message != reply->end() && message->is_string())
-                refusal = QString::fromStdString(message->get<std::string>());
+                refusal = inputlimits::excerpt(QString::fromStdString(message->get<std::string>()));
         }
         if (data != reply->end() && !data->is_null()) {
             if (!data->is_object())

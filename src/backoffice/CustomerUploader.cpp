@@ -3,6 +3,7 @@
 #include "backoffice/ApiError.h"
 #include "backoffice/ApiService.h"
 #include "backoffice/CustomHttpClient.h"
+#include "common/InputLimits.h"
 #include "common/Log.h"
 #include "models/CustomerModel.h"
 #include "store/CustomerRepository.h"
@@ -60,7 +61,9 @@ QCoro::Task<Verdict> CustomerUploader::send(CustomerModel customer, std::optiona
         if (verdict.outcome == Outcome::Sent)
             diagnostic(QStringLiteral("Customer synced successfully: ") + customer.Cust_email.value_or(QString()));
         else
-            diagnostic(QStringLiteral("API Error: %1, %2").arg(response.status).arg(QString::fromUtf8(response.body)));
+            diagnostic(QStringLiteral("API Error: %1, %2")
+                           .arg(response.status)
+                           .arg(inputlimits::excerpt(QString::fromUtf8(response.body))));
         co_return verdict;
     } catch (const std::exception& e) {
         Verdict verdict = uploadrules::judgeCustomerFailure(e);

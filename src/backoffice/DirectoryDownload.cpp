@@ -2,6 +2,7 @@
 
 #include "backoffice/ApiService.h"
 #include "backoffice/CustomHttpClient.h"
+#include "common/InputLimits.h"
 #include "common/Log.h"
 #include "models/CustomerContactModel.h"
 #include "models/CustomerModel.h"
@@ -47,7 +48,8 @@ void logRefusal(const std::optional<ordered_json>& reply, const QString& what) {
         message = &(*reply)["data"]["message"];
     if (message && message->is_string())
         reason = QString::fromStdString(message->get<std::string>());
-    diagnostic(QStringLiteral("The %1 were not downloaded, the back office refused: %2").arg(what, reason));
+    diagnostic(QStringLiteral("The %1 were not downloaded, the back office refused: %2")
+                   .arg(what, inputlimits::excerpt(reason)));
 }
 
 // Accepted directory replies carry data.status equal to "success", exactly.

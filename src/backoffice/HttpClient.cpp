@@ -89,6 +89,12 @@ QString durationText(std::chrono::milliseconds limit) {
         .arg(limit.count() % 1000, 3, 10, QLatin1Char('0'));
 }
 
+ApiError tooLargeError(const QUrl& url, qint64 limit) {
+    return ApiError(ApiError::Kind::Format, QStringLiteral("FormatException: the reply of %1 was not read: %2")
+                                                .arg(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery),
+                                                     inputlimits::tooLargeReason(limit)));
+}
+
 } // namespace
 
 HttpClient::HttpClient(const QList<QSslCertificate>& trustedAuthorities)
@@ -148,15 +154,43 @@ QCoro::Task<HttpResponse> HttpClient::finish(QNetworkReply* rawReply, std::chron
         });
         limitTimer.start(limit);
     }
+    // The body is taken as it arrives, so that one over the limit is stopped there and never held whole.
+    QByteArray body;
+    bool tooLarge = false;
+    const qint64 replyLimit = replyLimit_;
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(),
+                     [&tooLarge, replyLimit, r = reply.get()] {
+                         const QVariant announced = r->header(QNetworkRequest::ContentLengthHeader);
+                         if (announced.isValid() && announced.toLongLong() > replyLimit) {
+                             tooLarge = true;
+                             r->abort();
+                         }
+                     });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(),
+                     [&body, &tooLarge, replyLimit, r = reply.get()] {
+                         if (tooLarge)
+                             return;
+                         body += r->read(std::min(r->bytesAvailable(), replyLimit + 1 - body.size()));
+                         if (body.size() > replyLimit) {
+                             tooLarge = true;
+                             body.clear();
+                             r->abort();
+                         }
+                     });
     if (!reply->isFinished())
         co_await qCoro(reply.get()).waitForFinished();
     limitTimer.stop();
 
+    if (tooLarge)
+        throw tooLargeError(reply->url(), replyLimit);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && !ownLimitElapsed) {
         HttpResponse response;
         response.status = status.toInt();
-        response.body = reply->readAll();
+        body += reply->read(std::min(reply->bytesAvailable(), replyLimit + 1 - body.size()));
+        if (body.size() > replyLimit || !reply->atEnd())
+            throw tooLargeError(reply->url(), replyLimit);
+        response.body = std::move(body);
         response.contentType = reply->rawHeader("Content-Type");
         co_return response;
     }

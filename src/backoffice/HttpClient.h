@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/InputLimits.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QNetworkAccessManager>
@@ -19,6 +21,9 @@ struct HttpResponse {
 // verification are always rejected (nothing here ignores TLS errors). Transport failures surface as ApiError
 // (Socket, Timeout, Handshake, Other) that says whether the request may have reached the server; a reply with
 // any HTTP status is returned, not thrown.
+//
+// A reply body is read up to replyLimit() (64 MiB): a larger one, announced or arriving, is aborted while it
+// downloads and fails as ApiError(Format), so no server can fill the till's memory.
 //
 // A post is sent at most once. Qt's HTTP layer, when a connection closes before the answer, sends the request
 // again on a new connection by itself (several times, within milliseconds); for a sale that is a duplicate the
@@ -46,6 +51,10 @@ public:
     std::chrono::milliseconds idleLimit() const { return idleLimit_; }
     void setIdleLimit(std::chrono::milliseconds limit) { idleLimit_ = limit; }
 
+    // The largest reply body read; a larger one is aborted while it downloads.
+    qint64 replyLimit() const { return replyLimit_; }
+    void setReplyLimit(qint64 bytes) { replyLimit_ = bytes; }
+
     bool usesPlatformAuthorities() const { return platformAuthorities_; }
     const QSslConfiguration& sslConfiguration() const { return ssl_; }
 
@@ -57,4 +66,5 @@ private:
     QSslConfiguration ssl_;
     bool platformAuthorities_ = false;
     std::chrono::milliseconds idleLimit_ = std::chrono::seconds(120);
+    qint64 replyLimit_ = inputlimits::maxReplyBytes;
 };

@@ -134,7 +134,7 @@ QCoro::Task<void> signInOnline(BackofficeContext context, QString username, QStr
             view->showMessage(*message);
             view->openHome();
         } else if (signin::isRefused(reply)) {
-            const QString text = replyText(reply);
+            const QString text = replyExcerpt(reply);
             view->showMessage(QStringLiteral("Authentication Failed ---# ") + text + QStringLiteral(" #---"));
             diagnostic(QStringLiteral("Authentication failed details ") + text);
         }

@@ -17,6 +17,7 @@ FaultConfig FaultConfig::fromJson(const ordered_json& json) {
     c.reset = json.value("reset", false);
     c.body = json.value("body", std::string());
     c.contentType = json.value("contentType", std::string());
+    c.endless = json.value("endless", false);
     c.everyNth = json.value("everyNth", 0);
     c.limit = json.value("limit", 0);
     c.after = json.value("after", 0);
@@ -43,7 +44,8 @@ ordered_json FaultConfig::toJson() const {
             {"after", after},
             {"commands", names},
             {"body", body},
-            {"contentType", contentType}};
+            {"contentType", contentType},
+            {"endless", endless}};
 }
 
 void SimFaults::set(const FaultConfig& config) {

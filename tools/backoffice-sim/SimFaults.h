@@ -17,13 +17,14 @@ struct FaultConfig {
     bool reset = false;    // reset the connection (TCP RST) after reading the request, without processing or answering
     std::string body;      // answer with exactly this body (status: `status`, else 200), without processing
     std::string contentType; // the Content-Type of a `body` answer (default "application/json; charset=utf-8")
+    bool endless = false;    // answer 200 with a JSON body that never ends (no length; stops when the client goes)
     int everyNth = 0;        // fault only every Nth eligible request (0 or 1: every one)
     int limit = 0;           // stop faulting after this many faulted requests (0: no limit)
     int after = 0;           // let this many eligible requests pass unfaulted first (a server that fails mid-way)
     QStringList commands;    // eligible commands; empty: every request except the control endpoint
 
     bool any() const {
-        return delayMs > 0 || status > 0 || nonJson || refuse || instatus || close || reset || !body.empty();
+        return delayMs > 0 || status > 0 || nonJson || refuse || instatus || close || reset || !body.empty() || endless;
     }
 
     // Throws std::exception (nlohmann's or std::invalid_argument) on members of the wrong type.

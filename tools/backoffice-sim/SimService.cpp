@@ -1,6 +1,9 @@
 #include "SimService.h"
 
+#include <QCryptographicHash>
 #include <QSslSocket>
+#include <sodium.h>
+#include <stdexcept>
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
 #endif
@@ -8,6 +11,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 using nlohmann::ordered_json;
 
@@ -47,6 +51,28 @@ QByteArray text(const ordered_json& j) {
 }
 
 } // namespace
+
+nlohmann::ordered_json signedInstallerMembers(const ReleaseInfo& release) {
+    if (release.signingSeed.isEmpty())
+        return ordered_json::object();
+    if (sodium_init() < 0 || release.signingSeed.size() != crypto_sign_SEEDBYTES)
+        throw std::runtime_error("the update signing key is not an Ed25519 seed");
+    unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
+    unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_seed_keypair(publicKey, secretKey,
+                             reinterpret_cast<const unsigned char*>(release.signingSeed.constData()));
+    const QByteArray sha256 = QCryptographicHash::hash(release.installer, QCryptographicHash::Sha256).toHex();
+    const QByteArray message = "quillmart-update-v1\nversion=" + release.version.toUtf8() +
+                               "\nsize=" + QByteArray::number(release.installer.size()) + "\nsha256=" + sha256 + '\n';
+    QByteArray signature(crypto_sign_BYTES, '\0');
+    crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+                         reinterpret_cast<const unsigned char*>(message.constData()),
+                         static_cast<unsigned long long>(message.size()), secretKey);
+    sodium_memzero(secretKey, sizeof secretKey);
+    return {{"installerSize", release.installer.size()},
+            {"installerSha256", sha256.toStdString()},
+            {"signature", signature.toBase64().toStdString()}};
+}
 
 SimService::SimService(BackOffice& backOffice, SimStore& store, ReleaseInfo release, QObject* parent)
     : QObject(parent), backOffice_(backOffice), store_(store), release_(std::move(release)) {}
@@ -111,8 +137,12 @@ void SimService::handle(const SimRequest& request, QTcpSocket* socket) {
     ++requests_;
     ++perCommand_[command];
     // Every post of a document counts, whatever happens to it next, so repeated uploads show up.
+    std::optional<std::pair<int, QString>> document;
     if (bodyIsJson) {
         if (const auto id = BackOffice::documentIdentity(body)) {
+            document = std::make_pair(int(id->first), id->second);
+            if (answered_.count(*document))
+                ++repostsAfterAnswer_;
             try {
                 store_.countPost(id->first, id->second);
             } catch (const std::exception& e) {
@@ -122,7 +152,7 @@ void SimService::handle(const SimRequest& request, QTcpSocket* socket) {
     }
 
     const auto fault = faults_.next(QString::fromStdString(command));
-    auto work = [this, sock, request, route, body, bodyIsJson, command, fault]() {
+    auto work = [this, sock, request, route, body, bodyIsJson, command, fault, document]() {
         std::fprintf(stderr, "%s %s %s%s\n", request.method.constData(), qPrintable(request.path), command.c_str(),
                      fault.any() ? " [fault]" : "");
         if (fault.close) {
@@ -139,6 +169,10 @@ void SimService::handle(const SimRequest& request, QTcpSocket* socket) {
 #endif
                 sock->abort();
             }
+            return;
+        }
+        if (fault.endless) {
+            sendEndless(sock);
             return;
         }
         if (!fault.body.empty()) {
@@ -164,6 +198,8 @@ void SimService::handle(const SimRequest& request, QTcpSocket* socket) {
             return;
         }
         auto answer = process(route, request, body, bodyIsJson);
+        if (document && answer.status == 200 && sock && sock->state() == QAbstractSocket::ConnectedState)
+            answered_.insert(*document);
         if (fault.instatus) {
             auto reply = ordered_json::parse(answer.body.toStdString(), nullptr, false);
             if (!reply.is_discarded() && reply.is_object()) {
@@ -200,10 +236,12 @@ SimService::Answer SimService::process(Route route, const SimRequest& request, c
             const auto base = QStringLiteral("%1://127.0.0.1:%2")
                                   .arg(request.tls ? QStringLiteral("https") : QStringLiteral("http"))
                                   .arg(request.localPort);
-            return json(200, {{"version", release_.version.toStdString()},
-                              {"downloadUrl", QString(base + QLatin1String(kInstallerPath)).toStdString()},
-                              {"releaseDate", release_.releaseDate.toStdString()},
-                              {"releaseNotes", release_.releaseNotes.toStdString()}});
+            ordered_json feed = {{"version", release_.version.toStdString()},
+                                 {"downloadUrl", QString(base + QLatin1String(kInstallerPath)).toStdString()},
+                                 {"releaseDate", release_.releaseDate.toStdString()},
+                                 {"releaseNotes", release_.releaseNotes.toStdString()}};
+            feed.update(signedInstallerMembers(release_));
+            return json(200, feed);
         }
         case Route::Installer:
             return {200, "application/octet-stream", release_.installer};
@@ -224,7 +262,10 @@ ordered_json SimService::stats() const {
     ordered_json commands = ordered_json::object();
     for (const auto& [name, count] : perCommand_)
         commands[name] = count;
-    return {{"requests", requests_}, {"faulted", faults_.faulted()}, {"commands", commands}};
+    return {{"requests", requests_},
+            {"faulted", faults_.faulted()},
+            {"commands", commands},
+            {"repostsAfterAnswer", repostsAfterAnswer_}};
 }
 
 SimService::Answer SimService::control(const SimRequest& request) {
@@ -248,12 +289,31 @@ SimService::Answer SimService::control(const SimRequest& request) {
             faults_ = SimFaults();
             requests_ = 0;
             perCommand_.clear();
+            answered_.clear();
+            repostsAfterAnswer_ = 0;
             return json(200, {{"status", "reset"}});
         }
     } catch (const std::exception& e) {
         return json(400, {{"message", e.what()}});
     }
     return json(404, {{"message", "Unknown control request"}});
+}
+
+void SimService::sendEndless(const QPointer<QTcpSocket>& socket) {
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nConnection: close\r\n\r\n"
+                  "{\"data\":{\"numberofproducts\":1,\"items\":[");
+    static const QByteArray items = QByteArray(R"({"p_code":"ENDLESS","p_name":"Endless"},)").repeated(1000);
+    const auto topUp = [socket] {
+        while (socket && socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < (1 << 20))
+            socket->write(items);
+    };
+    // Queued: a TLS socket reports written bytes from inside write(), and a direct call would recurse.
+    connect(socket, &QTcpSocket::bytesWritten, socket, topUp, Qt::QueuedConnection);
+    if (auto* tls = qobject_cast<QSslSocket*>(socket.data()))
+        connect(tls, &QSslSocket::encryptedBytesWritten, tls, topUp, Qt::QueuedConnection);
+    topUp();
 }
 
 void SimService::send(const QPointer<QTcpSocket>& socket, const SimRequest& request, const Answer& answer) {

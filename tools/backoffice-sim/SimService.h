@@ -9,6 +9,8 @@
 #include <QString>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <utility>
 
 class QTcpSocket;
 
@@ -18,7 +20,14 @@ struct ReleaseInfo {
     QString releaseDate = QStringLiteral("2025-01-15");
     QString releaseNotes = QStringLiteral("Faster product search.\nReceipt printing fixes.");
     QByteArray installer; // the bytes served as the installer download
+    // The Ed25519 seed (32 bytes) the feed is signed with; empty: the feed carries no signature.
+    QByteArray signingSeed;
 };
+
+// The feed's members for the installer a till checks against the update key: installerSize, installerSha256 (hex)
+// and signature, the base64 Ed25519 signature of the text
+//   "quillmart-update-v1\nversion=<version>\nsize=<size>\nsha256=<sha256 hex>\n".
+nlohmann::ordered_json signedInstallerMembers(const ReleaseInfo& release);
 
 // One decoded HTTP request, copied out of the server's request object so it can be answered later.
 struct SimRequest {
@@ -55,6 +64,9 @@ private:
     Answer control(const SimRequest& request);
     Answer process(Route route, const SimRequest& request, const nlohmann::ordered_json& body, bool bodyIsJson);
     void send(const QPointer<QTcpSocket>& socket, const SimRequest& request, const Answer& answer);
+    // A 200 answer whose JSON body (a catalogue page that never closes its item list) goes on until the client
+    // closes the connection; at most about a megabyte waits in the socket at any time.
+    static void sendEndless(const QPointer<QTcpSocket>& socket);
     nlohmann::ordered_json stats() const;
 
     BackOffice& backOffice_;
@@ -63,4 +75,8 @@ private:
     SimFaults faults_;
     int requests_ = 0;
     std::map<std::string, int> perCommand_;
+    // Documents the simulator has written an answer for, and the posts that came again after such an answer: a
+    // client that records each answer before its next post only repeats one when it stopped in between.
+    std::set<std::pair<int, QString>> answered_;
+    int repostsAfterAnswer_ = 0;
 };

@@ -81,6 +81,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("release-version"), QStringLiteral("Version announced by the update feed (default 1.0.0)."),
          QStringLiteral("version")},
         {QStringLiteral("installer"), QStringLiteral("File served as the installer download."), QStringLiteral("file")},
+        {QStringLiteral("update-key"),
+         QStringLiteral("Sign the update feed with this Ed25519 key (a file holding its 32-byte seed in base64)."),
+         QStringLiteral("file")},
         {QStringLiteral("delay-ms"), QStringLiteral("Fault: wait this long before answering."), QStringLiteral("ms")},
         {QStringLiteral("fail-status"), QStringLiteral("Fault: answer with this HTTP status."), QStringLiteral("code")},
         {QStringLiteral("non-json"), QStringLiteral("Fault: answer with a body that is not JSON.")},
@@ -138,6 +141,17 @@ int main(int argc, char** argv) {
         release.installer = file.readAll();
     } else {
         release.installer = "MZ-QUILLMART-SIMULATED-INSTALLER " + release.version.toUtf8() + '\n';
+    }
+
+    if (parser.isSet(QStringLiteral("update-key"))) {
+        QFile file(parser.value(QStringLiteral("update-key")));
+        if (!file.open(QIODevice::ReadOnly))
+            fail(QStringLiteral("cannot read update key %1: %2").arg(file.fileName(), file.errorString()));
+        const auto seed =
+            QByteArray::fromBase64Encoding(file.readAll().trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!seed || seed.decoded.size() != 32)
+            fail(QStringLiteral("%1 does not hold a base64 Ed25519 seed of 32 bytes").arg(file.fileName()));
+        release.signingSeed = seed.decoded;
     }
 
     FaultConfig faults;

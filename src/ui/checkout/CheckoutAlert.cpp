@@ -9,6 +9,7 @@ void showCheckoutAlert(QWidget* parent, const QString& message) {
     auto* box =
         new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Checkout"), message, QMessageBox::NoButton, parent);
     box->setObjectName(QStringLiteral("checkoutAlert"));
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     ok->setObjectName(QStringLiteral("checkoutAlertOk"));

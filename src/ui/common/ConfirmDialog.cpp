@@ -16,8 +16,10 @@ QCoro::Task<bool> showConfirmDialog(QWidget* context, const QString& title, cons
     dialog->setMinimumWidth(460);
 
     auto* heading = new QLabel(title, dialog);
+    heading->setTextFormat(Qt::PlainText);
     heading->setStyleSheet(QStringLiteral("font-size: 18pt; font-weight: 600;"));
     auto* body = new QLabel(text, dialog);
+    body->setTextFormat(Qt::PlainText);
     body->setObjectName(QStringLiteral("confirmText"));
     body->setWordWrap(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);

@@ -3,7 +3,12 @@
 #include "ui/common/ProcessingDialog.h"
 #include "ui/common/SnackBarHost.h"
 
+#include <QTextDocument>
 #include <QWidget>
+
+QString plainToolTip(const QString& text) {
+    return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+}
 
 QWidget* rootWindow(const QWidget* context) {
     auto* root = const_cast<QWidget*>(context);

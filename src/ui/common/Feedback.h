@@ -8,6 +8,11 @@ class QWidget;
 // window leads back to the main window rather than to itself.
 QWidget* rootWindow(const QWidget* context);
 
+// Text that may come from outside the program (a server's message, a product or customer name, an error) is shown
+// as it is, never read as markup: labels that show it use Qt::PlainText, and a tool tip gets plainToolTip(text)
+// (Qt reads any tool tip that looks like markup as markup).
+QString plainToolTip(const QString& text);
+
 // The red message bar near the top of context's window, used for every kind of message on the screens. Bars are
 // queued: one asked for while another is visible follows it.
 void showCustomSnackBar(QWidget* context, const QString& message);

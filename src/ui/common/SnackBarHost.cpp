@@ -44,6 +44,7 @@ void SnackBarHost::showNext() {
     const Pending next = queue_.dequeue();
     currentStyle_ = next.style;
     auto* bar = new QLabel(next.message, window_);
+    bar->setTextFormat(Qt::PlainText); // messages carry servers' and catalogue texts
     bar->setWordWrap(true);
     bar->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (next.style == Style::Alert) {

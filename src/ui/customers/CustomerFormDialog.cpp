@@ -61,6 +61,7 @@ CustomerFormDialog::CustomerFormDialog(AppDatabase& db, std::optional<CustomerMo
     layout->addLayout(form_);
 
     saveError_ = new QLabel;
+    saveError_->setTextFormat(Qt::PlainText);
     saveError_->setObjectName(QStringLiteral("saveError"));
     saveError_->setWordWrap(true);
     saveError_->setStyleSheet(QStringLiteral("color: #ef5350;"));

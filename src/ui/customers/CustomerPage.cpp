@@ -79,6 +79,7 @@ CustomerPage::CustomerPage(AppDatabase& db, QWidget* parent)
 
     auto* detailRow = new QHBoxLayout;
     detail_ = new QLabel;
+    detail_->setTextFormat(Qt::PlainText);
     detail_->setObjectName(QStringLiteral("uploadErrorDetail"));
     detail_->setWordWrap(true);
     detail_->setStyleSheet(QStringLiteral("color: #ef9a9a; font-size: 15px;"));

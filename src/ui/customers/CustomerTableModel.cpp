@@ -1,5 +1,7 @@
 #include "ui/customers/CustomerTableModel.h"
 
+#include "ui/common/Feedback.h"
+
 #include <QBrush>
 #include <QColor>
 
@@ -71,7 +73,7 @@ QVariant CustomerTableModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::ToolTipRole) {
         if (failed && (index.column() == Synced || index.column() == SyncedAt))
-            return QString(QStringLiteral("Upload failed: ") + r->errorMessage);
+            return plainToolTip(QStringLiteral("Upload failed: ") + r->errorMessage);
         if (index.column() == Actions)
             return tr("Edit this customer (Enter)");
         return {};

@@ -2,6 +2,7 @@
 
 #include "app/GuardedTask.h"
 #include "selling/CartProvider.h"
+#include "ui/common/Feedback.h"
 #include "ui/sales/CartLineText.h"
 
 #include <QCoreApplication>
@@ -62,6 +63,7 @@ protected:
 QLabel* makeLabel(const QString& objectName, const QString& text, bool struck = false) {
     auto* label = new QLabel(text);
     label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
     if (struck) {
         QFont font = label->font();
         font.setStrikeOut(true);
@@ -81,7 +83,7 @@ protected:
         QPainter painter(this);
         const QRect room = contentsRect();
         const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
-        setToolTip(shown == text() ? QString() : text());
+        setToolTip(shown == text() ? QString() : plainToolTip(text()));
         style()->drawItemText(&painter, room, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
     }
 };
@@ -459,6 +461,7 @@ QFrame* CartList::makeLine(const CartLineText& text) {
     auto* first = new QHBoxLayout;
     auto* name = new NameLabel(text.name);
     name->setObjectName(QStringLiteral("lineName"));
+    name->setTextFormat(Qt::PlainText); // a product's name as the catalogue has it, never markup
     QFont bold = name->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.1);

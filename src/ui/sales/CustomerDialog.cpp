@@ -4,6 +4,7 @@
 #include "selling/CartProvider.h"
 #include "store/CustomerRepository.h"
 #include "ui/common/ElidedPushButton.h"
+#include "ui/common/Feedback.h"
 
 #include <QCoroSignal>
 #include <QHBoxLayout>
@@ -79,7 +80,7 @@ QVariant CustomerListModel::data(const QModelIndex& index, int role) const {
     case CodeRole:
         return c.Cust_code;
     case Qt::ToolTipRole:
-        return c.Cust_name;
+        return plainToolTip(c.Cust_name);
     default:
         return {};
     }

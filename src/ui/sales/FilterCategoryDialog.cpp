@@ -21,6 +21,7 @@ constexpr int categoryColumns = 6;
 QWidget* messagePage(const QString& objectName, const QString& text) {
     auto* label = new QLabel(text);
     label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }

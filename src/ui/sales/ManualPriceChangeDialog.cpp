@@ -76,6 +76,7 @@ ManualPriceChangeDialog::ManualPriceChangeDialog(int position, const ProductMode
     title->setFont(titleFont);
     layout->addWidget(title);
     auto* lineName = new QLabel(line_.p_name);
+    lineName->setTextFormat(Qt::PlainText);
     lineName->setObjectName(QStringLiteral("lineName"));
     layout->addWidget(lineName);
 

@@ -1,6 +1,7 @@
 #include "ui/sales/ProductGridModel.h"
 
 #include "common/Log.h"
+#include "ui/common/Feedback.h"
 #include "ui/sales/DecimalText.h"
 
 #include <QScopedValueRollback>
@@ -125,7 +126,7 @@ QVariant ProductGridModel::data(const QModelIndex& index, int role) const {
     case NameRole:
         return product->p_name.toUpper();
     case Qt::ToolTipRole:
-        return product->p_name;
+        return plainToolTip(product->p_name);
     case BackgroundRole:
         return cachedColor(product->p_category_color, QColor(0x60, 0x60, 0x60));
     case TextColorRole:

@@ -86,6 +86,7 @@ void ProductOptionsDialog::buildHeader() {
     auto* content = new QWidget;
     auto* contentLayout = new QVBoxLayout(content);
     emptyLabel_ = new QLabel;
+    emptyLabel_->setTextFormat(Qt::PlainText);
     emptyLabel_->setObjectName(QStringLiteral("optionsEmpty"));
     emptyLabel_->hide();
     contentLayout->addWidget(emptyLabel_);

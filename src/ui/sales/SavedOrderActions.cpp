@@ -123,6 +123,7 @@ QCoro::Task<void> SavedOrderActions::recallSavedOrder(qint64 id) {
     auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Saved order recalled"),
                                 notice + QLatin1Char('.'), QMessageBox::Ok, screen_);
     box->setObjectName(QStringLiteral("recallNoticeDialog"));
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

@@ -3,6 +3,7 @@
 #include "app/GuardedTask.h"
 #include "common/FormatAmount.h"
 #include "common/Log.h"
+#include "ui/common/Feedback.h"
 
 #include <QCoroSignal>
 #include <QHBoxLayout>
@@ -44,7 +45,9 @@ QVariant SavedOrdersModel::data(const QModelIndex& index, int role) const {
         return index.column() == LinesColumn || index.column() == TotalColumn
                    ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                    : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+    if (role == Qt::ToolTipRole)
+        return plainToolTip(data(index, Qt::DisplayRole).toString());
+    if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
     case TimeColumn:
@@ -121,11 +124,13 @@ ViewSavedOrdersDialog::ViewSavedOrdersDialog(AppDatabase& db, RecallCallback onR
     layout->addWidget(table_, 1);
 
     empty_ = new QLabel(QStringLiteral("No saved orders"));
+    empty_->setTextFormat(Qt::PlainText);
     empty_->setObjectName(QStringLiteral("noSavedOrdersLabel"));
     empty_->setAlignment(Qt::AlignCenter);
     layout->addWidget(empty_, 1);
 
     error_ = new QLabel;
+    error_->setTextFormat(Qt::PlainText);
     error_->setObjectName(QStringLiteral("savedOrdersError"));
     error_->setWordWrap(true);
     error_->setStyleSheet(QStringLiteral("color: #ef9a9a;"));
@@ -287,6 +292,7 @@ QCoro::Task<std::optional<RecallMode>> askRecallIntoCart(QWidget* context, int l
             .arg(linesInCart == 1 ? QStringLiteral("it") : QStringLiteral("them")),
         QMessageBox::NoButton, context);
     box->setObjectName(QStringLiteral("recallIntoCartDialog"));
+    box->setTextFormat(Qt::PlainText);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setToolTip(QStringLiteral("Cancel (Esc)"));

@@ -15,6 +15,7 @@ void WaitDialogProgress::open(const QString& text) {
     dialog->setObjectName(QStringLiteral("downloadProgressDialog"));
     // The processing dialog says "Please wait..."; the download adds what it is doing below.
     auto* label = new QLabel(text, dialog);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("downloadProgressText"));
     label->setAlignment(Qt::AlignCenter);
     if (auto* layout = qobject_cast<QVBoxLayout*>(dialog->layout()))

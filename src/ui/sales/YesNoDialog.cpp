@@ -8,6 +8,7 @@
 QCoro::Task<bool> askYesNo(QWidget* context, const QString& title, const QString& text) {
     QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::NoButton, context);
     box->setObjectName(QStringLiteral("yesNoDialog"));
+    box->setTextFormat(Qt::PlainText);
     QPushButton* no = box->addButton(QStringLiteral("No"), QMessageBox::RejectRole);
     no->setObjectName(QStringLiteral("noButton"));
     no->setToolTip(QStringLiteral("No (Esc)"));

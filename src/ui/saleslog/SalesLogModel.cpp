@@ -1,6 +1,7 @@
 #include "ui/saleslog/SalesLogModel.h"
 
 #include "common/FormatAmount.h"
+#include "ui/common/Feedback.h"
 
 #include <QBrush>
 #include <QColor>
@@ -30,6 +31,16 @@ int SalesLogModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColumnCount;
 }
 
+QString SalesLogModel::uploadNote(const InvoiceModel& inv) {
+    if (inv.isSent == -1)
+        return QStringLiteral("Upload failed%1: %2")
+            .arg(inv.errorAt ? QStringLiteral(" at ") + inv.errorAt->left(19) : QString(),
+                 inv.errorMessage.value_or(QStringLiteral("no reason given")));
+    if (inv.isSent == 0)
+        return QStringLiteral("Waiting for upload");
+    return inv.sentAt ? QString(QStringLiteral("Sent at ") + inv.sentAt->left(19)) : QString();
+}
+
 QString SalesLogModel::actionText(const InvoiceModel& invoice) {
     return invoice.isSent == 1 ? QStringLiteral("Reprint") : QStringLiteral("Retry Sync");
 }
@@ -38,7 +49,6 @@ QVariant SalesLogModel::data(const QModelIndex& index, int role) const {
     const InvoiceModel* inv = index.isValid() ? at(index.row()) : nullptr;
     if (!inv)
         return {};
-    const bool failed = inv->isSent == -1;
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
         case TxnNo:
@@ -63,15 +73,8 @@ QVariant SalesLogModel::data(const QModelIndex& index, int role) const {
             return {};
         }
     }
-    if (role == Qt::ToolTipRole) {
-        if (failed)
-            return QStringLiteral("Upload failed%1: %2")
-                .arg(inv->errorAt ? QStringLiteral(" at ") + inv->errorAt->left(19) : QString(),
-                     inv->errorMessage.value_or(QStringLiteral("no reason given")));
-        if (inv->isSent == 0)
-            return QStringLiteral("Waiting for upload");
-        return inv->sentAt ? QString(QStringLiteral("Sent at ") + inv->sentAt->left(19)) : QString();
-    }
+    if (role == Qt::ToolTipRole)
+        return plainToolTip(uploadNote(*inv));
     if (role == Qt::ForegroundRole) {
         if (index.column() == Sent)
             return QBrush(inv->isSent == 1 ? QColor(0x66, 0xbb, 0x6a) : QColor(0xef, 0x53, 0x50));

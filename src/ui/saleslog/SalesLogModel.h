@@ -25,6 +25,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     static QString actionText(const InvoiceModel& invoice);
+    // What became of the row's upload, as plain text: "Upload failed at <time>: <the back office's reason>",
+    // "Waiting for upload" or "Sent at <time>". The rows' tool tips show it.
+    static QString uploadNote(const InvoiceModel& invoice);
 
 private:
     QList<InvoiceModel> invoices_;

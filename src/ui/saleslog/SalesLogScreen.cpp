@@ -104,6 +104,7 @@ SalesLogScreen::SalesLogScreen(CartProvider& cart, ReceiptPrinter* printer, Back
     empty_->setStyleSheet(QStringLiteral("color: #90a4ae;"));
     body->addWidget(empty_);
     detail_ = new QLabel;
+    detail_->setTextFormat(Qt::PlainText);
     detail_->setObjectName(QStringLiteral("uploadErrorDetail"));
     detail_->setWordWrap(true);
     detail_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -172,8 +173,7 @@ void SalesLogScreen::reload() {
 void SalesLogScreen::showCurrentDetail() {
     const InvoiceModel* inv = model_->at(table_->currentIndex().row());
     if (inv && inv->isSent == -1)
-        detail_->setText(QStringLiteral("%1: %2").arg(
-            inv->transactionNumber, model_->index(table_->currentIndex().row(), 0).data(Qt::ToolTipRole).toString()));
+        detail_->setText(QStringLiteral("%1: %2").arg(inv->transactionNumber, SalesLogModel::uploadNote(*inv)));
     else
         detail_->clear();
 }

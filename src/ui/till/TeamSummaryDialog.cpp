@@ -36,6 +36,7 @@ TeamSummaryDialog::TeamSummaryDialog(Preferences& prefs, TillSession& session, Q
     table_->hide();
 
     message_ = new QLabel(this);
+    message_->setTextFormat(Qt::PlainText);
     message_->setObjectName(QStringLiteral("summaryMessage"));
     message_->setWordWrap(true);
     message_->hide();

@@ -38,6 +38,7 @@ TillAmountDialog::TillAmountDialog(const QString& title, const QString& initialT
     caption->setBuddy(amountField_);
 
     errorLabel_ = new QLabel(this);
+    errorLabel_->setTextFormat(Qt::PlainText);
     errorLabel_->setObjectName(QStringLiteral("amountError"));
     errorLabel_->setStyleSheet(QStringLiteral("color: #ff6b6b;"));
     errorLabel_->hide();

@@ -3,6 +3,7 @@
 #include "backoffice-sim/testing/SimProcess.h"
 #include "backoffice/BackofficeContext.h"
 #include "backoffice/DownloadProgress.h"
+#include "backoffice/OnlineSignIn.h"
 #include "store/Preferences.h"
 #include "store/SecretStore.h"
 #include "support/AwaitTask.h"
@@ -45,6 +46,28 @@ protected:
     AppConfig config_;
     std::unique_ptr<Preferences> prefs_;
     InMemorySecretStore secrets_;
+};
+
+// The screen as the sign-in sees it: records what it is asked to show and answers the confirmation by script.
+class RecordingView : public SignInView {
+public:
+    void showProcessing() override { ++processingShown; }
+    void hideProcessing() override { ++processingHidden; }
+    QCoro::Task<bool> confirmApiKeyChange() override {
+        ++questions;
+        co_return answer;
+    }
+    bool isShown() const override { return shown; }
+    void showMessage(const QString& message) override { messages << message; }
+    void openHome() override { ++homeOpened; }
+
+    bool answer = false;
+    bool shown = true;
+    int questions = 0;
+    int processingShown = 0;
+    int processingHidden = 0;
+    int homeOpened = 0;
+    QStringList messages;
 };
 
 // Records what the downloads show.

@@ -15,28 +15,6 @@ using nlohmann::ordered_json;
 
 namespace {
 
-// The screen as the sign-in sees it: records what it is asked to show and answers the confirmation by script.
-class RecordingView : public SignInView {
-public:
-    void showProcessing() override { ++processingShown; }
-    void hideProcessing() override { ++processingHidden; }
-    QCoro::Task<bool> confirmApiKeyChange() override {
-        ++questions;
-        co_return answer;
-    }
-    bool isShown() const override { return shown; }
-    void showMessage(const QString& message) override { messages << message; }
-    void openHome() override { ++homeOpened; }
-
-    bool answer = false;
-    bool shown = true;
-    int questions = 0;
-    int processingShown = 0;
-    int processingHidden = 0;
-    int homeOpened = 0;
-    QStringList messages;
-};
-
 class SignInTest : public BackofficeTest {
 protected:
     void SetUp() override {

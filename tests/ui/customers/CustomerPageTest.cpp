@@ -2,6 +2,7 @@
 
 #include "store/BaseRepository.h"
 #include "support/TestDatabase.h"
+#include "ui/common/Feedback.h"
 #include "ui/common/Navigator.h"
 #include "ui/customers/CustomerFormDialog.h"
 #include "ui/customers/CustomerPage.h"
@@ -231,7 +232,7 @@ TEST_F(CustomerPageTest, RefusedUploadShowsWhyAndCanBeSentAgain) {
     page->reload();
     EXPECT_EQ(cell(*page, dee, CustomerTableModel::Synced), QStringLiteral("No"));
     EXPECT_EQ(page->tableModel()->index(dee, CustomerTableModel::Synced).data(Qt::ToolTipRole).toString(),
-              QStringLiteral("Upload failed: Duplicate phone number"));
+              plainToolTip(QStringLiteral("Upload failed: Duplicate phone number")));
 
     page->table()->selectRow(dee);
     auto* detail = page->findChild<QLabel*>(QStringLiteral("uploadErrorDetail"));

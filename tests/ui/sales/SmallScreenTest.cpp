@@ -5,6 +5,7 @@
 #include "ui/checkout/CardCheckoutDialog.h"
 #include "ui/checkout/CardPaymentApprovalDialog.h"
 #include "ui/checkout/CheckoutDialog.h"
+#include "ui/common/Feedback.h"
 #include "ui/common/Theme.h"
 #include "ui/sales/CartList.h"
 #include "ui/sales/CustomerDialog.h"
@@ -86,7 +87,7 @@ TEST(SmallScreens, TheSalesScreenKeepsEveryControlOnTheScreen) {
             if (size.width() < 1366) {
                 EXPECT_TRUE(shortened) << option->text().toStdString();
             }
-            EXPECT_EQ(option->toolTip(), shortened ? option->text() : QString());
+            EXPECT_EQ(option->toolTip(), shortened ? plainToolTip(option->text()) : QString());
         }
         // The grid shows fewer columns when the screen is narrow.
         const int columns = s.page->grid()->gridModel()->columnCount();

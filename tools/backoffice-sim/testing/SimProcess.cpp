@@ -34,11 +34,14 @@ TestCertificates certificatesIn(const QDir& folder) {
     certs.serverCert = folder.filePath(QStringLiteral("server.pem"));
     certs.serverKey = folder.filePath(QStringLiteral("server.key"));
     certs.wrongCaFile = folder.filePath(QStringLiteral("wrong-ca.pem"));
+    certs.updateSigningKey = folder.filePath(QStringLiteral("update-signing.key"));
+    certs.updatePublicKey = folder.filePath(QStringLiteral("update-signing.pub"));
     return certs;
 }
 
 bool complete(const TestCertificates& certs) {
-    for (const QString& file : {certs.caFile, certs.serverCert, certs.serverKey, certs.wrongCaFile})
+    for (const QString& file : {certs.caFile, certs.serverCert, certs.serverKey, certs.wrongCaFile,
+                                certs.updateSigningKey, certs.updatePublicKey})
         if (!QFileInfo(file).isFile() || QFileInfo(file).size() == 0)
             return false;
     return true;
@@ -94,6 +97,13 @@ QString SimProcess::logPath() const {
     return dir_.filePath(QStringLiteral("sim.log"));
 }
 
+QString SimProcess::updatePublicKey() {
+    QFile file(testCertificates().updatePublicKey);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + file.fileName().toStdString());
+    return QString::fromLatin1(file.readAll()).trimmed();
+}
+
 QUrl SimProcess::baseUrl() const {
     return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(port_));
 }
@@ -127,12 +137,13 @@ bool SimProcess::start() {
         return false;
     }
 
-    QStringList args = {QStringLiteral("--port"),      QString::number(port_),
-                        QStringLiteral("--http-port"), QString::number(httpPort_),
-                        QStringLiteral("--cert"),      certs->serverCert,
-                        QStringLiteral("--key"),       certs->serverKey,
-                        QStringLiteral("--db"),        dbPath(),
-                        QStringLiteral("--api-key"),   options_.apiKey};
+    QStringList args = {QStringLiteral("--port"),       QString::number(port_),
+                        QStringLiteral("--http-port"),  QString::number(httpPort_),
+                        QStringLiteral("--cert"),       certs->serverCert,
+                        QStringLiteral("--key"),        certs->serverKey,
+                        QStringLiteral("--db"),         dbPath(),
+                        QStringLiteral("--api-key"),    options_.apiKey,
+                        QStringLiteral("--update-key"), certs->updateSigningKey};
     if (!options_.catalogueFile.isEmpty())
         args << QStringLiteral("--catalogue") << options_.catalogueFile;
     if (options_.products >= 0)

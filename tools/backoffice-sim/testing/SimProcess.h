@@ -15,7 +15,11 @@
 //     auto got = sim.received();                           // {"invoices","refunds","tillLogs","customers","posts"}
 //     sim.stop(); ... sim.start();                         // "network down, then back" on the same ports
 //
-// The TLS material (a CA, a server certificate for 127.0.0.1/localhost and an unrelated "wrong" CA) is made with
+// The simulator signs its update feed with the test update key (--update-key); updatePublicKey() is the key a till
+// checks it with.
+//
+// The TLS material (a CA, a server certificate for 127.0.0.1/localhost and an unrelated "wrong" CA) and the update
+// signing key are made with
 // scripts/make-test-ca.sh once per ctest run, by the set-up test TestCA.Make into the folder named by
 // QUILLMART_TEST_CA_DIR; a test program started by hand (without that folder) makes its own on first use.
 // testCertificates() gives the file paths.
@@ -35,6 +39,7 @@
 //   body      answer with exactly this text (HTTP status: "status", else 200), not processed; for replies
 //             of any shape, e.g. {"status": 201, "body": "{\"data\":{\"status\":\"SUCCESS\"}}"}
 //   contentType  the Content-Type of a body answer (default "application/json; charset=utf-8")
+//   endless   answer 200 with a JSON body that never ends, until the client closes the connection
 //   everyNth  fault only every Nth eligible request;  limit  fault at most this many requests
 //   after     let this many eligible requests pass before the faults begin
 //   commands  list of command names the faults apply to ("makeinvoice", "authenticate", "release.json",
@@ -58,7 +63,9 @@ struct TestCertificates {
     QString caFile;     // the authority the till should trust
     QString serverCert; // signed by caFile, for IP 127.0.0.1 and DNS localhost
     QString serverKey;
-    QString wrongCaFile; // an unrelated authority: a till trusting only this must refuse the simulator
+    QString wrongCaFile;      // an unrelated authority: a till trusting only this must refuse the simulator
+    QString updateSigningKey; // base64 Ed25519 seed the simulator signs its update feed with
+    QString updatePublicKey;  // base64 Ed25519 public key of that seed (a till's [update] publicKey)
 };
 
 // The shared run-wide files when QUILLMART_TEST_CA_DIR holds them, otherwise made on first use and kept for the
@@ -91,6 +98,8 @@ public:
     QUrl httpBaseUrl() const; // http://127.0.0.1:<httpPort>
     QString caFile() const { return testCertificates().caFile; }
     QString wrongCaFile() const { return testCertificates().wrongCaFile; }
+    // The public key of the update signing key, base64 (the text of update-signing.pub).
+    static QString updatePublicKey();
     // A client configuration that trusts the test CA and nothing else.
     QSslConfiguration sslConfiguration() const;
     QString apiKey() const { return options_.apiKey; }
