@@ -126,29 +126,22 @@ QCoro::Task<void> BackgroundTaskService::uploadDocuments(QString apiKey) {
     // One client for the tick: its connection is reused from one document to the next.
     DocumentUploader uploader(context_.database, endpoints::posApi(context_.config.posUrl),
                               CustomHttpClient::createCustomHttpClient(context_.config.caFile));
-    // The outcomes are written a batch at a time (see PendingMarks), and whatever is left when the posting ends.
-    PendingMarks marks(context_.database, markBatch_);
     for (const PendingDocument& document : pending) {
         const Verdict verdict = co_await uploader.send(document, apiKey);
         if (verdict.outcome == Outcome::Waiting) {
             noteCause(verdict.message);
-        } else {
-            lastCause_.clear();
-            marks.add(document, verdict);
+            continue;
         }
-        if (marks.due())
-            writeMarks(marks);
-    }
-    writeMarks(marks);
-}
-
-void BackgroundTaskService::writeMarks(PendingMarks& marks) {
-    const qsizetype count = marks.size();
-    try {
-        marks.write();
-    } catch (const std::exception& e) {
-        // Those rows keep their state and are offered again; the back office recognises a repeat by its file name.
-        noteCause(QStringLiteral("the upload of %1 rows could not be recorded: %2").arg(count).arg(errorText(e)));
+        lastCause_.clear();
+        try {
+            uploader.record(document, verdict);
+        } catch (const std::exception& e) {
+            // The row keeps its state and is offered again; the back office recognises the repeat by its file name.
+            noteCause(QStringLiteral("the upload of row %1 could not be recorded, the rest wait for the next tick: %2")
+                          .arg(document.rowid)
+                          .arg(errorText(e)));
+            co_return;
+        }
     }
 }
 

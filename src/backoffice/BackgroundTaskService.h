@@ -19,12 +19,11 @@
 // - A tick that starts while the previous one (or a single upload) still runs is skipped, so a slow back office
 //   never receives a row twice at once; every document is posted at most once per tick.
 // - A tick without an API key (none stored yet, or cleared by sign-out) posts nothing and marks nothing.
-// - The outcomes are written into the rows a batch at a time, in one transaction each (PendingMarks), never while a
-//   post is on its way; a tick that ends has written all of its outcomes.
+// - Each outcome is written into its row before the next document is posted (DocumentUploader::record), so an
+//   accepted row is never posted again after a stop. A mark that cannot be written ends the tick: its row stays
+//   waiting, and posting on would only send more rows whose outcome cannot be recorded either.
 // - Rows that got no decisive reply (network down, server error, TLS refusal) stay waiting for the next tick; the
 //   cause goes to the diagnostic log once while it repeats.
-class PendingMarks;
-
 class BackgroundTaskService : public QObject {
     Q_OBJECT
 public:
@@ -43,8 +42,6 @@ public:
     bool isRunning() const { return running_; }
     // How long a customer upload waits for its answer (10 s).
     void setCustomerLimit(std::chrono::milliseconds limit) { customerLimit_ = limit; }
-    // How many sent or failed documents a tick writes into their rows together (100; see PendingMarks).
-    void setMarkBatch(qsizetype marks) { markBatch_ = marks; }
 
     // The result of uploading one stored invoice on request (the sales log's "Retry Sync").
     struct SingleUpload {
@@ -82,8 +79,6 @@ private:
     QCoro::Task<SingleUpload> uploadInvoice(qint64 id);
     QCoro::Task<void> uploadDocuments(QString apiKey);
     QCoro::Task<void> uploadCustomers(QString apiKey);
-    // Writes the collected outcomes; a failure leaves those rows waiting and is noted as the cause.
-    void writeMarks(PendingMarks& marks);
 
     BackofficeContext context_;
     QTimer timer_;
@@ -91,5 +86,4 @@ private:
     QString lastKeyProblem_;
     QString lastCause_;
     std::chrono::milliseconds customerLimit_ = std::chrono::seconds(10);
-    qsizetype markBatch_ = 100;
 };

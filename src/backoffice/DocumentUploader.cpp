@@ -3,10 +3,10 @@
 #include "backoffice/ApiError.h"
 #include "backoffice/ApiService.h"
 #include "common/Log.h"
+#include "store/AppDatabase.h"
 #include "store/InvoiceRepository.h"
 #include "store/OpenCloseLogRepository.h"
 
-#include <algorithm>
 #include <utility>
 
 using nlohmann::ordered_json;
@@ -69,53 +69,28 @@ QCoro::Task<Verdict> DocumentUploader::send(PendingDocument document, QString ap
         co_return uploadrules::judgeDocumentPostFailure(e);
     }
     if (document.kind == PendingDocument::Kind::TillLog)
-        diagnostic(QStringLiteral("Openclose api call : ") + replyText(reply));
+        diagnostic(QStringLiteral("Openclose api call : ") + replyExcerpt(reply));
     co_return uploadrules::judgeDocumentReply(reply);
 }
 
 void DocumentUploader::record(const PendingDocument& document, const Verdict& verdict) {
-    PendingMarks marks(db_);
-    marks.add(document, verdict);
-    marks.write();
-}
-
-PendingMarks::PendingMarks(AppDatabase& db, qsizetype limit, std::chrono::milliseconds maxAge)
-    : db_(db), limit_(std::max<qsizetype>(1, limit)), maxAge_(maxAge) {}
-
-void PendingMarks::add(const PendingDocument& document, const Verdict& verdict) {
     if (verdict.outcome == Outcome::Waiting)
         return;
-    if (marks_.isEmpty())
-        oldest_.start();
-    marks_.append({document.kind, document.rowid, verdict.outcome == Outcome::Sent,
-                   verdict.outcome == Outcome::Sent ? QString() : verdict.message});
-}
-
-bool PendingMarks::due() const {
-    return !marks_.isEmpty() && (marks_.size() >= limit_ || oldest_.elapsed() >= maxAge_.count());
-}
-
-void PendingMarks::write() {
-    if (marks_.isEmpty())
-        return;
-    const QList<Mark> marks = std::exchange(marks_, {});
-    InvoiceRepository invoices(db_);
-    invoices.transaction([&] {
-        QList<qint64> sentInvoices;
-        sentInvoices.reserve(marks.size());
+    const bool sent = verdict.outcome == Outcome::Sent;
+    NormalDurability marks(db_);
+    if (document.kind == PendingDocument::Kind::Invoice) {
+        InvoiceRepository invoices(db_);
+        if (sent)
+            invoices.markInvoiceAsSent(document.rowid);
+        else
+            invoices.markInvoiceAsFailed(document.rowid, verdict.message);
+    } else {
         OpenCloseLogRepository logs(db_);
-        for (const Mark& mark : marks) {
-            if (mark.kind == PendingDocument::Kind::Invoice) {
-                if (mark.sent)
-                    sentInvoices.append(mark.rowid);
-                else
-                    invoices.markInvoiceAsFailed(mark.rowid, mark.message);
-            } else {
-                mark.sent ? logs.markLogAsSentById(mark.rowid) : logs.markLogAsFailedById(mark.rowid, mark.message);
-            }
-        }
-        invoices.markInvoicesAsSent(sentInvoices);
-    });
+        if (sent)
+            logs.markLogAsSentById(document.rowid);
+        else
+            logs.markLogAsFailedById(document.rowid, verdict.message);
+    }
 }
 
 QCoro::Task<Verdict> DocumentUploader::upload(PendingDocument document, QString apiKey) {

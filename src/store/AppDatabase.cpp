@@ -136,7 +136,7 @@ void AppDatabase::openAt(const QString& path) {
         close();
     }
     try {
-        if (QFileInfo(wanted).fileName().isEmpty() || !QDir().mkpath(QFileInfo(wanted).absolutePath()))
+        if (QFileInfo(wanted).fileName().isEmpty() || !makeDataFolder(QFileInfo(wanted).absolutePath()))
             throw DatabaseError(QStringLiteral("cannot create the folder of ") + wanted);
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
@@ -147,6 +147,10 @@ void AppDatabase::openAt(const QString& path) {
                 QSqlDatabase::removeDatabase(connectionName_);
                 throw DatabaseError(text);
             }
+            // The sales, customers and PIN hashes are the owner's alone; SQLite gives the write-ahead log and its
+            // index the database file's mode.
+            for (const char* suffix : {"", "-wal", "-shm"})
+                restrictToOwner(wanted + QLatin1String(suffix));
             // WAL must be the first statement on the file; it also proves the file is a database.
             try {
                 QSqlQuery q(db);
@@ -157,6 +161,8 @@ void AppDatabase::openAt(const QString& path) {
                 if (!q.exec(QStringLiteral("PRAGMA cache_size=-32768")))
                     throw DatabaseError(q.lastError().text());
                 q.finish();
+                // Said outright rather than left to the library's build: a stored sale waits for the disk.
+                setSynchronous(db, Durability::Full);
                 // Whether the catalogue reads may step this connection with the linked SQLite library.
                 SqliteStatement::checkDriver(db);
             } catch (...) {
@@ -235,6 +241,34 @@ void AppDatabase::close() {
     open_ = false;
     path_.clear();
     depth_ = 0;
+}
+
+void AppDatabase::setSynchronous(QSqlDatabase& db, Durability durability) {
+    QSqlQuery q(db);
+    if (!q.exec(durability == Durability::Full ? QStringLiteral("PRAGMA synchronous=FULL")
+                                               : QStringLiteral("PRAGMA synchronous=NORMAL")))
+        throw DatabaseError(q.lastError().text());
+}
+
+void AppDatabase::setDurability(Durability durability) {
+    if (depth_ != 0)
+        throw DatabaseError(QStringLiteral("the durability of commits cannot change inside a transaction"));
+    QSqlDatabase conn = db();
+    setSynchronous(conn, durability);
+}
+
+NormalDurability::NormalDurability(AppDatabase& db) : db_(db) {
+    db_.setDurability(AppDatabase::Durability::Normal);
+}
+
+NormalDurability::~NormalDurability() {
+    try {
+        db_.setDurability(AppDatabase::Durability::Full);
+    } catch (const std::exception& e) {
+        // Only a closed connection gets here; the next open sets Full again.
+        diagnostic(QStringLiteral("Commits could not be set to wait for the disk again: ") +
+                   QString::fromUtf8(e.what()));
+    }
 }
 
 void AppDatabase::beginTransaction() {

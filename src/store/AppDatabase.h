@@ -37,12 +37,34 @@ public:
     void rollbackTransaction();
     int transactionDepth() const { return depth_; }
 
+    // How a commit waits for the disk. Full, the connection's setting: a commit survives a power cut. Normal
+    // (synchronous=NORMAL on the write-ahead log): a commit is in the log, so it survives a killed process, but it
+    // does not wait for the disk, and a power cut may undo the last such commits. Normal is for writes whose loss
+    // costs only a repeat (the marks of uploaded rows), never for a stored sale. Changed only outside a
+    // transaction (throws DatabaseError inside one); NormalDurability sets it for a scope.
+    enum class Durability { Full, Normal };
+    void setDurability(Durability durability);
+
 private:
     void createSchema();
+    static void setSynchronous(QSqlDatabase& db, Durability durability);
     void createTables();
 
     const QString connectionName_; // unique per object, so two databases can be open side by side
     bool open_ = false;
     QString path_;
     int depth_ = 0;
+};
+
+// Commits made while it lives use Durability::Normal (see AppDatabase::setDurability); Full again when it ends.
+// Keep it to synchronous work: a sale stored during an await inside it would not wait for the disk.
+class NormalDurability {
+public:
+    explicit NormalDurability(AppDatabase& db);
+    ~NormalDurability();
+    NormalDurability(const NormalDurability&) = delete;
+    NormalDurability& operator=(const NormalDurability&) = delete;
+
+private:
+    AppDatabase& db_;
 };

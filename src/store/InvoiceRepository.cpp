@@ -75,24 +75,6 @@ int InvoiceRepository::markInvoiceAsSent(qint64 id) {
                   QStringLiteral("id = ?"), {id});
 }
 
-void InvoiceRepository::markInvoicesAsSent(const QList<qint64>& ids) {
-    if (ids.isEmpty())
-        return;
-    const QString sentAt = mapvalue::isoText(QDateTime::currentDateTime());
-    transaction([&] {
-        QSqlQuery q(database());
-        if (!q.prepare(QStringLiteral(
-                "UPDATE Invoices SET isSent = 1, sentAt = ?, errorMessage = NULL, errorAt = NULL WHERE id = ?")))
-            throw DatabaseError(q.lastError().text());
-        for (const qint64 id : ids) {
-            q.bindValue(0, sentAt);
-            q.bindValue(1, id);
-            if (!q.exec())
-                throw DatabaseError(q.lastError().text());
-        }
-    });
-}
-
 int InvoiceRepository::markInvoiceAsFailed(qint64 id, const QString& message) {
     return update({{QStringLiteral("isSent"), -1},
                    {QStringLiteral("errorMessage"), message},

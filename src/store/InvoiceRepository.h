@@ -31,8 +31,6 @@ public:
     QList<InvoiceModel> getInvoices(const QDateTime& from, const QDateTime& to, std::optional<int> isSent = {});
     // isSent 1, sentAt now, error cleared.
     int markInvoiceAsSent(qint64 id);
-    // The same for many rows, in one transaction with one prepared statement (a drain marks thousands).
-    void markInvoicesAsSent(const QList<qint64>& ids);
     // isSent -1 with the message and errorAt now.
     int markInvoiceAsFailed(qint64 id, const QString& message);
     QList<QVariantMap> runRawQuery(const QString& sql, const QVariantList& arguments = {});

@@ -70,6 +70,7 @@ struct Counters {
     int integrityFailures = 0;
     int failedInvariants = 0;
     int reposts = 0;
+    int repostsAfterAnswer = 0; // of those, posts the back office had already answered before the kill
     QMap<QString, int> killsIn;
 };
 
@@ -258,10 +259,11 @@ public:
         for (auto it = counters_.killsIn.cbegin(); it != counters_.killsIn.cend(); ++it)
             phases << it.key() + QLatin1Char('=') + QString::number(it.value());
         std::printf("crash-drill: trials=%d kills=%d sales=%d lost=%d doubled=%d integrity_failures=%d "
-                    "failed_invariants=%d reposts=%d seed=%llu wall=%.1fs killed_during: %s\n",
+                    "failed_invariants=%d reposts=%d reposts_after_answer=%d seed=%llu wall=%.1fs killed_during: %s\n",
                     counters_.trials, counters_.kills, counters_.sales, counters_.lost, counters_.doubled,
                     counters_.integrityFailures, counters_.failedInvariants, counters_.reposts,
-                    static_cast<unsigned long long>(options_.seed), seconds, qPrintable(phases.join(QLatin1Char(' '))));
+                    counters_.repostsAfterAnswer, static_cast<unsigned long long>(options_.seed), seconds,
+                    qPrintable(phases.join(QLatin1Char(' '))));
         std::fflush(stdout);
         const bool ok = counters_.failedInvariants == 0;
         if (!ok && options_.dataDir.isEmpty()) {
@@ -528,6 +530,7 @@ private:
         for (const ordered_json& entry : received["posts"])
             if (entry["posts"].get<int>() > 1)
                 counters_.reposts += entry["posts"].get<int>() - 1;
+        counters_.repostsAfterAnswer = simA_->stats().value("repostsAfterAnswer", 0);
         QMap<QString, const Row*> byFilename;
         for (const Row& row : std::as_const(sales))
             byFilename.insert(row.filename, &row);

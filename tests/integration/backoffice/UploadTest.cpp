@@ -13,23 +13,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The diagnostic lines written while it lives (the program's log file gets the same lines).
-struct CapturedDiagnostics {
-    static inline QStringList* sink = nullptr;
-    QStringList lines;
-    QtMessageHandler previous;
-    CapturedDiagnostics() {
-        sink = &lines;
-        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
-            if (sink)
-                sink->append(message);
-        });
-    }
-    ~CapturedDiagnostics() {
-        qInstallMessageHandler(previous);
-        sink = nullptr;
-    }
-};
+using testsupport::CapturedDiagnostics;
 
 class UploadTest : public BackofficeTest {
 protected:
@@ -243,9 +227,9 @@ INSTANTIATE_TEST_SUITE_P(
                       OncePerTickCase{"notJson", {{"nonJson", true}}, -1, "Unknown error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A tick writes the outcomes of its posts a few rows at a time (here four). Whatever happens in the middle of it,
-// every sale the back office accepted is marked sent when the tick ends, a refused one is marked failed, one without
-// an answer waits, and no sale is posted twice in one tick; the next tick posts only the waiting ones, once.
+// Whatever happens in the middle of a tick, every sale the back office accepted is marked sent when the tick ends, a
+// refused one is marked failed, one without an answer waits, and no sale is posted twice in one tick; the next tick
+// posts only the waiting ones, once.
 struct MidTickCase {
     const char* name;
     ordered_json faults; // on the sales' posts
@@ -256,7 +240,6 @@ class MidTickFailureTest : public UploadTest, public ::testing::WithParamInterfa
 
 TEST_P(MidTickFailureTest, AcceptedSalesAreMarkedAndTheOthersWait) {
     const MidTickCase& c = GetParam();
-    service_->setMarkBatch(4);
     QStringList names;
     std::vector<qint64> ids;
     for (int i = 1; i <= 7; ++i) {
@@ -303,13 +286,38 @@ INSTANTIATE_TEST_SUITE_P(
                                   {1, 1, 0, 0, 0, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Outcomes that cannot be written leave their whole batch waiting, not half of it: those sales are posted once more
-// on the next tick, and the back office still keeps each of them once.
-TEST_F(UploadTest, ABatchOfMarksThatCannotBeWrittenLeavesItsSalesWaiting) {
-    service_->setMarkBatch(4);
+// An accepted sale is marked sent before the next post goes out, in a commit of its own that another connection
+// already reads, so a till stopped while a later post waits for its answer does not post it again.
+TEST_F(UploadTest, AnAcceptedSaleIsMarkedBeforeTheNextPostGoesOut) {
+    const qint64 first = addInvoice(QStringLiteral("20250307125001"));
+    const qint64 second = addInvoice(QStringLiteral("20250307125002"));
+    sim().setFaults({{"delayMs", 1500}, {"after", 1}, {"limit", 1}, {"commands", {"makeinvoice"}}});
+    bool done = false;
+    auto run = [&]() -> QCoro::Task<void> {
+        co_await service_->executeTask();
+        done = true;
+    };
+    auto tickTask = run();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sim().postCount(QStringLiteral("20250307125002")) == 1; }));
+    EXPECT_FALSE(done);
+    AppDatabase reader;
+    reader.openAt(testDatabase().openPath());
+    EXPECT_EQ(InvoiceRepository(reader).getInvoiceById(first)->isSent, 1);
+    EXPECT_EQ(InvoiceRepository(reader).getInvoiceById(second)->isSent, 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
+    EXPECT_EQ(isSent(second), 1);
+    // The marks' commits skip the wait for the disk; the connection is back to full durability for a sale.
+    EXPECT_EQ(
+        InvoiceRepository(testDatabase()).runRawQuery(QStringLiteral("PRAGMA synchronous")).first().first().toInt(), 2);
+}
+
+// A mark that cannot be written ends the tick: that sale waits, and the sales after it are not posted (their outcome
+// could not be recorded either). The next tick posts the waiting sale once more and the rest once; the back office
+// keeps each of them once.
+TEST_F(UploadTest, AMarkThatCannotBeWrittenEndsTheTick) {
     QStringList names;
     std::vector<qint64> ids;
-    for (int i = 1; i <= 7; ++i) {
+    for (int i = 1; i <= 5; ++i) {
         names << QStringLiteral("2025030713000%1").arg(i);
         ids.push_back(addInvoice(names.back()));
     }
@@ -319,8 +327,11 @@ TEST_F(UploadTest, ABatchOfMarksThatCannotBeWrittenLeavesItsSalesWaiting) {
                              .arg(ids[2]));
     CapturedDiagnostics diagnostics;
     tick();
-    for (size_t i = 0; i < ids.size(); ++i)
-        EXPECT_EQ(isSent(ids[i]), i < 4 ? 0 : 1) << names[qsizetype(i)].toStdString();
+    for (size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(names[qsizetype(i)].toStdString());
+        EXPECT_EQ(isSent(ids[i]), i < 2 ? 1 : 0);
+        EXPECT_EQ(sim().postCount(names[qsizetype(i)]), i <= 2 ? 1 : 0);
+    }
     EXPECT_TRUE(diagnostics.lines.filter(QStringLiteral("could not be recorded")).size() == 1)
         << diagnostics.lines.join(QLatin1Char('\n')).toStdString();
 
@@ -328,7 +339,7 @@ TEST_F(UploadTest, ABatchOfMarksThatCannotBeWrittenLeavesItsSalesWaiting) {
     tick();
     for (size_t i = 0; i < ids.size(); ++i) {
         EXPECT_EQ(isSent(ids[i]), 1) << names[qsizetype(i)].toStdString();
-        EXPECT_EQ(sim().postCount(names[qsizetype(i)]), i < 4 ? 2 : 1) << names[qsizetype(i)].toStdString();
+        EXPECT_EQ(sim().postCount(names[qsizetype(i)]), i == 2 ? 2 : 1) << names[qsizetype(i)].toStdString();
     }
     EXPECT_EQ(sim().received()["invoices"].size(), ids.size());
 }
