@@ -1,6 +1,9 @@
 #include "maintenance/UpdateCheck.h"
 
+#include "common/InputLimits.h"
+
 #include <QCoroNetworkReply>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -11,7 +14,9 @@
 #include <QStringDecoder>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <memory>
+#include <sodium.h>
 
 namespace {
 
@@ -74,10 +79,44 @@ QString bodyText(const QByteArray& body, const QByteArray& contentType) {
     return QString::fromUtf8(body);
 }
 
+// The signed members of a feed, checked against the update key. Every gap is a refusal: with a key set, a feed
+// that cannot prove its installer is never announced.
+SignedInstaller verifiedInstaller(const nlohmann::json& doc, const QString& version, const QByteArray& key) {
+    const auto size = doc.find("installerSize");
+    const auto sha = doc.find("installerSha256");
+    const auto signature = doc.find("signature");
+    if (size == doc.end() || sha == doc.end() || signature == doc.end())
+        throw UpdateError::refused("the update feed is not signed (it needs \"installerSize\", \"installerSha256\" "
+                                   "and \"signature\" while an update key is set)");
+    if (!size->is_number_integer() || size->get<qint64>() < 0)
+        throw UpdateError::refused("the update feed's \"installerSize\" is not a whole number of bytes");
+    static const QRegularExpression hex64(QStringLiteral("^[0-9A-Fa-f]{64}$"));
+    if (!sha->is_string() || !hex64.match(QString::fromStdString(sha->get<std::string>())).hasMatch())
+        throw UpdateError::refused("the update feed's \"installerSha256\" is not 64 hex digits");
+    const auto decoded = signature->is_string()
+                             ? QByteArray::fromBase64Encoding(QByteArray::fromStdString(signature->get<std::string>()),
+                                                              QByteArray::AbortOnBase64DecodingErrors)
+                             : QByteArray::FromBase64Result{};
+    if (!decoded || decoded.decoded.size() != crypto_sign_BYTES)
+        throw UpdateError::refused("the update feed's \"signature\" is not a base64 Ed25519 signature");
+
+    SignedInstaller installer;
+    installer.size = size->get<qint64>();
+    installer.sha256 = QByteArray::fromHex(QByteArray::fromStdString(sha->get<std::string>()));
+    const QByteArray message = UpdateChecker::signedMessage(version, installer.size, installer.sha256);
+    if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(decoded.decoded.constData()),
+                                    reinterpret_cast<const unsigned char*>(message.constData()),
+                                    static_cast<unsigned long long>(message.size()),
+                                    reinterpret_cast<const unsigned char*>(key.constData())) != 0)
+        throw UpdateError::refused("the update feed's signature does not verify with the update key");
+    return installer;
+}
+
 } // namespace
 
-UpdateChecker::UpdateChecker(QString siteUrl, QString extraCaFile, QString currentVersion)
-    : siteUrl_(std::move(siteUrl)), extraCaFile_(std::move(extraCaFile)), currentVersion_(std::move(currentVersion)) {}
+UpdateChecker::UpdateChecker(QString siteUrl, QString extraCaFile, QString currentVersion, QString publicKey)
+    : siteUrl_(std::move(siteUrl)), extraCaFile_(std::move(extraCaFile)), currentVersion_(std::move(currentVersion)),
+      publicKey_(std::move(publicKey)) {}
 
 bool UpdateChecker::isNewerVersion(const QString& current, const QString& latest) {
     const QList<int> now = versionParts(current);
@@ -88,6 +127,23 @@ bool UpdateChecker::isNewerVersion(const QString& current, const QString& latest
             return next[i] > mine;
     }
     return false;
+}
+
+QByteArray UpdateChecker::signedMessage(const QString& version, qint64 size, const QByteArray& sha256) {
+    return "quillmart-update-v1\nversion=" + version.toUtf8() + "\nsize=" + QByteArray::number(size) +
+           "\nsha256=" + sha256.toHex() + '\n';
+}
+
+std::optional<QByteArray> UpdateChecker::publicKey() const {
+    const QString text = publicKey_.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() != crypto_sign_PUBLICKEYBYTES)
+        throw UpdateError("the update key ([update] publicKey) is not an Ed25519 public key in base64");
+    if (sodium_init() < 0)
+        throw UpdateError("libsodium could not be initialised");
+    return decoded.decoded;
 }
 
 QSslConfiguration UpdateChecker::sslConfiguration() const {
@@ -105,109 +161,162 @@ QSslConfiguration UpdateChecker::sslConfiguration() const {
     return ssl;
 }
 
+QCoro::Task<bool> UpdateChecker::fetch(QUrl url, qint64 limit, std::function<bool(const QByteArray&)> take,
+                                       std::string what, QByteArray* contentType) {
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setSslConfiguration(sslConfiguration());
+    request.setTransferTimeout(static_cast<int>(timeout_.count()));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    bool redirectRefused = false;
+    bool tooLarge = false;
+    bool takeFailed = false;
+    qint64 received = 0;
+    ReplyPtr reply = own(manager.get(request));
+    allowOnlyHttpsRedirects(reply.get(), redirectRefused);
+    // Every byte counts towards the limit, an error page's as well; only a 200 answer's body is taken.
+    const auto consume = [&, r = reply.get()] {
+        if (tooLarge || takeFailed)
+            return;
+        // Only what is there: read() would first make room for all it is allowed.
+        const QByteArray chunk = r->read(std::min(r->bytesAvailable(), limit + 1 - received));
+        received += chunk.size();
+        if (received > limit) {
+            tooLarge = true;
+            r->abort();
+        } else if (r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200 && !take(chunk)) {
+            takeFailed = true;
+            r->abort();
+        }
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&, r = reply.get()] {
+        const QVariant announced = r->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > limit) {
+            tooLarge = true;
+            r->abort();
+        }
+    });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), consume);
+    if (!reply->isFinished())
+        co_await qCoro(reply.get()).waitForFinished();
+    consume();
+
+    if (redirectRefused)
+        throw UpdateError("the " + what + " redirected to a non-https address");
+    if (tooLarge)
+        throw UpdateError::refused("the " + what +
+                                   " was not read: " + inputlimits::tooLargeReason(limit).toStdString());
+    if (takeFailed)
+        co_return false;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw UpdateError(reply->errorString().toStdString());
+    if (status.toInt() != 200)
+        throw UpdateError("the " + what + " answered HTTP " + std::to_string(status.toInt()), status.toInt());
+    if (reply->error() != QNetworkReply::NoError)
+        throw UpdateError(reply->errorString().toStdString());
+    if (contentType)
+        *contentType = reply->rawHeader("Content-Type");
+    co_return true;
+}
+
+ReleaseInfo UpdateChecker::readFeed(const QByteArray& body, const QByteArray& contentType,
+                                    const std::optional<QByteArray>& publicKey) {
+    const std::string text = bodyText(body, contentType).toStdString();
+    if (!inputlimits::jsonDepthWithin(text))
+        throw UpdateError::refused("the update feed was not read: " + inputlimits::tooDeepReason().toStdString());
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+        throw UpdateError("the update feed is not valid JSON: " +
+                          inputlimits::excerpt(QString::fromUtf8(e.what())).toStdString());
+    }
+    if (!doc.is_object())
+        throw UpdateError("the update feed is not a JSON object");
+
+    ReleaseInfo release;
+    release.version = QString::fromStdString(textField(doc, "version"));
+    release.downloadUrl = QString::fromStdString(textField(doc, "downloadUrl"));
+    release.releaseDate = QString::fromStdString(textField(doc, "releaseDate"));
+    release.releaseNotes = QString::fromStdString(textField(doc, "releaseNotes"));
+    if (publicKey)
+        release.installer = verifiedInstaller(doc, release.version, *publicKey);
+    return release;
+}
+
 QCoro::Task<UpdateCheckResult> UpdateChecker::checkForUpdate() {
     if (siteUrl_.trimmed().isEmpty())
         throw UpdateError("no update site is configured ([update] siteUrl)");
+    const std::optional<QByteArray> key = publicKey();
     QString base = siteUrl_.trimmed();
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     const QUrl url(base + QLatin1String(feedPath));
     requireHttps(url, "the update site");
 
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setSslConfiguration(sslConfiguration());
-    request.setTransferTimeout(static_cast<int>(timeout_.count()));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    bool redirectRefused = false;
-    ReplyPtr reply = own(manager.get(request));
-    allowOnlyHttpsRedirects(reply.get(), redirectRefused);
-    if (!reply->isFinished())
-        co_await qCoro(reply.get()).waitForFinished();
-
-    if (redirectRefused)
-        throw UpdateError("the update feed redirected to a non-https address");
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw UpdateError(reply->errorString().toStdString());
-    if (status.toInt() != 200)
-        throw UpdateError("the update feed answered HTTP " + std::to_string(status.toInt()), status.toInt());
-
-    const QString text = bodyText(reply->readAll(), reply->rawHeader("Content-Type"));
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text.toStdString());
-    } catch (const nlohmann::json::exception& e) {
-        throw UpdateError(std::string("the update feed is not valid JSON: ") + e.what());
-    }
-    if (!doc.is_object())
-        throw UpdateError("the update feed is not a JSON object");
-
+    QByteArray body;
+    QByteArray contentType;
+    co_await fetch(
+        url, feedLimit_,
+        [&body](const QByteArray& chunk) {
+            body += chunk;
+            return true;
+        },
+        "update feed", &contentType);
     UpdateCheckResult result;
-    result.release.version = QString::fromStdString(textField(doc, "version"));
-    result.release.downloadUrl = QString::fromStdString(textField(doc, "downloadUrl"));
-    result.release.releaseDate = QString::fromStdString(textField(doc, "releaseDate"));
-    result.release.releaseNotes = QString::fromStdString(textField(doc, "releaseNotes"));
+    result.release = readFeed(body, contentType, key);
     result.newer = isNewerVersion(currentVersion_, result.release.version);
     co_return result;
 }
 
-QCoro::Task<QString> UpdateChecker::downloadInstaller(QUrl url, QString folder) {
+QCoro::Task<QString> UpdateChecker::downloadInstaller(ReleaseInfo release, QString folder) {
+    const QUrl url(release.downloadUrl);
     requireHttps(url, "the installer");
+    const std::optional<QByteArray> key = publicKey();
+    if (key && !release.installer)
+        throw UpdateError::refused("the release is not signed with the update key");
+    if (key && release.installer->size > installerLimit_)
+        throw UpdateError::refused("the signed installer was not downloaded: " +
+                                   inputlimits::tooLargeReason(installerLimit_).toStdString());
+    // A signed installer may not grow past its signed size by a single byte.
+    const qint64 limit = key ? release.installer->size : installerLimit_;
     if (folder.isEmpty())
         folder = QDir::tempPath();
     const QString path = folder + QLatin1Char('/') + QLatin1String(installerName);
 
-    // The earlier installer is replaced only when the new one has arrived whole.
+    // The earlier installer is replaced only when the new one has arrived whole (and matched its signature); an
+    // unfinished or refused one is discarded with the save file.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw UpdateError("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
-
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setSslConfiguration(sslConfiguration());
-    request.setTransferTimeout(static_cast<int>(timeout_.count()));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    bool redirectRefused = false;
-    bool writeFailed = false;
-    ReplyPtr reply = own(manager.get(request));
-    allowOnlyHttpsRedirects(reply.get(), redirectRefused);
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&file, &writeFailed, r = reply.get()] {
-        if (r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
-            return; // an error page is not an installer
-        const QByteArray chunk = r->readAll();
-        if (!writeFailed && file.write(chunk) != chunk.size()) {
-            writeFailed = true;
-            r->abort();
-        }
-    });
-    if (!reply->isFinished())
-        co_await qCoro(reply.get()).waitForFinished();
-
-    if (redirectRefused) {
-        file.cancelWriting();
-        throw UpdateError("the installer download redirected to a non-https address");
-    }
-    if (writeFailed) {
+    QCryptographicHash sha256(QCryptographicHash::Sha256);
+    qint64 size = 0;
+    const bool taken = co_await fetch(
+        url, limit,
+        [&](const QByteArray& chunk) {
+            sha256.addData(chunk);
+            size += chunk.size();
+            return file.write(chunk) == chunk.size();
+        },
+        "installer download");
+    if (!taken) {
         const QString error = file.errorString();
         file.cancelWriting();
         throw UpdateError("cannot write " + path.toStdString() + ": " + error.toStdString());
     }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
+    if (key && (size != release.installer->size || sha256.result() != release.installer->sha256)) {
         file.cancelWriting();
-        throw UpdateError(reply->errorString().toStdString());
+        throw UpdateError::refused(
+            QStringLiteral("the downloaded installer (%1 bytes, SHA-256 %2) does not match the signed release (%3 "
+                           "bytes, SHA-256 %4); it was deleted")
+                .arg(size)
+                .arg(QString::fromLatin1(sha256.result().toHex()))
+                .arg(release.installer->size)
+                .arg(QString::fromLatin1(release.installer->sha256.toHex()))
+                .toStdString());
     }
-    if (status.toInt() != 200) {
-        file.cancelWriting();
-        throw UpdateError("HTTP " + std::to_string(status.toInt()), status.toInt());
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        file.cancelWriting();
-        throw UpdateError(reply->errorString().toStdString());
-    }
-    const QByteArray rest = reply->readAll();
-    if (file.write(rest) != rest.size() || !file.commit())
+    if (!file.commit())
         throw UpdateError("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
     co_return path;
 }

@@ -17,9 +17,11 @@
 
 namespace {
 
+// Texts from the update feed and file paths are shown as they are, never read as markup.
 QLabel* label(const QString& text, const char* name, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     return l;
 }
@@ -42,7 +44,6 @@ UpdateDialog::UpdateDialog(const ReleaseInfo& release, QWidget* parent) : QDialo
     auto* whatsNew = label(QStringLiteral("What's New:"), "updateWhatsNew", this);
     whatsNew->setStyleSheet(QStringLiteral("font-weight: bold;"));
     auto* notes = label(release.releaseNotes, "updateNotes", this);
-    notes->setTextFormat(Qt::PlainText);
 
     auto* later = new QPushButton(QStringLiteral("Later"), this);
     later->setObjectName(QStringLiteral("laterButton"));
@@ -78,7 +79,6 @@ DiagnosticsCompletedDialog::DiagnosticsCompletedDialog(const QString& path, QWid
     heading->setStyleSheet(QStringLiteral("font-size: 18pt; font-weight: 600;"));
     auto* saved = label(QStringLiteral("Your Diagnostics has been successfully saved at: "), "diagnosticsSaved", this);
     auto* where = label(path, "diagnosticsPath", this);
-    where->setTextFormat(Qt::PlainText);
     where->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     where->setStyleSheet(QStringLiteral("font-weight: 600;"));
     auto* share =
@@ -105,6 +105,12 @@ QCoro::Task<void> checkForUpdate(QWidget* context, UpdateChecker& checker, QStri
     UpdateCheckResult result;
     try {
         result = co_await checker.checkForUpdate();
+    } catch (const UpdateError& e) {
+        diagnostic(QStringLiteral("Failed to check for updates: ") + errorText(e));
+        if (self)
+            showCustomSnackBar(self, e.isRefused() ? QStringLiteral("The update was refused: ") + errorText(e)
+                                                   : QStringLiteral("Could not check for updates"));
+        co_return;
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Failed to check for updates: ") + errorText(e));
         if (self)
@@ -122,7 +128,7 @@ QCoro::Task<void> checkForUpdate(QWidget* context, UpdateChecker& checker, QStri
         co_return;
 
     try {
-        const QString path = co_await checker.downloadInstaller(QUrl(result.release.downloadUrl), downloadFolder);
+        const QString path = co_await checker.downloadInstaller(result.release, downloadFolder);
         diagnostic(QStringLiteral("Installer saved at ") + path);
         if (self)
             showCustomSnackBar(self, QStringLiteral("The latest update setup has been downloaded to ") + path +
@@ -134,7 +140,8 @@ QCoro::Task<void> checkForUpdate(QWidget* context, UpdateChecker& checker, QStri
         else
             diagnostic(QStringLiteral("Download/install failed: ") + errorText(e));
         if (self)
-            showCustomSnackBar(self, QStringLiteral("Could not download the update"));
+            showCustomSnackBar(self, e.isRefused() ? QStringLiteral("The update was refused: ") + errorText(e)
+                                                   : QStringLiteral("Could not download the update"));
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Download/install failed: ") + errorText(e));
         if (self)
@@ -143,7 +150,8 @@ QCoro::Task<void> checkForUpdate(QWidget* context, UpdateChecker& checker, QStri
 }
 
 QCoro::Task<void> checkForUpdate(QWidget* context, AppContext& ctx) {
-    UpdateChecker checker(ctx.config().updateSiteUrl, ctx.config().updateCaFile, applicationVersion());
+    UpdateChecker checker(ctx.config().updateSiteUrl, ctx.config().updateCaFile, applicationVersion(),
+                          ctx.config().updatePublicKey);
     co_await checkForUpdate(context, checker);
 }
 

@@ -121,6 +121,16 @@ AppConfig AppConfig::loadFile(const QString& path) {
         config.updateCaFile =
             QDir::isAbsolutePath(updateCa) ? updateCa : QFileInfo(path).absoluteDir().filePath(updateCa);
 
+    // Kept as written even when it is not a key: the update check then refuses to run rather than run unchecked.
+    config.updatePublicKey = ini.value(QStringLiteral("update/publickey")).trimmed();
+    if (!config.updatePublicKey.isEmpty()) {
+        const auto key =
+            QByteArray::fromBase64Encoding(config.updatePublicKey.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!key || key.decoded.size() != 32)
+            config.problems << QStringLiteral("quillmart.ini: update/publicKey is not an Ed25519 public key in base64 "
+                                              "(32 bytes); the update check will refuse to run");
+    }
+
     const QString offline = ini.value(QStringLiteral("offline/password"));
     static const QRegularExpression fourDigits(QStringLiteral("^[0-9]{4}$"));
     if (fourDigits.match(offline).hasMatch())

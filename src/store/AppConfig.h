@@ -14,6 +14,7 @@ struct AppConfig {
     QString caFile;          // [backoffice] caFile: default assetsDir()/godaddy_ca.pem
     QString updateSiteUrl;   // [update] siteUrl; "" when not set
     QString updateCaFile;    // [update] caFile: an extra trusted CA besides the system's; "" when not set
+    QString updatePublicKey; // [update] publicKey: the Ed25519 key (base64) the feed must be signed with; "" = none
     QString offlinePassword; // [offline] password: four digits, "" when not set or not four digits
     QString backupPassword;  // [backup] password; "" when not set
     QString sourcePath;      // the file that was read ("" when none was found)

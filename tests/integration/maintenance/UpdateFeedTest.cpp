@@ -4,6 +4,7 @@
 #include "integration/selling/SellingFixture.h"
 #include "maintenance/UpdateCheck.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSslKey>
@@ -11,6 +12,8 @@
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+using nlohmann::ordered_json;
 
 namespace {
 
@@ -30,7 +33,16 @@ protected:
     UpdateChecker checker(const QString& current, const QString& caFile = sim->caFile()) {
         return UpdateChecker(sim->baseUrl().toString(), caFile, current);
     }
+    // The same with the update key of the test set-up, whose seed the simulator signs its feed with.
+    UpdateChecker signedChecker(const QString& current) {
+        return UpdateChecker(sim->baseUrl().toString(), sim->caFile(), current,
+                             simtesting::SimProcess::updatePublicKey());
+    }
 
+public:
+    static simtesting::SimProcess& simulator() { return *sim; }
+
+protected:
     static simtesting::SimProcess* sim;
 };
 simtesting::SimProcess* UpdateFeed::sim = nullptr;
@@ -95,10 +107,10 @@ TEST_F(UpdateFeed, PlainHttpAndMissingSiteAreRefused) {
     EXPECT_THROW(awaitTask(none.checkForUpdate()), UpdateError);
     UpdateChecker c = checker(QStringLiteral("1.0.0"));
     QTemporaryDir folder;
-    EXPECT_THROW(awaitTask(c.downloadInstaller(sim->httpBaseUrl().resolved(QUrl(
-                                                   QStringLiteral("/AppDownload/windows/release/QuillmartSetup.exe"))),
-                                               folder.path())),
-                 UpdateError);
+    ReleaseInfo plainRelease;
+    plainRelease.downloadUrl =
+        sim->httpBaseUrl().resolved(QUrl(QStringLiteral("/AppDownload/windows/release/QuillmartSetup.exe"))).toString();
+    EXPECT_THROW(awaitTask(c.downloadInstaller(plainRelease, folder.path())), UpdateError);
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
 }
 
@@ -106,7 +118,7 @@ TEST_F(UpdateFeed, InstallerIsSavedWholeAndAFailedDownloadKeepsTheEarlierOne) {
     QTemporaryDir folder;
     UpdateChecker c = checker(QStringLiteral("1.0.0"));
     const UpdateCheckResult result = awaitTask(c.checkForUpdate());
-    const QString path = awaitTask(c.downloadInstaller(QUrl(result.release.downloadUrl), folder.path()));
+    const QString path = awaitTask(c.downloadInstaller(result.release, folder.path()));
     EXPECT_EQ(path, folder.filePath(QStringLiteral("update_installer.exe")));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -115,7 +127,7 @@ TEST_F(UpdateFeed, InstallerIsSavedWholeAndAFailedDownloadKeepsTheEarlierOne) {
 
     sim->setFaults({{"status", 503}, {"commands", {"installer"}}});
     try {
-        awaitTask(c.downloadInstaller(QUrl(result.release.downloadUrl), folder.path()));
+        awaitTask(c.downloadInstaller(result.release, folder.path()));
         FAIL() << "a 503 must not be saved as the installer";
     } catch (const UpdateError& e) {
         EXPECT_EQ(e.httpStatus(), 503);
@@ -166,9 +178,99 @@ TEST_F(UpdateFeed, RedirectsStayOnHttps) {
     UpdateChecker refused(toHttp.url(), sim->caFile(), QStringLiteral("1.0.0"));
     EXPECT_THROW(awaitTask(refused.checkForUpdate()), UpdateError);
     QTemporaryDir folder;
-    EXPECT_THROW(awaitTask(refused.downloadInstaller(QUrl(toHttp.url() + QStringLiteral("/setup.exe")), folder.path())),
-                 UpdateError);
+    ReleaseInfo redirected;
+    redirected.downloadUrl = toHttp.url() + QStringLiteral("/setup.exe");
+    EXPECT_THROW(awaitTask(refused.downloadInstaller(redirected, folder.path())), UpdateError);
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+// The feed as the simulator signs it, read through the plain control port, with its installer address on https.
+ordered_json signedFeed() {
+    const auto reply = UpdateFeed::simulator().control("GET", QString::fromLatin1(UpdateChecker::feedPath));
+    ordered_json feed = ordered_json::parse(reply.body.toStdString());
+    feed["downloadUrl"] =
+        UpdateFeed::simulator().baseUrl().toString().toStdString() + "/AppDownload/windows/release/QuillmartSetup.exe";
+    return feed;
+}
+
+QStringList filesIn(const QTemporaryDir& folder) {
+    return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// With the update key set: a feed the simulator signed is announced, and its installer is kept as it came.
+TEST_F(UpdateFeed, ASignedReleaseIsAnnouncedAndItsInstallerKept) {
+    UpdateChecker c = signedChecker(QStringLiteral("1.0.0"));
+    const UpdateCheckResult result = awaitTask(c.checkForUpdate());
+    EXPECT_TRUE(result.newer);
+    ASSERT_TRUE(result.release.installer.has_value());
+    const QByteArray installer("MZ-QUILLMART-SIMULATED-INSTALLER 1.4.2\n");
+    EXPECT_EQ(result.release.installer->size, installer.size());
+    EXPECT_EQ(result.release.installer->sha256, QCryptographicHash::hash(installer, QCryptographicHash::Sha256));
+    QTemporaryDir folder;
+    const QString path = awaitTask(c.downloadInstaller(result.release, folder.path()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), installer);
+}
+
+// Everything that does not prove itself is refused, never announced or kept: the folder holds no installer after.
+TEST_F(UpdateFeed, AnUnprovenReleaseIsRefusedAndLeavesNoInstaller) {
+    const ordered_json good = signedFeed();
+    ordered_json unsigned_ = good;
+    unsigned_.erase("signature");
+    ordered_json wrongSignature = good;
+    QByteArray signature = QByteArray::fromBase64(QByteArray::fromStdString(good["signature"].get<std::string>()));
+    signature[0] = char(signature[0] ^ 0x01);
+    wrongSignature["signature"] = signature.toBase64().toStdString();
+    ordered_json otherVersion = good; // a signature replayed for another version
+    otherVersion["version"] = "9.9.9";
+    ordered_json oversized = good;
+    oversized["releaseNotes"] = std::string(size_t(UpdateChecker::defaultFeedLimit), 'x');
+    const QByteArray installer("MZ-QUILLMART-SIMULATED-INSTALLER 1.4.2\n");
+    QByteArray otherBytes = installer;
+    otherBytes[0] = 'X';
+
+    const struct {
+        const char* name;
+        ordered_json faults;
+        const char* reason;
+    } cases[] = {
+        {"missingSignature", {{"body", unsigned_.dump()}, {"commands", {"release.json"}}}, "not signed"},
+        {"wrongSignature", {{"body", wrongSignature.dump()}, {"commands", {"release.json"}}}, "does not verify"},
+        {"signatureOfAnotherVersion",
+         {{"body", otherVersion.dump()}, {"commands", {"release.json"}}},
+         "does not verify"},
+        {"oversizedFeed", {{"body", oversized.dump()}, {"commands", {"release.json"}}}, "larger than 1 MiB"},
+        {"wrongHash",
+         {{"body", otherBytes.toStdString()}, {"contentType", "application/octet-stream"}, {"commands", {"installer"}}},
+         "does not match the signed release"},
+        {"oversizedInstaller",
+         {{"body", installer.toStdString() + "more"},
+          {"contentType", "application/octet-stream"},
+          {"commands", {"installer"}}},
+         "larger than"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->setFaults(c.faults);
+        QTemporaryDir folder;
+        UpdateChecker checker = signedChecker(QStringLiteral("1.0.0"));
+        try {
+            const UpdateCheckResult result = awaitTask(checker.checkForUpdate());
+            awaitTask(checker.downloadInstaller(result.release, folder.path()));
+            ADD_FAILURE() << "accepted";
+        } catch (const UpdateError& e) {
+            EXPECT_TRUE(e.isRefused()) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(filesIn(folder), QStringList());
+    }
+}
+
+// A key that is set but is not a key stops the check instead of letting it run unchecked.
+TEST_F(UpdateFeed, AnUnusableUpdateKeyStopsTheCheck) {
+    UpdateChecker c(sim->baseUrl().toString(), sim->caFile(), QStringLiteral("1.0.0"), QStringLiteral("not-a-key"));
+    EXPECT_THROW(awaitTask(c.checkForUpdate()), UpdateError);
 }
 
 } // namespace
