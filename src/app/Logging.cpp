@@ -52,11 +52,12 @@ QString formatErrorEntry(const QDateTime& localTime, const QString& message, con
 QString initLoggingIn(const QString& directory) {
     const QString dir = directory.isEmpty() ? QDir::tempPath() : directory;
     const QString path = dir + QStringLiteral("/app_log.txt");
-    if (!QFileInfo::exists(path) && !QDir().mkpath(dir))
+    if (!QFileInfo::exists(path) && !makeDataFolder(dir))
         return {};
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
         return {};
+    restrictToOwner(path);
     {
         QMutexLocker lock(&logMutex);
         delete logFile;

@@ -3,6 +3,7 @@
 #include "app/ErrorHandlers.h"
 #include "app/GuardedApplication.h"
 #include "app/Logging.h"
+#include "common/AppPaths.h"
 #include "common/Log.h"
 #include "maintenance/AppVersion.h"
 #ifdef QUILLMART_HAS_ORDER_SERVER
@@ -25,6 +26,8 @@ namespace {
 // The start-up sequence. Any exception escaping it is the guarded zone's business (main): logged, and the
 // program stops before a window is shown.
 int run(GuardedApplication& app) {
+    // Made for its owner only before anything is written into it (Linux: 0700).
+    makeDataFolder(appDataDir());
     // The one database of the run; everything reaches it through ctx.
     AppDatabase database;
     AppContext ctx(AppConfig::load(app.arguments()), std::make_unique<Preferences>(),

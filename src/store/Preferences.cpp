@@ -2,6 +2,7 @@
 
 #include "common/AppPaths.h"
 #include "store/AccountBinding.h"
+#include "store/WrongEntryLimit.h"
 
 #include <QStringList>
 
@@ -12,7 +13,9 @@ QStringList SettingNames::companyDetailNames() {
 
 Preferences::Preferences(const QString& path)
     : settings_(std::make_unique<QSettings>(path.isEmpty() ? appDataDir() + QStringLiteral("/preferences.ini") : path,
-                                            QSettings::IniFormat)) {}
+                                            QSettings::IniFormat)) {
+    restrictToOwner(settings_->fileName());
+}
 
 Preferences::~Preferences() {
     settings_->sync();
@@ -82,6 +85,13 @@ void Preferences::clear() {
     for (const QString& key : keptAcrossSignOut())
         if (settings_->contains(key))
             kept.append({key, settings_->value(key)});
+    // The streaks of wrong PINs and passwords (WrongEntryLimit): signing out must not reset them.
+    const QString entries = QString::fromLatin1(WrongEntryLimit::preferenceGroup);
+    settings_->beginGroup(entries);
+    const QStringList entryKeys = settings_->allKeys();
+    for (const QString& key : entryKeys)
+        kept.append({entries + QLatin1Char('/') + key, settings_->value(key)});
+    settings_->endGroup();
     settings_->clear();
     for (const auto& [key, value] : kept)
         settings_->setValue(key, value);
@@ -89,6 +99,8 @@ void Preferences::clear() {
 
 void Preferences::sync() {
     settings_->sync();
+    // Written through a save file that keeps the mode of the file it replaces, so this holds from the first write on.
+    restrictToOwner(settings_->fileName());
 }
 
 QString Preferences::path() const {

@@ -100,7 +100,8 @@ public:
     bool contains(const QString& key) const;
     void remove(const QString& key);
     // Removes every key (sign-out), except what belongs to the till rather than to the signed-in account:
-    // keptAcrossSignOut().
+    // keptAcrossSignOut(), and the streaks of wrong PINs and passwords (WrongEntryLimit), which a sign-out must not
+    // reset.
     void clear();
     // The record of which account the local data belongs to (accountbinding::fingerprintKey), which the next sign-in
     // needs, and the order displays' switch and pairing key: a tablet on the counter stays paired whoever signs in.

@@ -1,22 +1,22 @@
 #include "ui/common/AuthenticateDialog.h"
 
 #include "app/AppContext.h"
-#include "app/ErrorHandlers.h"
-#include "common/Log.h"
+#include "app/CashierChecks.h"
 #include "store/Preferences.h"
-#include "store/UserRepository.h"
 #include "ui/common/Feedback.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
 
-AuthenticateDialog::AuthenticateDialog(QWidget* parent, AppContext& ctx) : QDialog(parent), db_(ctx.database()) {
+AuthenticateDialog::AuthenticateDialog(QWidget* parent, AppContext& ctx) : QDialog(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("authenticateDialog"));
     setWindowTitle(QStringLiteral("Authenticate"));
     setModal(true);
@@ -37,9 +37,19 @@ AuthenticateDialog::AuthenticateDialog(QWidget* parent, AppContext& ctx) : QDial
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setAutoDefault(false);
-    auto* submit = new QPushButton(QStringLiteral("Submit"), this);
-    submit->setObjectName(QStringLiteral("submitButton"));
-    submit->setDefault(true);
+    submit_ = new QPushButton(QStringLiteral("Submit"), this);
+    submit_->setObjectName(QStringLiteral("submitButton"));
+    submit_->setDefault(true);
+
+    waitLabel_ = new QLabel(this);
+    waitLabel_->setObjectName(QStringLiteral("pinWaitLabel"));
+    waitLabel_->setTextFormat(Qt::PlainText);
+    waitLabel_->setWordWrap(true);
+    waitLabel_->setStyleSheet(QStringLiteral("color: #EF9A9A; font-weight: 600;"));
+    waitLabel_->hide();
+    waitTimer_ = new QTimer(this);
+    waitTimer_->setInterval(1000);
+    connect(waitTimer_, &QTimer::timeout, this, &AuthenticateDialog::showWait);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Username"), username_);
@@ -47,36 +57,60 @@ AuthenticateDialog::AuthenticateDialog(QWidget* parent, AppContext& ctx) : QDial
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cancel);
-    buttons->addWidget(submit);
+    buttons->addWidget(submit_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
     layout->addLayout(form);
+    layout->addWidget(waitLabel_);
     layout->addLayout(buttons);
 
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(submit, &QPushButton::clicked, this, &AuthenticateDialog::submit);
-    // An empty PIN is no answer: Submit waits for one.
-    submit->setEnabled(false);
-    connect(pin_, &QLineEdit::textChanged, submit,
-            [submit](const QString& text) { submit->setEnabled(!text.trimmed().isEmpty()); });
+    connect(submit_, &QPushButton::clicked, this, &AuthenticateDialog::submit);
+    // An empty PIN is no answer, and none is taken while a wait runs: Submit waits for both.
+    submit_->setEnabled(false);
+    connect(pin_, &QLineEdit::textChanged, this, [this] { showWait(); });
     if (username_->text().isEmpty())
         username_->setFocus();
     else
         pin_->setFocus();
+    showWait();
+}
+
+void AuthenticateDialog::showWait() {
+    const std::chrono::seconds wait = pinEntryWait(ctx_);
+    const bool waiting = wait > std::chrono::seconds::zero();
+    waitLabel_->setVisible(waiting);
+    if (waiting) {
+        waitLabel_->setText(pinWaitMessage(wait));
+        if (!waitTimer_->isActive())
+            waitTimer_->start();
+    } else {
+        waitTimer_->stop();
+    }
+    submit_->setEnabled(!waiting && !pin_->text().trimmed().isEmpty());
 }
 
 void AuthenticateDialog::submit() {
     if (pin_->text().trimmed().isEmpty())
         return;
-    try {
-        const bool found = !UserRepository(db_).checkPin(username_->text(), pin_->text()).isEmpty();
-        done(found ? QDialog::Accepted : QDialog::Rejected);
-    } catch (...) {
-        // A database fault is a no: the protected action stays undone, and the fault is recorded.
-        diagnostic(QStringLiteral("PIN check failed: ") + currentExceptionText());
-        done(QDialog::Rejected);
+    const EntryCheck check = checkPinEntry(ctx_, username_->text(), pin_->text());
+    switch (check.outcome) {
+    case EntryCheck::Outcome::Accepted:
+        done(QDialog::Accepted);
+        return;
+    case EntryCheck::Outcome::Refused:
+        if (check.wait == std::chrono::seconds::zero()) {
+            done(QDialog::Rejected);
+            return;
+        }
+        break;
+    case EntryCheck::Outcome::Waiting:
+        break;
     }
+    // Too many wrong PINs: the dialog stays and shows how long the next try has to wait.
+    pin_->clear();
+    showWait();
 }
 
 QCoro::Task<bool> showAuthenticateDialog(QWidget* context, AppContext& ctx) {

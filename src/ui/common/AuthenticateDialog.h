@@ -4,13 +4,15 @@
 #include <qcoro/qcorotask.h>
 
 class AppContext;
-class AppDatabase;
+class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 // The PIN dialog: "Username" (pre-filled with the signed-in user) and "Pin No" (digits, hidden). Submit accepts the
 // dialog when a user with that name and PIN exists and rejects it otherwise; Cancel and any other way of closing
-// it reject it.
+// it reject it. After too many wrong PINs (checkPinEntry) the dialog stays open and shows the wait
+// ("pinWaitLabel", counting down), with Submit off until it has passed.
 class AuthenticateDialog : public QDialog {
     Q_OBJECT
 public:
@@ -18,10 +20,15 @@ public:
 
 private:
     void submit();
+    // Shows the running wait, if any, and lets Submit work again once it is over.
+    void showWait();
 
-    AppDatabase& db_;
+    AppContext& ctx_;
     QLineEdit* username_;
     QLineEdit* pin_;
+    QPushButton* submit_;
+    QLabel* waitLabel_;
+    QTimer* waitTimer_;
 };
 
 // Opens the PIN dialog over context's window and answers yes when the entered user name and PIN match a user.

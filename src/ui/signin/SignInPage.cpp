@@ -1,13 +1,10 @@
 #include "ui/signin/SignInPage.h"
 
 #include "app/AppContext.h"
+#include "app/CashierChecks.h"
 #include "app/ErrorHandlers.h"
 #include "app/GuardedTask.h"
 #include "common/Log.h"
-#include "store/PasswordHash.h"
-#include "store/Preferences.h"
-#include "store/SettingsRepository.h"
-#include "store/UserRepository.h"
 #include "ui/common/Feedback.h"
 #include "ui/common/Icons.h"
 #include "ui/common/Navigator.h"
@@ -196,17 +193,11 @@ QCoro::Task<void> SignInPage::signIn() {
 }
 
 void SignInPage::signInOffline(const QString& username, const QString& password) {
-    if (UserRepository(ctx_.database()).getUserByUsername(username).isEmpty()) {
-        showMessage(QStringLiteral("Authentication Failed because user not found "));
-        return;
-    }
-    const auto rows =
-        SettingsRepository(ctx_.database()).getSettingsbyName(QString::fromLatin1(SettingNames::PassWord));
-    if (!rows.isEmpty() && verifySecret(rows.first().value(QStringLiteral("value")).toString(), password)) {
+    const EntryCheck check = ::signInOffline(ctx_, username, password);
+    if (check.outcome == EntryCheck::Outcome::Accepted)
         goToHome();
-        return;
-    }
-    showMessage(QStringLiteral("Authentication Failed setting not found"));
+    else
+        showMessage(check.message);
 }
 
 void SignInPage::resizeEvent(QResizeEvent* event) {

@@ -5,6 +5,7 @@
 #include "store/UserRepository.h"
 #include "support/TestDatabase.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
@@ -146,4 +147,60 @@ TEST(ConfirmDialog, OkIsYesAndCancelOrEscapeIsNo) {
         ASSERT_TRUE(testsupport::waitUntil([&] { return answer.has_value(); }));
         EXPECT_EQ(*answer, c.expected);
     }
+}
+
+// A keyboard that types PIN after PIN: the fifth wrong one keeps the dialog open with the wait shown and Submit off;
+// while it waits even the right PIN is not taken, and the dialog opened again shows the wait too. The wait is
+// written to the log once.
+TEST(AuthenticateDialog, FiveWrongPinsMakeTheNextTryWaitAndSayHowLong) {
+    TestContext t;
+    t.addUser(QStringLiteral("anna"), QStringLiteral("4321"));
+    t.ctx->preferences().setString(QStringLiteral("username"), QStringLiteral("anna"));
+    testsupport::CapturedDiagnostics diagnostics;
+
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        QMainWindow window;
+        window.show();
+        std::optional<bool> answer;
+        auto ask = [&]() -> QCoro::Task<void> { answer = co_await showAuthenticateDialog(&window, *t.ctx); };
+        auto task = ask();
+        QPointer<AuthenticateDialog> dialog = window.findChild<AuthenticateDialog*>();
+        ASSERT_TRUE(dialog);
+        auto* wait = dialog->findChild<QLabel*>(QStringLiteral("pinWaitLabel"));
+        EXPECT_FALSE(wait->isVisible()) << attempt;
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("pinField")),
+                         QStringLiteral("000%1").arg(attempt));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("submitButton")), Qt::LeftButton);
+        if (attempt < 5) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return answer.has_value(); })) << attempt;
+            EXPECT_FALSE(*answer);
+            continue;
+        }
+        // The fifth: no answer yet, the wait is shown and nothing can be submitted.
+        EXPECT_FALSE(answer.has_value());
+        EXPECT_TRUE(wait->isVisible());
+        EXPECT_TRUE(wait->text().startsWith(QStringLiteral("Too many wrong PINs: try again in 0:")))
+            << wait->text().toStdString();
+        auto* pin = dialog->findChild<QLineEdit*>(QStringLiteral("pinField"));
+        QTest::keyClicks(pin, QStringLiteral("4321"));
+        EXPECT_FALSE(dialog->findChild<QPushButton*>(QStringLiteral("submitButton"))->isEnabled());
+        QTest::keyClick(pin, Qt::Key_Return);
+        EXPECT_FALSE(answer.has_value()) << "the right PIN is not taken while the wait runs";
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return answer.has_value(); }));
+        EXPECT_FALSE(*answer);
+    }
+
+    QMainWindow window;
+    window.show();
+    std::optional<bool> answer;
+    auto ask = [&]() -> QCoro::Task<void> { answer = co_await showAuthenticateDialog(&window, *t.ctx); };
+    auto task = ask();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.findChild<AuthenticateDialog*>() != nullptr; }));
+    auto* again = window.findChild<AuthenticateDialog*>();
+    EXPECT_TRUE(again->findChild<QLabel*>(QStringLiteral("pinWaitLabel"))->isVisible());
+    QTest::keyClick(again, Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(diagnostics.lines.filter(QStringLiteral("PIN entry: 5 wrong entries in a row")).size(), 1)
+        << diagnostics.lines.join(QLatin1Char('\n')).toStdString();
 }

@@ -202,3 +202,31 @@ TEST(SignInPage, Screenshot) {
     s.find<QLineEdit>("usernameField")->setText(QStringLiteral("anna"));
     testsupport::saveScreenshot(&s.window, QStringLiteral("signin.png"));
 }
+
+// Offline passwords tried one after another: the fifth wrong one says how long the next try waits, and while it
+// waits the right password does not sign in either. The wait is written to the log once.
+TEST(SignInPage, FiveFailedOfflineSignInsMakeTheNextTryWait) {
+    SignInScreen s;
+    s.t.addUser(QStringLiteral("anna"), QStringLiteral("4321"));
+    s.setOfflinePassword(QStringLiteral("2468"));
+    s.goOffline();
+    testsupport::CapturedDiagnostics diagnostics;
+    auto attempt = [&](const QString& password) {
+        s.find<QLineEdit>("passwordField")->clear();
+        s.find<QLineEdit>("usernameField")->clear();
+        s.type(QStringLiteral("anna"), password);
+        const qsizetype before = s.messages.size();
+        s.press();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return s.messages.size() > before; }));
+        return s.messages.last();
+    };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(attempt(QStringLiteral("000%1").arg(i)), QStringLiteral("Authentication Failed setting not found"));
+    EXPECT_EQ(attempt(QStringLiteral("1111")),
+              QStringLiteral("Authentication Failed setting not found. Too many failed sign-ins: try again in 0:30"));
+    EXPECT_TRUE(
+        attempt(QStringLiteral("2468")).startsWith(QStringLiteral("Too many failed sign-ins: try again in 0:")));
+    EXPECT_FALSE(s.onSalesPage());
+    EXPECT_EQ(diagnostics.lines.filter(QStringLiteral("Offline sign-in: 5 wrong entries in a row")).size(), 1)
+        << diagnostics.lines.join(QLatin1Char('\n')).toStdString();
+}

@@ -1,0 +1,81 @@
+#include "app/CashierChecks.h"
+
+#include "app/AppContext.h"
+#include "common/Log.h"
+#include "store/PasswordHash.h"
+#include "store/Preferences.h"
+#include "store/SettingsRepository.h"
+#include "store/UserRepository.h"
+#include "store/WrongEntryLimit.h"
+
+using Outcome = EntryCheck::Outcome;
+
+namespace {
+
+WrongEntryLimit pinLimit(AppContext& ctx) {
+    return WrongEntryLimit(ctx.preferences(), QStringLiteral("pin"), QStringLiteral("PIN entry"));
+}
+
+WrongEntryLimit offlineLimit(AppContext& ctx) {
+    return WrongEntryLimit(ctx.preferences(), QStringLiteral("offlinePassword"), QStringLiteral("Offline sign-in"));
+}
+
+EntryCheck waiting(std::chrono::seconds wait, const QString& message) {
+    return EntryCheck{Outcome::Waiting, wait, message};
+}
+
+} // namespace
+
+QString pinWaitMessage(std::chrono::seconds wait) {
+    return QStringLiteral("Too many wrong PINs: try again in ") + WrongEntryLimit::waitText(wait);
+}
+
+QString signInWaitMessage(std::chrono::seconds wait) {
+    return QStringLiteral("Too many failed sign-ins: try again in ") + WrongEntryLimit::waitText(wait);
+}
+
+std::chrono::seconds pinEntryWait(AppContext& ctx) {
+    return pinLimit(ctx).remainingWait();
+}
+
+EntryCheck checkPinEntry(AppContext& ctx, const QString& username, const QString& pin) {
+    WrongEntryLimit limit = pinLimit(ctx);
+    if (const auto wait = limit.remainingWait(); wait > std::chrono::seconds::zero())
+        return waiting(wait, pinWaitMessage(wait));
+    bool found = false;
+    try {
+        found = !UserRepository(ctx.database()).checkPin(username, pin).isEmpty();
+    } catch (const std::exception& e) {
+        // A database fault is a no: the protected action stays undone, and the fault is recorded.
+        diagnostic(QStringLiteral("PIN check failed: ") + QString::fromUtf8(e.what()));
+        return EntryCheck{Outcome::Refused, {}, {}};
+    }
+    if (found) {
+        limit.recordRight();
+        return EntryCheck{Outcome::Accepted, {}, {}};
+    }
+    const std::chrono::seconds wait = limit.recordWrong();
+    return EntryCheck{Outcome::Refused, wait, wait > std::chrono::seconds::zero() ? pinWaitMessage(wait) : QString()};
+}
+
+EntryCheck signInOffline(AppContext& ctx, const QString& username, const QString& password) {
+    WrongEntryLimit limit = offlineLimit(ctx);
+    if (const auto wait = limit.remainingWait(); wait > std::chrono::seconds::zero())
+        return waiting(wait, signInWaitMessage(wait));
+    QString refusal;
+    if (UserRepository(ctx.database()).getUserByUsername(username).isEmpty()) {
+        refusal = QStringLiteral("Authentication Failed because user not found ");
+    } else {
+        const auto rows =
+            SettingsRepository(ctx.database()).getSettingsbyName(QString::fromLatin1(SettingNames::PassWord));
+        if (!rows.isEmpty() && verifySecret(rows.first().value(QStringLiteral("value")).toString(), password)) {
+            limit.recordRight();
+            return EntryCheck{Outcome::Accepted, {}, {}};
+        }
+        refusal = QStringLiteral("Authentication Failed setting not found");
+    }
+    const std::chrono::seconds wait = limit.recordWrong();
+    if (wait > std::chrono::seconds::zero())
+        refusal = refusal.trimmed() + QStringLiteral(". ") + signInWaitMessage(wait);
+    return EntryCheck{Outcome::Refused, wait, refusal};
+}
