@@ -26,7 +26,9 @@ QByteArray fuzzPublicKey() {
 
 // The body's own "signature" member verifies the release's signed text.
 bool signatureVerifies(const QByteArray& body, const QByteArray& key, const ReleaseInfo& release) {
-    const auto doc = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+    // Read as the till reads an unlabelled body: UTF-8, a malformed sequence replaced.
+    const std::string text = QString::fromUtf8(body).toStdString();
+    const auto doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("signature") || !doc["signature"].is_string())
         return false;
     const QByteArray signature = QByteArray::fromBase64(QByteArray::fromStdString(doc["signature"].get<std::string>()));
