@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <sqlite3.h>
 
@@ -219,7 +220,10 @@ void createIndex(QSqlDatabase& db) {
     // The category filters look their values up by these.
     for (const char* sql :
          {"CREATE INDEX IF NOT EXISTS idx_products_category ON Products (p_Category)",
-          "CREATE INDEX IF NOT EXISTS idx_products_salescategory ON Products (p_salescategoryName)"}) {
+          "CREATE INDEX IF NOT EXISTS idx_products_salescategory ON Products (p_salescategoryName)",
+          // A category and a sales category together: their pairs of values, and each pair's rows in row order.
+          "CREATE INDEX IF NOT EXISTS idx_products_category_salescategory ON Products (p_Category, "
+          "p_salescategoryName)"}) {
         QSqlQuery q(db);
         if (!q.exec(QString::fromUtf8(sql)))
             diagnostic(QStringLiteral("Index not created: ") + q.lastError().text());
@@ -312,30 +316,99 @@ QString shortMatchExpression(AppDatabase& db, const QString& start) {
     return any.isEmpty() ? quoted(QStringLiteral("\x02\x02\x02")) : any.join(QStringLiteral(" OR "));
 }
 
-std::optional<QStringList> matchingValues(AppDatabase& db, const QString& column, const QString& text, int maxValues) {
-    // Each step finds the next value through the column's index (a skip over its equal entries), so a catalogue of
-    // a million products with a few hundred categories costs a few hundred look-ups.
+namespace {
+// Walks the distinct values of column in order, within one category when given (through the index on both
+// columns), and collects those that contain text under the LIKE rule. Each step finds the next value through the
+// index (a skip over its equal entries), so a catalogue of a million products with a few hundred categories costs a
+// few hundred look-ups. False when more than maxValues match, or after maxSteps steps.
+bool collectMatching(AppDatabase& db, const QString& column, const QString& text, const std::optional<QString>& within,
+                     int maxValues, int maxSteps, int& steps, QStringList& values) {
     const QString pattern = QStringLiteral("%") + text + QStringLiteral("%");
+    const QString category = within ? QStringLiteral("p_Category = ? AND ") : QString();
     const QString first =
-        QStringLiteral("SELECT %1, %1 LIKE ? FROM Products WHERE %1 IS NOT NULL ORDER BY %1 LIMIT 1").arg(column);
+        QStringLiteral("SELECT %1, %1 LIKE ? FROM Products WHERE %2%1 IS NOT NULL ORDER BY %1 LIMIT 1")
+            .arg(column, category);
     const QString after =
-        QStringLiteral("SELECT %1, %1 LIKE ? FROM Products WHERE %1 > ? ORDER BY %1 LIMIT 1").arg(column);
-    QStringList values;
+        QStringLiteral("SELECT %1, %1 LIKE ? FROM Products WHERE %2%1 > ? ORDER BY %1 LIMIT 1").arg(column, category);
     QVariant last;
     for (bool started = false;; started = true) {
-        SqliteStatement step(SqliteStatement::Keep{}, db, started ? after : first,
-                             started ? QVariantList{pattern, last} : QVariantList{pattern},
+        if (++steps > maxSteps)
+            return false;
+        QVariantList args{pattern};
+        if (within)
+            args << *within;
+        if (started)
+            args << last;
+        SqliteStatement step(SqliteStatement::Keep{}, db, started ? after : first, args,
                              QStringLiteral("reading the categories"));
         if (!step.next())
-            break;
+            return true;
         last = step.value(0);
         if (step.integer(1)) {
             if (values.size() >= maxValues)
-                return std::nullopt;
+                return false;
             values << step.text(0);
         }
     }
+}
+} // namespace
+
+std::optional<QStringList> matchingValues(AppDatabase& db, const QString& column, const QString& text, int maxValues) {
+    QStringList values;
+    int steps = 0;
+    if (!collectMatching(db, column, text, std::nullopt, maxValues, std::numeric_limits<int>::max(), steps, values))
+        return std::nullopt;
     return values;
+}
+
+std::optional<QList<QStringList>> matchingPairs(AppDatabase& db, const QString& category, const QString& salesCategory,
+                                                int maxPairs) {
+    const auto categories = matchingValues(db, QStringLiteral("p_Category"), category, maxPairs);
+    if (!categories)
+        return std::nullopt;
+    // A category with very many sales category values costs a look-up each: past maxSteps in all, the filter
+    // reads rows instead.
+    const int maxSteps = 16 * maxPairs;
+    int steps = 0;
+    QList<QStringList> pairs;
+    for (const QString& value : *categories) {
+        QStringList salesCategories;
+        if (!collectMatching(db, QStringLiteral("p_salescategoryName"), salesCategory, value,
+                             maxPairs - int(pairs.size()), maxSteps, steps, salesCategories))
+            return std::nullopt;
+        for (const QString& sales : salesCategories)
+            pairs.append({value, sales});
+    }
+    return pairs;
+}
+
+qint64 countUpTo(AppDatabase& db, const QStringList& columns, const QList<QStringList>& values, qint64 bound) {
+    QStringList equal;
+    for (const QString& column : columns)
+        equal << column + QStringLiteral(" = ?");
+    const QString sql = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM Products WHERE ") +
+                        equal.join(QStringLiteral(" AND ")) + QStringLiteral(" LIMIT ?)");
+    qint64 total = 0;
+    for (const QStringList& value : values) {
+        if (total >= bound)
+            break;
+        QVariantList args;
+        for (const QString& v : value)
+            args << v;
+        args << bound - total;
+        SqliteStatement count(SqliteStatement::Keep{}, db, sql, args, QStringLiteral("counting a category"));
+        if (count.next())
+            total += count.integer(0);
+    }
+    return total;
+}
+
+qint64 candidatesUpTo(AppDatabase& db, const QString& expression, qint64 bound) {
+    SqliteStatement count(SqliteStatement::Keep{}, db,
+                          QStringLiteral("SELECT count(*) FROM (SELECT rowid FROM ProductSearch WHERE ProductSearch "
+                                         "MATCH ? LIMIT ?)"),
+                          {expression, bound}, QStringLiteral("counting the search candidates"));
+    return count.next() ? count.integer(0) : bound;
 }
 
 } // namespace ProductSearch

@@ -67,4 +67,17 @@ QString shortMatchExpression(AppDatabase& db, const QString& shortText);
 // under the LIKE rule, found through the column's index; nothing when more than maxValues match.
 std::optional<QStringList> matchingValues(AppDatabase& db, const QString& column, const QString& text, int maxValues);
 
+// The distinct pairs {category, sales category} whose category contains category and whose sales category contains
+// salesCategory under the LIKE rule, found through the index on both columns; nothing when more than maxPairs
+// match (or finding them would take many more look-ups than that).
+std::optional<QList<QStringList>> matchingPairs(AppDatabase& db, const QString& category, const QString& salesCategory,
+                                                int maxPairs);
+
+// The rows that hold one of values in columns (each value a list matching columns), counted through the columns'
+// index up to bound.
+qint64 countUpTo(AppDatabase& db, const QStringList& columns, const QList<QStringList>& values, qint64 bound);
+
+// The search index's candidates for an index query, counted up to bound.
+qint64 candidatesUpTo(AppDatabase& db, const QString& expression, qint64 bound);
+
 } // namespace ProductSearch

@@ -68,6 +68,8 @@ bool stillCurrent(AppDatabase& db, const SearchTrail& trail) {
 namespace {
 // More matching category values than this are read row by row: such a filter keeps much of the catalogue anyway.
 constexpr int maxMergedValues = 64;
+// A category with more rows than this is not weighed against a search's candidates: the search's own plan reads it.
+constexpr qint64 maxCountedRows = 200000;
 } // namespace
 
 std::shared_ptr<ProductTilePager> ProductTilePager::filtered(AppDatabase& db, const QString& search,
@@ -78,26 +80,54 @@ std::shared_ptr<ProductTilePager> ProductTilePager::filtered(AppDatabase& db, co
     pager->where_ = std::move(condition.where);
     pager->args_ = std::move(condition.args);
 
+    // The category filters' ranges of their index, when few values match.
+    QStringList columns;
+    std::optional<QList<QStringList>> values;
+    if (!category.isEmpty() && !salesCategory.isEmpty()) {
+        columns = QStringList{QStringLiteral("p_Category"), QStringLiteral("p_salescategoryName")};
+        values = ProductSearch::matchingPairs(db, category, salesCategory, maxMergedValues);
+    } else if (!category.isEmpty() || !salesCategory.isEmpty()) {
+        columns =
+            QStringList{category.isEmpty() ? QStringLiteral("p_salescategoryName") : QStringLiteral("p_Category")};
+        if (auto single = ProductSearch::matchingValues(
+                db, columns.first(), category.isEmpty() ? salesCategory : category, maxMergedValues)) {
+            values.emplace();
+            for (const QString& value : *single)
+                values->append(QStringList{value});
+        }
+    }
+    auto fromCategories = [&] {
+        pager->source_ = Source::CategoryIndex;
+        pager->columns_ = columns;
+        pager->values_ = *values;
+        if (pager->values_.isEmpty())
+            pager->stage_ = Stage::Done;
+        return pager;
+    };
+
     if (!search.isEmpty() && ProductSearch::hasIndex(db)) {
         if (auto query = ProductSearch::indexQuery(db, search)) {
+            if (values) {
+                // Both narrow: the side with fewer rows to test drives, each counted only as far as the other.
+                const qint64 categoryRows = ProductSearch::countUpTo(db, columns, *values, maxCountedRows);
+                if (categoryRows < maxCountedRows) {
+                    const QString expression = query->shortText.isEmpty()
+                                                   ? query->expression
+                                                   : ProductSearch::shortMatchExpression(db, query->shortText);
+                    if (ProductSearch::candidatesUpTo(db, expression, categoryRows + 1) > categoryRows)
+                        return fromCategories();
+                    pager->source_ = Source::SearchIndex;
+                    pager->match_ = expression;
+                    return pager;
+                }
+            }
             pager->source_ = query->shortText.isEmpty() ? Source::SearchIndex : Source::ShortSearch;
             pager->match_ = query->expression;
             pager->shortText_ = query->shortText;
             return pager;
         }
-    } else if (search.isEmpty() && (!category.isEmpty() || !salesCategory.isEmpty())) {
-        // The category narrows by its index; a sales category given as well is tested on the way.
-        const QString column =
-            category.isEmpty() ? QStringLiteral("p_salescategoryName") : QStringLiteral("p_Category");
-        if (auto values = ProductSearch::matchingValues(db, column, category.isEmpty() ? salesCategory : category,
-                                                        maxMergedValues)) {
-            pager->source_ = Source::CategoryIndex;
-            pager->column_ = column;
-            pager->values_ = *values;
-            if (pager->values_.isEmpty())
-                pager->stage_ = Stage::Done;
-            return pager;
-        }
+    } else if (search.isEmpty() && values) {
+        return fromCategories();
     }
 
     auto trail = std::make_shared<SearchTrail>();
@@ -162,12 +192,17 @@ QList<ProductTile> ProductTilePager::nextFromIndex(int count) {
               where + QStringLiteral(" ORDER BY ProductSearch.rowid LIMIT ?");
         args << match_ << lastRow_ << args_ << count;
     } else {
-        // One range of the column's index per matching value, each in row order; SQLite merges them.
+        // One range of the columns' index per matching value (or pair), each in row order; SQLite merges them.
+        QString equal;
+        for (const QString& column : columns_)
+            equal += QStringLiteral("p.") + column + QStringLiteral(" = ? AND ");
         QStringList arms;
-        for (const QString& value : values_) {
-            arms << QStringLiteral("SELECT ") + kTileColumns + QStringLiteral(", p.rowid FROM Products p WHERE p.") +
-                        column_ + QStringLiteral(" = ? AND p.rowid > ?") + where;
-            args << value << lastRow_ << args_;
+        for (const QStringList& value : values_) {
+            arms << QStringLiteral("SELECT ") + kTileColumns + QStringLiteral(", p.rowid FROM Products p WHERE ") +
+                        equal + QStringLiteral("p.rowid > ?") + where;
+            for (const QString& v : value)
+                args << v;
+            args << lastRow_ << args_;
         }
         sql =
             arms.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY %1 LIMIT ?").arg(kTileColumnCount + 1);

@@ -37,7 +37,7 @@ private:
     enum class Stage { Sold, Rest, Done };
     // How the rest of the catalogue is read: every row in order, the search index's candidates, the rows in
     // order for a while and then the index (a search of one or two characters), or the ranges of a category
-    // column's index (one per matching value, merged in row order).
+    // index (one per matching value or pair of values, merged in row order).
     enum class Source { Rows, SearchIndex, ShortSearch, CategoryIndex };
     explicit ProductTilePager(AppDatabase& db) : db_(db) {}
 
@@ -56,12 +56,12 @@ private:
     std::shared_ptr<SearchTrail> trail_;
     QString where_;
     QVariantList args_;
-    // The search index's query (or the characters of a short search), or the indexed category column and its
-    // matching values.
+    // The search index's query (or the characters of a short search), or the indexed category columns and their
+    // matching values (one list of values per range, matching columns_).
     QString match_;
     QString shortText_;
-    QString column_;
-    QStringList values_;
+    QStringList columns_;
+    QList<QStringList> values_;
     // Where the last page ended: the last best seller's figure and row, the last row read.
     bool soldStarted_ = false;
     double lastSold_ = 0;

@@ -602,12 +602,13 @@ TEST_F(StoreTest, IndexedSearchesAndFiltersFindWhatLikeFinds) {
     };
     const struct {
         const char *search, *sales, *category;
-    } filters[] = {{"q", "", ""},      {"Q", "", ""},         {"zz", "", ""},      {"ß", "", ""},
-                   {"e p", "", ""},    {"x", "", ""},         {"a", "", ""},       {"tea 2049", "", ""},
-                   {"QUINCE", "", ""}, {"q%m", "", ""},       {"_z", "", ""},      {"%", "", ""},
-                   {"m j", "", ""},    {"top q", "", ""},     {"", "", "Fruit"},   {"", "season", ""},
-                   {"", "", "AT1"},    {"", "S1", "CAT"},     {"", "", "nothing"}, {"", "s0", "fru"},
-                   {"q", "", "Fruit"}, {"tea 1", "S2", "T3"}, {"", "%", "_"},      {"", "", "CAT6"}};
+    } filters[] = {{"q", "", ""},           {"Q", "", ""},         {"zz", "", ""},      {"ß", "", ""},
+                   {"e p", "", ""},         {"x", "", ""},         {"a", "", ""},       {"tea 2049", "", ""},
+                   {"QUINCE", "", ""},      {"q%m", "", ""},       {"_z", "", ""},      {"%", "", ""},
+                   {"m j", "", ""},         {"top q", "", ""},     {"", "", "Fruit"},   {"", "season", ""},
+                   {"", "", "AT1"},         {"", "S1", "CAT"},     {"", "", "nothing"}, {"", "s0", "fru"},
+                   {"q", "", "Fruit"},      {"tea 1", "S2", "T3"}, {"", "%", "_"},      {"", "", "CAT6"},
+                   {"tea 2049", "", "CAT"}, {"zz", "S", ""},       {"e", "S1", "CAT"},  {"ea 3", "", "AT2"}};
     auto check = [&](const char* when) {
         SCOPED_TRACE(when);
         for (const auto& f : filters) {
