@@ -14,14 +14,14 @@ ReceiptData thirtyLines() {
     d.type = "CASH";
     d.cashTendered = 500;
     d.invoiceAmount = 431.25;
+    d.totals = {37500, 0, 5625, 0, 43125};
     d.customerName = "Walk In";
     d.company = {"Pennywell Stores", "555-0100", "TX-9", "C-42"};
     d.options.printLocation = "NA";
     for (int i = 0; i < 30; ++i) {
-        ReceiptLine line{QStringLiteral("Product with a long name %1").arg(i), double(i % 4 + 1), 2.5 + i, 15, {}, {}};
-        line.tiers = {{2, 5}, {5, 10}};
+        ReceiptLine line{QStringLiteral("Product with a long name %1").arg(i), double(i % 4 + 1), 250 + 100 * i, {}};
         if (i % 5 == 0)
-            line.options = {{"Extra", 1, 0.5, 15, {}, {}}};
+            line.options = {{"Extra", 1, 58, {}}};
         d.lines.push_back(line);
     }
     return d;

@@ -2,6 +2,7 @@
 
 #include "common/FormatAmount.h"
 #include "common/Log.h"
+#include "common/Money.h"
 #include "maintenance/OrderServer.h"
 #include "selling/CartProvider.h"
 #include "store/Preferences.h"
@@ -16,7 +17,7 @@ std::string utf8(const QString& text) {
     return text.toStdString();
 }
 
-std::string money(double amount) {
+std::string amountText(double amount) {
     return utf8(formatMoney(amount));
 }
 
@@ -24,19 +25,20 @@ QString text(const Json& json) {
     return QString::fromStdString(json.dump());
 }
 
-// A unit price as the customer pays it: the price plus its tax.
-double withTax(double price, double taxRate) {
-    return price + taxRate * price / 100;
+std::string cents(qint64 amount) {
+    return amountText(money::fromCents(amount));
 }
 
-Json optionsOf(const ProductModel& line, bool withPrices) {
+// The options of a line; with their amounts from the priced line when it is given.
+Json optionsOf(const ProductModel& line, const PricedLine* priced) {
     Json options = Json::array();
     if (!line.additionalItems)
         return options;
-    for (const ProductModel& option : *line.additionalItems) {
+    for (qsizetype i = 0; i < line.additionalItems->size(); ++i) {
+        const ProductModel& option = line.additionalItems->at(i);
         Json entry{{"name", utf8(option.p_name)}, {"quantity", option.p_Quantity}};
-        if (withPrices)
-            entry["amount"] = money(option.calculatedPrice());
+        if (priced && i < static_cast<qsizetype>(priced->options.size()))
+            entry["amount"] = cents(priced->options[static_cast<size_t>(i)].amountCents());
         options.push_back(std::move(entry));
     }
     return options;
@@ -61,20 +63,22 @@ bool OrderDisplayPublisher::enabled() const {
 }
 
 Json OrderDisplayPublisher::cartMessage(const CartProvider& cart) {
+    // Every amount is the cart's priced sale, as the sales screen shows it.
+    const PricedSale priced = cart.pricedSale();
     Json lines = Json::array();
     double pieces = 0;
-    for (const ProductModel& line : cart.orderLines()) {
-        const bool discounted = line.discountedPrice > 0;
-        lines.push_back(
-            Json{{"name", utf8(line.p_name)},
-                 {"quantity", line.p_Quantity},
-                 {"unitPrice", money(withTax(discounted ? line.discountedPrice : line.p_price, line.p_Taxamount))},
-                 {"amount", money(discounted ? line.calculatedDiscountedPrice() : line.calculatedPrice())},
-                 {"options", optionsOf(line, true)}});
+    for (qsizetype i = 0; i < cart.orderLines().size(); ++i) {
+        const ProductModel& line = cart.orderLines().at(i);
+        const PricedLine& p = priced.lines[static_cast<size_t>(i)];
+        lines.push_back(Json{{"name", utf8(line.p_name)},
+                             {"quantity", line.p_Quantity},
+                             {"unitPrice", cents(p.unitWithTaxCents())},
+                             {"amount", cents(p.amountCents())},
+                             {"options", optionsOf(line, &p)}});
         pieces += line.p_Quantity;
     }
     return Json{
-        {"type", "cart"}, {"lines", std::move(lines)}, {"itemCount", pieces}, {"total", money(cart.cartTotalAmount())}};
+        {"type", "cart"}, {"lines", std::move(lines)}, {"itemCount", pieces}, {"total", cents(priced.grandTotalCents)}};
 }
 
 Json OrderDisplayPublisher::orderMessage(const InvoiceModel& invoice, const QList<ProductModel>& lines,
@@ -82,13 +86,13 @@ Json OrderDisplayPublisher::orderMessage(const InvoiceModel& invoice, const QLis
     Json items = Json::array();
     for (const ProductModel& line : lines)
         items.push_back(
-            Json{{"name", utf8(line.p_name)}, {"quantity", line.p_Quantity}, {"options", optionsOf(line, false)}});
+            Json{{"name", utf8(line.p_name)}, {"quantity", line.p_Quantity}, {"options", optionsOf(line, nullptr)}});
     return Json{{"type", "order"},
                 {"order", Json{{"id", utf8(invoice.transactionNumber)},
                                {"time", utf8(invoice.transactionDateTime)},
                                {"customer", utf8(customer)},
                                {"paymentType", utf8(invoice.type)},
-                               {"total", money(invoice.invoiceAmount)},
+                               {"total", amountText(invoice.invoiceAmount)},
                                {"notes", utf8(notes)},
                                {"lines", std::move(items)}}}};
 }

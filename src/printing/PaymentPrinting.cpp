@@ -3,13 +3,11 @@
 #include "common/Log.h"
 #include "printing/PrinterTransport.h"
 #include "printing/ReceiptBuilder.h"
-#include "store/DiscountMatrixRepository.h"
 #include "store/Preferences.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QImageReader>
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -29,21 +27,18 @@ void logJobError(const QString& message) {
                QStringLiteral("] ERROR: ") + message);
 }
 
-ReceiptLine toReceiptLine(AppDatabase* tiersFrom, const ProductModel& product) {
-    ReceiptLine line;
-    line.name = product.p_name;
-    line.quantity = product.p_Quantity;
-    line.price = product.p_price;
-    line.taxPercent = product.p_Taxamount;
-    if (tiersFrom) {
-        for (const auto& tier : DiscountMatrixRepository(*tiersFrom).getDiscountMatrixByPcode(product.p_code))
-            line.tiers.push_back({tier.quantityBreak, tier.discountRate});
-    }
-    if (product.additionalItems) {
-        for (const auto& option : *product.additionalItems)
-            line.options.push_back(toReceiptLine(nullptr, option));
-    }
+ReceiptLine toReceiptLine(const PricedLine& priced) {
+    ReceiptLine line{priced.name, priced.quantity, priced.listAmountCents(), {}};
+    for (const PricedLine& option : priced.options)
+        line.options.push_back(toReceiptLine(option));
     return line;
+}
+
+std::vector<ReceiptLine> receiptLines(const PricedSale& priced) {
+    std::vector<ReceiptLine> lines;
+    for (const PricedLine& line : priced.lines)
+        lines.push_back(toReceiptLine(line));
+    return lines;
 }
 
 QString text(const Preferences& prefs, const char* key) {
@@ -59,20 +54,6 @@ QImage loadLogo(const Preferences& prefs) {
     return reader.read(); // null when undecodable: no logo
 }
 
-// The notes of the stored document: "notes" of the first "param" entry.
-std::optional<QString> orderNotes(const InvoiceModel& invoice) {
-    try {
-        const auto doc = nlohmann::ordered_json::parse(invoice.invoiceData.toStdString());
-        const auto& param = doc.at("param");
-        const auto& first = param.is_array() ? param.at(0) : param;
-        const auto& notes = first.at("notes");
-        return notes.is_null() ? QString() : QString::fromStdString(notes.get<std::string>());
-    } catch (const std::exception& e) {
-        diagnostic(QStringLiteral(" ERROr ORDER print: ") + QString::fromUtf8(e.what()));
-        return std::nullopt;
-    }
-}
-
 } // namespace
 
 void showCustomSnackBar1(const Messenger& messenger, const QString& text) {
@@ -80,20 +61,20 @@ void showCustomSnackBar1(const Messenger& messenger, const QString& text) {
         messenger(text, 3000);
 }
 
-ReceiptData makeReceiptData(AppDatabase& db, const escpos::PaperProfile& paper, const QList<ProductModel>& lines,
-                            const InvoiceModel& invoice, const std::optional<CustomerModel>& customer,
-                            const Preferences& prefs) {
+ReceiptData makeReceiptData(const escpos::PaperProfile& paper, const StoredSale& sale, const Preferences& prefs) {
     ReceiptData data;
     data.paper = paper;
-    for (const auto& product : lines)
-        data.lines.push_back(toReceiptLine(&db, product));
+    data.lines = receiptLines(sale.priced);
+    data.totals = {sale.priced.subtotalCents, sale.priced.savedCents, sale.priced.taxCents,
+                   sale.priced.serviceChargeCents, sale.priced.grandTotalCents};
+    const InvoiceModel& invoice = sale.invoice;
     data.transactionNumber = invoice.transactionNumber;
     data.transactionDateTime = invoice.transactionDateTime;
     data.type = invoice.type;
     data.cashTendered = invoice.cashTendered;
     data.cardTendered = invoice.cardTendered;
     data.invoiceAmount = invoice.invoiceAmount;
-    data.customerName = customer ? customer->Cust_name : QString();
+    data.customerName = sale.customer ? sale.customer->Cust_name : QString();
     data.company = {text(prefs, PrefKeys::Company_name), text(prefs, PrefKeys::phone), text(prefs, PrefKeys::Taxno),
                     text(prefs, PrefKeys::Companyno)};
     data.options.printLocation = text(prefs, PrefKeys::PrintLocation);
@@ -105,17 +86,14 @@ ReceiptData makeReceiptData(AppDatabase& db, const escpos::PaperProfile& paper, 
     return data;
 }
 
-OrderTicketData makeOrderTicketData(AppDatabase& db, const escpos::PaperProfile& paper,
-                                    const QList<ProductModel>& lines, const InvoiceModel& invoice,
-                                    const std::optional<CustomerModel>& customer) {
+OrderTicketData makeOrderTicketData(const escpos::PaperProfile& paper, const StoredSale& sale) {
     OrderTicketData data;
     data.paper = paper;
-    for (const auto& product : lines)
-        data.lines.push_back(toReceiptLine(&db, product)); // fetched as on the receipt; the ticket ignores them
-    data.transactionNumber = invoice.transactionNumber;
-    data.transactionDateTime = invoice.transactionDateTime;
-    data.customerName = customer ? customer->Cust_name : QString();
-    data.notes = orderNotes(invoice);
+    data.lines = receiptLines(sale.priced);
+    data.transactionNumber = sale.invoice.transactionNumber;
+    data.transactionDateTime = sale.invoice.transactionDateTime;
+    data.customerName = sale.customer ? sale.customer->Cust_name : QString();
+    data.notes = sale.notes;
     return data;
 }
 
@@ -123,48 +101,39 @@ PaymentPrinting::PaymentPrinting(Preferences& prefs, AppDatabase& db, PrinterTra
                                  QObject* parent)
     : QObject(parent), prefs_(prefs), db_(db), transport_(transport), messenger_(std::move(messenger)) {}
 
-QCoro::Task<> PaymentPrinting::printReceipt(QList<ProductModel> lines, InvoiceModel invoice,
-                                            std::optional<CustomerModel> customer, CartProvider&) {
-    co_await generateReceiptAndPrint(std::move(lines), std::move(invoice), std::move(customer));
+QCoro::Task<> PaymentPrinting::printReceipt(StoredSale sale) {
+    co_await generateReceiptAndPrint(std::move(sale));
 }
 
-QCoro::Task<> PaymentPrinting::printRefundReceipt(QList<ProductModel> lines, InvoiceModel invoice,
-                                                  std::optional<CustomerModel> customer, CartProvider&) {
-    co_await generateRefundReceiptAndPrint(std::move(lines), std::move(invoice), std::move(customer));
+QCoro::Task<> PaymentPrinting::printRefundReceipt(StoredSale sale) {
+    co_await generateRefundReceiptAndPrint(std::move(sale));
 }
 
-QCoro::Task<> PaymentPrinting::generateReceiptAndPrint(QList<ProductModel> lines, InvoiceModel invoice,
-                                                       std::optional<CustomerModel> customer) {
-    co_await prepare(Kind::Sale, std::move(lines), std::move(invoice), std::move(customer));
+QCoro::Task<> PaymentPrinting::generateReceiptAndPrint(StoredSale sale) {
+    co_await prepare(Kind::Sale, std::move(sale));
 }
 
-QCoro::Task<> PaymentPrinting::generateRefundReceiptAndPrint(QList<ProductModel> lines, InvoiceModel invoice,
-                                                             std::optional<CustomerModel> customer) {
-    co_await prepare(Kind::Refund, std::move(lines), std::move(invoice), std::move(customer));
+QCoro::Task<> PaymentPrinting::generateRefundReceiptAndPrint(StoredSale sale) {
+    co_await prepare(Kind::Refund, std::move(sale));
 }
 
-QCoro::Task<> PaymentPrinting::printOrder(QList<ProductModel> lines, InvoiceModel invoice,
-                                          std::optional<CustomerModel> customer) {
-    co_await prepare(Kind::Order, std::move(lines), std::move(invoice), std::move(customer));
+QCoro::Task<> PaymentPrinting::printOrder(StoredSale sale) {
+    co_await prepare(Kind::Order, std::move(sale));
 }
 
 QCoro::Task<> PaymentPrinting::printSavedOrder(QList<ProductModel> lines, QString reference, QString dateTime,
                                                std::optional<CustomerModel> customer, QString notes) {
-    // The ticket reads its notes from a stored document, as for a sale.
-    InvoiceModel ticket;
-    ticket.transactionNumber = reference;
-    ticket.transactionDateTime = dateTime;
-    nlohmann::ordered_json entry = nlohmann::ordered_json::object();
-    entry["notes"] = notes.toStdString();
-    nlohmann::ordered_json doc = nlohmann::ordered_json::object();
-    doc["param"] = nlohmann::ordered_json::array();
-    doc["param"].push_back(std::move(entry));
-    ticket.invoiceData = QString::fromStdString(doc.dump());
-    co_await prepare(Kind::SavedOrder, std::move(lines), std::move(ticket), std::move(customer));
+    StoredSale ticket;
+    ticket.invoice.transactionNumber = reference;
+    ticket.invoice.transactionDateTime = dateTime;
+    ticket.priced = priceSale(lines, 0);
+    ticket.lines = std::move(lines);
+    ticket.customer = std::move(customer);
+    ticket.notes = std::move(notes);
+    co_await prepare(Kind::SavedOrder, std::move(ticket));
 }
 
-QCoro::Task<> PaymentPrinting::prepare(Kind kind, QList<ProductModel> lines, InvoiceModel invoice,
-                                       std::optional<CustomerModel> customer) {
+QCoro::Task<> PaymentPrinting::prepare(Kind kind, StoredSale sale) {
     const bool order = kind == Kind::Order || kind == Kind::SavedOrder;
     const PrinterKeys keys = order ? PrinterKeys::order() : PrinterKeys::receipt();
     const PrinterConfig printer = loadPrinterConfig(prefs_, keys);
@@ -181,17 +150,17 @@ QCoro::Task<> PaymentPrinting::prepare(Kind kind, QList<ProductModel> lines, Inv
                 if (!enabled)
                     throw std::runtime_error("the preference \"Print Receipt\" is not set");
                 if (*enabled)
-                    start(printReceipt(*paper, printer, lines, invoice, customer));
+                    start(printReceipt(*paper, printer, sale));
                 break;
             }
             case Kind::Refund:
-                start(printRefundReceipt(*paper, printer, lines, invoice, customer));
+                start(printRefundReceipt(*paper, printer, sale));
                 break;
             case Kind::Order:
-                start(printOrder(*paper, printer, lines, invoice, customer));
+                start(printOrder(*paper, printer, sale));
                 break;
             case Kind::SavedOrder:
-                start(printOrder(*paper, printer, lines, invoice, customer, true));
+                start(printOrder(*paper, printer, sale, true));
                 break;
             }
         }
@@ -231,27 +200,21 @@ QCoro::Task<> PaymentPrinting::guarded(QCoro::Task<> job) {
     emit jobFinished();
 }
 
-QCoro::Task<> PaymentPrinting::printReceipt(escpos::PaperProfile paper, PrinterConfig printer,
-                                            QList<ProductModel> lines, InvoiceModel invoice,
-                                            std::optional<CustomerModel> customer) {
-    const QByteArray bytes =
-        ReceiptBuilder::buildReceipt(makeReceiptData(db_, paper, lines, invoice, customer, prefs_));
+QCoro::Task<> PaymentPrinting::printReceipt(escpos::PaperProfile paper, PrinterConfig printer, StoredSale sale) {
+    const QByteArray bytes = ReceiptBuilder::buildReceipt(makeReceiptData(paper, sale, prefs_));
     debugPrintEscPos(bytes);
     reportFailure(QStringLiteral("Receipt not printed: "), co_await transport_.trySend(printer, bytes));
 }
 
-QCoro::Task<> PaymentPrinting::printRefundReceipt(escpos::PaperProfile paper, PrinterConfig printer,
-                                                  QList<ProductModel> lines, InvoiceModel invoice,
-                                                  std::optional<CustomerModel> customer) {
-    const QByteArray bytes =
-        ReceiptBuilder::buildRefundReceipt(makeReceiptData(db_, paper, lines, invoice, customer, prefs_));
+QCoro::Task<> PaymentPrinting::printRefundReceipt(escpos::PaperProfile paper, PrinterConfig printer, StoredSale sale) {
+    const QByteArray bytes = ReceiptBuilder::buildRefundReceipt(makeReceiptData(paper, sale, prefs_));
     reportFailure(QStringLiteral("Refund receipt not printed: "), co_await transport_.trySend(printer, bytes, true));
     cl(QStringLiteral("Printable text: ") + decodePrintableText(bytes));
 }
 
-QCoro::Task<> PaymentPrinting::printOrder(escpos::PaperProfile paper, PrinterConfig printer, QList<ProductModel> lines,
-                                          InvoiceModel invoice, std::optional<CustomerModel> customer, bool saved) {
-    OrderTicketData data = makeOrderTicketData(db_, paper, lines, invoice, customer);
+QCoro::Task<> PaymentPrinting::printOrder(escpos::PaperProfile paper, PrinterConfig printer, StoredSale sale,
+                                          bool saved) {
+    OrderTicketData data = makeOrderTicketData(paper, sale);
     if (saved)
         data.heading = QStringLiteral("========= SAVED ORDER =========");
     const QByteArray bytes = ReceiptBuilder::buildOrderTicket(data);

@@ -18,15 +18,11 @@ using Messenger = std::function<void(const QString& text, int durationMs)>;
 // Shows text in the messenger's bar for 3 seconds.
 void showCustomSnackBar1(const Messenger& messenger, const QString& text);
 
-// Builds the snapshot a receipt prints from the stored sale, its lines and customer, and the preferences
-// (company details, receipt options, logo). Each line's tiers are fetched with getDiscountMatrixByPcode, which
-// may throw; the snapshot then is not built.
-ReceiptData makeReceiptData(AppDatabase& db, const escpos::PaperProfile& paper, const QList<ProductModel>& lines,
-                            const InvoiceModel& invoice, const std::optional<CustomerModel>& customer,
-                            const Preferences& prefs);
-OrderTicketData makeOrderTicketData(AppDatabase& db, const escpos::PaperProfile& paper,
-                                    const QList<ProductModel>& lines, const InvoiceModel& invoice,
-                                    const std::optional<CustomerModel>& customer);
+// The snapshot a receipt prints: the stored sale's row, priced sale and customer, and the preferences (company
+// details, receipt options, logo). Nothing is computed or looked up again.
+ReceiptData makeReceiptData(const escpos::PaperProfile& paper, const StoredSale& sale, const Preferences& prefs);
+// The order ticket's snapshot: the sale's lines and options with their quantities, and its notes.
+OrderTicketData makeOrderTicketData(const escpos::PaperProfile& paper, const StoredSale& sale);
 
 // The printing half of payment processing: the sale receipt, the refund receipt and the order ticket, each
 // rebuilt from the preferences at every print and sent by the printer's transport. Receipts are started and
@@ -43,19 +39,14 @@ public:
     void setMessenger(Messenger messenger) { messenger_ = std::move(messenger); }
 
     // ReceiptPrinter
-    QCoro::Task<> printReceipt(QList<ProductModel> lines, InvoiceModel invoice, std::optional<CustomerModel> customer,
-                               CartProvider& cart) override;
-    QCoro::Task<> printOrder(QList<ProductModel> lines, InvoiceModel invoice,
-                             std::optional<CustomerModel> customer) override;
-    QCoro::Task<> printRefundReceipt(QList<ProductModel> lines, InvoiceModel invoice,
-                                     std::optional<CustomerModel> customer, CartProvider& cart) override;
+    QCoro::Task<> printReceipt(StoredSale sale) override;
+    QCoro::Task<> printOrder(StoredSale sale) override;
+    QCoro::Task<> printRefundReceipt(StoredSale sale) override;
     QCoro::Task<> printSavedOrder(QList<ProductModel> lines, QString reference, QString dateTime,
                                   std::optional<CustomerModel> customer, QString notes) override;
 
-    QCoro::Task<> generateReceiptAndPrint(QList<ProductModel> lines, InvoiceModel invoice,
-                                          std::optional<CustomerModel> customer);
-    QCoro::Task<> generateRefundReceiptAndPrint(QList<ProductModel> lines, InvoiceModel invoice,
-                                                std::optional<CustomerModel> customer);
+    QCoro::Task<> generateReceiptAndPrint(StoredSale sale);
+    QCoro::Task<> generateRefundReceiptAndPrint(StoredSale sale);
 
     // Print jobs started and not yet finished (sent, or failed).
     int jobsInFlight() const { return jobsInFlight_; }
@@ -65,15 +56,11 @@ signals:
 
 private:
     enum class Kind { Sale, Refund, Order, SavedOrder };
-    QCoro::Task<> prepare(Kind kind, QList<ProductModel> lines, InvoiceModel invoice,
-                          std::optional<CustomerModel> customer);
+    QCoro::Task<> prepare(Kind kind, StoredSale sale);
     // The started jobs: build the bytes and send them.
-    QCoro::Task<> printReceipt(escpos::PaperProfile paper, PrinterConfig printer, QList<ProductModel> lines,
-                               InvoiceModel invoice, std::optional<CustomerModel> customer);
-    QCoro::Task<> printRefundReceipt(escpos::PaperProfile paper, PrinterConfig printer, QList<ProductModel> lines,
-                                     InvoiceModel invoice, std::optional<CustomerModel> customer);
-    QCoro::Task<> printOrder(escpos::PaperProfile paper, PrinterConfig printer, QList<ProductModel> lines,
-                             InvoiceModel invoice, std::optional<CustomerModel> customer, bool saved = false);
+    QCoro::Task<> printReceipt(escpos::PaperProfile paper, PrinterConfig printer, StoredSale sale);
+    QCoro::Task<> printRefundReceipt(escpos::PaperProfile paper, PrinterConfig printer, StoredSale sale);
+    QCoro::Task<> printOrder(escpos::PaperProfile paper, PrinterConfig printer, StoredSale sale, bool saved = false);
     void start(QCoro::Task<> job);
     // A job that printed nothing says so in the message bar: what (e.g. "Receipt not printed: ") and the reason.
     void reportFailure(const QString& what, const QString& reason);

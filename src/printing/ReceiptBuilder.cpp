@@ -4,7 +4,6 @@
 #include "printing/escpos/EscPosGenerator.h"
 
 #include <QLocale>
-#include <algorithm>
 #include <cmath>
 
 using escpos::EscPosGenerator;
@@ -15,41 +14,8 @@ namespace ReceiptBuilder {
 
 namespace {
 
-struct Totals {
-    double subtotal = 0;
-    double tax = 0;
-    double saved = 0;
-};
-
-// Option products enter the totals at their own price (subtotal) and tax (tax share), undiscounted.
-void addOptions(const std::vector<ReceiptLine>& options, Totals& totals) {
-    for (const auto& option : options) {
-        totals.subtotal += option.price * option.quantity;
-        totals.tax += option.price * option.taxPercent / 100.0 * option.quantity;
-        addOptions(option.options, totals);
-    }
-}
-
-Totals saleTotals(const std::vector<ReceiptLine>& lines) {
-    Totals totals;
-    for (const auto& line : lines) {
-        const double d = line.price * discountRate(line.tiers, line.quantity) / 100.0;
-        totals.subtotal += line.quantity * (line.price - d);
-        totals.tax += (line.price - d) * line.taxPercent / 100.0 * line.quantity;
-        totals.saved += d * line.quantity;
-        addOptions(line.options, totals);
-    }
-    return totals;
-}
-
-Totals refundTotals(const std::vector<ReceiptLine>& lines) {
-    Totals totals;
-    for (const auto& line : lines) {
-        totals.subtotal += line.quantity * line.price;
-        totals.tax += line.price * line.taxPercent / 100.0 * line.quantity;
-        addOptions(line.options, totals);
-    }
-    return totals;
+QString cents(qint64 amount, int decimals = 2) {
+    return fixed(money::fromCents(amount), decimals);
 }
 
 void appendHeader(QByteArray& out, EscPosGenerator& gen, const ReceiptData& data, const QString& title,
@@ -71,14 +37,26 @@ void appendHeader(QByteArray& out, EscPosGenerator& gen, const ReceiptData& data
     for (const auto& line : data.lines) {
         out += gen.row({{line.name, 6, PosStyles::column()},
                         {formatQuantity(line.quantity), 3, PosStyles::column()},
-                        {fixed(lineAmount(line), 3), 3, PosStyles::columnRight()}});
+                        {cents(line.amountCents, 3), 3, PosStyles::columnRight()}});
         for (const auto& option : line.options) {
             out += gen.row({{QStringLiteral("--> ") + option.name, 6, PosStyles::column()},
                             {fixed(option.quantity, 2), 3, PosStyles::column()},
-                            {fixed(lineAmount(option), 2), 3, PosStyles::columnRightUnderlined()}});
+                            {cents(option.amountCents), 3, PosStyles::columnRightUnderlined()}});
         }
     }
     out += gen.hr();
+}
+
+// Total Amount + Tax + Service Charge = Grand Total, all from the same cents as the stored amount.
+void appendTotals(QByteArray& out, EscPosGenerator& gen, const ReceiptData& data, qint64 saved) {
+    const ReceiptTotals& t = data.totals;
+    out += gen.text(QStringLiteral("Total Amount: ") + cents(t.totalAmount), PosStyles::right());
+    out += gen.text(QStringLiteral("You Saved: ") + cents(saved), PosStyles::right());
+    if (data.options.printTaxPaidLine)
+        out += gen.text(QStringLiteral("Tax: ") + cents(t.tax), PosStyles::right());
+    if (t.serviceCharge != 0)
+        out += gen.text(QStringLiteral("Service Charge: ") + cents(t.serviceCharge), PosStyles::right());
+    out += gen.text(QStringLiteral("Grand Total: ") + cents(t.grandTotal), PosStyles::rightBold());
 }
 
 void appendFooter(QByteArray& out, EscPosGenerator& gen, const ReceiptData& data) {
@@ -98,24 +76,6 @@ void appendFooter(QByteArray& out, EscPosGenerator& gen, const ReceiptData& data
 }
 
 } // namespace
-
-double discountRate(const std::vector<ReceiptTier>& tiers, double quantity) {
-    std::vector<ReceiptTier> sorted = tiers;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const ReceiptTier& a, const ReceiptTier& b) { return a.quantityBreak > b.quantityBreak; });
-    for (const auto& tier : sorted) {
-        if (tier.quantityBreak <= quantity)
-            return tier.discountRate;
-    }
-    return 0;
-}
-
-double lineAmount(const ReceiptLine& line) {
-    double amount = (line.price + line.price * line.taxPercent / 100.0) * line.quantity;
-    for (const auto& option : line.options)
-        amount += lineAmount(option);
-    return amount;
-}
 
 QString formatQuantity(double quantity) {
     QString text = QString::number(quantity, 'f', QLocale::FloatingPointShortest);
@@ -151,21 +111,7 @@ QByteArray buildReceipt(const ReceiptData& data) {
         data.options.printLocation == QLatin1String("NA") ? data.company.name : data.options.printLocation;
     appendHeader(out, gen, data, title, QStringLiteral("============ Customer Receipt ============"));
 
-    const Totals totals = saleTotals(data.lines);
-    out += gen.text(QStringLiteral("Total Amount: ") + fixed(totals.subtotal, 2), PosStyles::right());
-    out += gen.text(QStringLiteral("You Saved: ") + fixed(totals.saved, 2), PosStyles::right());
-    if (data.options.printTaxPaidLine)
-        out += gen.text(QStringLiteral("Tax: ") + fixed(totals.tax, 2), PosStyles::right());
-    // Rounded by the same rule as the amount due, so the receipt and the screen agree to the cent. A service
-    // charge is the part of the stored amount above the goods; it gets its own line and enters the grand total,
-    // so the printed total is what the customer was asked to pay.
-    const qint64 goodsCents = money::toCents(totals.subtotal + totals.tax);
-    const qint64 serviceCents = std::max<qint64>(0, money::toCents(data.invoiceAmount) - goodsCents);
-    if (serviceCents > 0)
-        out +=
-            gen.text(QStringLiteral("Service Charge: ") + fixed(money::fromCents(serviceCents), 2), PosStyles::right());
-    out += gen.text(QStringLiteral("Grand Total: ") + fixed(money::fromCents(goodsCents + serviceCents), 2),
-                    PosStyles::rightBold());
+    appendTotals(out, gen, data, data.totals.saved);
     if (data.type == QLatin1String("CASH")) {
         out += gen.text(QStringLiteral("Cash Tendered: ") + fixed(data.cashTendered, 2), PosStyles::rightBold());
         const qint64 change = money::toCents(data.cashTendered) - money::toCents(data.invoiceAmount);
@@ -183,13 +129,7 @@ QByteArray buildRefundReceipt(const ReceiptData& data) {
     out.reserve(4096);
     appendHeader(out, gen, data, data.company.name, QStringLiteral("============ Customer Refund ============"));
 
-    const Totals totals = refundTotals(data.lines);
-    out += gen.text(QStringLiteral("Total Amount: ") + fixed(totals.subtotal, 2), PosStyles::right());
-    out += gen.text(QStringLiteral("You Saved: ") + fixed(0, 2), PosStyles::right());
-    if (data.options.printTaxPaidLine)
-        out += gen.text(QStringLiteral("Tax: ") + fixed(totals.tax, 2), PosStyles::right());
-    out += gen.text(QStringLiteral("Grand Total: ") + fixed(money::round(totals.subtotal + totals.tax), 2),
-                    PosStyles::rightBold());
+    appendTotals(out, gen, data, 0); // a refund never shows a saving
     if (data.type == QLatin1String("CASH"))
         out += gen.text(QStringLiteral("Cash Tendered: ") + fixed(data.cashTendered, 2), PosStyles::rightBold());
     if (data.type == QLatin1String("CARD"))

@@ -12,14 +12,8 @@ QByteArray buildReceipt(const ReceiptData& data);
 QByteArray buildRefundReceipt(const ReceiptData& data);
 QByteArray buildOrderTicket(const OrderTicketData& data);
 
-// The discount rate of the largest tier whose quantity break is not above the quantity; 0 when none qualifies.
 // The fixed sample of the test print: always 80 mm paper, no prices computed.
 QByteArray buildTestPrint();
-
-double discountRate(const std::vector<ReceiptTier>& tiers, double quantity);
-
-// A line's charged amount with tax: (price + tax) x quantity plus its option products, recursively.
-double lineAmount(const ReceiptLine& line);
 
 // Quantities as the shortest decimal that reads back the same, always with a fraction ("1.0", "2.5").
 QString formatQuantity(double quantity);

@@ -10,18 +10,22 @@
 // A plain snapshot of everything a receipt or order ticket prints, taken once from the cart, the stored invoice,
 // the customer and the preferences. The builders turn it into bytes without touching anything else.
 
-struct ReceiptTier {
-    double quantityBreak = 0;
-    double discountRate = 0; // percent
-};
-
+// One printed line: what it is, how many, and what it costs with tax before its tier, with its options (as the sale's
+// priced sale says; the layouts compute nothing).
 struct ReceiptLine {
     QString name;
     double quantity = 0;
-    double price = 0;      // unit price before tax
-    double taxPercent = 0; // tax rate in percent
-    std::vector<ReceiptTier> tiers;
+    qint64 amountCents = 0;
     std::vector<ReceiptLine> options; // option products, printed under their line
+};
+
+// The totals block, in cents, from the sale's priced sale.
+struct ReceiptTotals {
+    qint64 totalAmount = 0; // the goods before tax, after the tiers
+    qint64 saved = 0;
+    qint64 tax = 0;
+    qint64 serviceCharge = 0; // printed only when there is one
+    qint64 grandTotal = 0;
 };
 
 struct ReceiptCompany {
@@ -42,6 +46,7 @@ struct ReceiptOptions {
 struct ReceiptData {
     escpos::PaperProfile paper = escpos::PaperProfile::mm58();
     std::vector<ReceiptLine> lines;
+    ReceiptTotals totals;
     QString transactionNumber;
     QString transactionDateTime;
     QString type; // "CASH", "CARD", "PayLater"

@@ -53,6 +53,9 @@ void MainWindow::showWhenReady() {
 void installRoutes(Navigator& navigator, AppContext& ctx, OrderDisplays* displays) {
     navigator.setRoute(QString::fromLatin1(Routes::splash), [] { return new SplashScreen; });
     navigator.setRoute(QString::fromLatin1(Routes::signIn), [&ctx] {
+        // Every way of signing out (Logout, Close Register) ends here: nothing of one cashier's sale, lines or
+        // header, is left for the next one (nor for another account).
+        ctx.cart().clearForSignOut();
         auto* page = new SignInPage(ctx);
         page->setOnlineSignIn(onlineSignInHook(ctx));
         return page;

@@ -34,15 +34,15 @@ Json refundLineEntry(const ProductModel& p) {
 } // namespace
 
 Json CartProvider::paymentEntry(const QString& refno, double amount) const {
-    const QString& type = selectedPaymentType_;
+    const QString& type = header_.paymentType;
     Json payment = Json::array();
     if (type == QLatin1String("CASH") || type == QLatin1String("PayLater")) {
         // A sale on account is paid later; the back office books it as a cash entry.
         payment.push_back(
             Json{{"type", "CASH"}, {"refno", utf8(refno)}, {"cashTendered", cashTendered}, {"amount", amount}});
     } else if (type == QLatin1String("CARD")) {
-        payment.push_back(
-            Json{{"type", "CARD"}, {"refno", utf8(refno)}, {"cardNumber", utf8(cardNumber_)}, {"amount", amount}});
+        payment.push_back(Json{
+            {"type", "CARD"}, {"refno", utf8(refno)}, {"cardNumber", utf8(header_.cardNumber)}, {"amount", amount}});
     }
     return payment;
 }
@@ -68,9 +68,9 @@ Json CartProvider::generateInvoiceJson(const std::optional<QString>& reference) 
     const QString custCode = selectedCustomer->Cust_code;
     Json order{{"orderlines", std::move(orderlines)},
                {"custName", custCode.isEmpty() ? std::string("CASH") : utf8(custCode)},
-               {"notes", utf8(orderNotes_)}};
+               {"notes", utf8(header_.notes)}};
 
-    const bool payLater = selectedPaymentType_ == QLatin1String("PayLater");
+    const bool payLater = header_.paymentType == QLatin1String("PayLater");
     Json doc;
     doc["param"] = Json::array({std::move(order)});
     doc["command"] = payLater ? "makeinvoicewithserial" : "makeinvoice";
@@ -91,8 +91,7 @@ Json CartProvider::generateRefundJson(const DeliveryModel& source) const {
         orderlines.push_back(refundLineEntry(line));
 
     // A card refund gets a reference of its own; cash refunds carry the refund's reference number.
-    const QString refno =
-        selectedPaymentType_ == QLatin1String("CARD") ? formatDateTime(now()) : source.referenceNumber;
+    const QString refno = header_.paymentType == QLatin1String("CARD") ? formatDateTime(now()) : source.referenceNumber;
 
     Json param{{"customercode", utf8(source.custCode)},
                {"phoneNo", utf8(source.phoneNumber)},

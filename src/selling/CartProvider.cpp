@@ -125,41 +125,54 @@ void CartProvider::clearCart() {
     linesChanged();
 }
 
-namespace {
-bool optionsMatch(const ProductModel& a, const ProductModel& b) {
-    const QList<ProductModel> none;
-    const QList<ProductModel>& x = a.additionalItems ? *a.additionalItems : none;
-    const QList<ProductModel>& y = b.additionalItems ? *b.additionalItems : none;
-    return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const ProductModel& l, const ProductModel& r) {
-        return l.p_code == r.p_code && l.p_Quantity == r.p_Quantity && l.p_price == r.p_price;
-    });
+void CartProvider::clearForSignOut() {
+    orderLines_.clear();
+    catalogueDiscount_.clear();
+    header_ = SaleHeader{};
+    lastChangeCents_.reset();
+    selectedRefundReason_ = QStringLiteral("Select Reason");
+    linesChanged();
+    emit customerChanged();
 }
-} // namespace
 
-CartProvider::Lines CartProvider::withSavedLines(const QList<SavedLine>& saved) const {
-    Lines result{orderLines_, catalogueDiscount_};
+CartProvider::Lines CartProvider::withSavedLines(Lines base, const QList<SavedLine>& saved) const {
+    Lines result = std::move(base);
     QList<ProductModel> top;
     const QDateTime t = now();
     for (const SavedLine& s : saved) {
+        // The rule of addToCart: same product, the same options for each piece; and the same unit price, so that a
+        // price of the line's own stays with its own pieces.
+        const auto options = optionKey(s.line, s.line.p_Quantity);
         auto same = [&](const ProductModel& line) {
-            return line.p_code == s.line.p_code && optionsMatch(line, s.line);
+            return line.p_code == s.line.p_code && line.p_price == s.line.p_price &&
+                   optionKey(line, line.p_Quantity) == options;
         };
-        if (auto existing = std::find_if(result.lines.begin(), result.lines.end(), same);
-            existing != result.lines.end()) {
+        auto join = [&](ProductModel& line) {
+            line.p_Quantity += s.line.p_Quantity;
+            if (line.additionalItems && s.line.additionalItems)
+                for (ProductModel& option : *line.additionalItems)
+                    for (const ProductModel& added : *s.line.additionalItems)
+                        if (added.p_code == option.p_code) {
+                            option.p_Quantity += added.p_Quantity;
+                            break;
+                        }
+            applyTierPrice(line, result.catalogueDiscount.value(line.p_code, s.catalogueDiscount));
+        };
+        if (auto merged = std::find_if(top.begin(), top.end(), same); merged != top.end()) {
+            join(*merged);
+        } else if (auto existing = std::find_if(result.lines.begin(), result.lines.end(), same);
+                   existing != result.lines.end()) {
             ProductModel line = *existing;
             result.lines.erase(existing);
-            line.p_Quantity += s.line.p_Quantity;
             line.lastUpdated = t;
-            applyTierPrice(line, result.catalogueDiscount.value(line.p_code, s.catalogueDiscount));
+            join(line);
             top.append(std::move(line));
-        } else if (auto merged = std::find_if(top.begin(), top.end(), same); merged != top.end()) {
-            merged->p_Quantity += s.line.p_Quantity;
-            applyTierPrice(*merged, result.catalogueDiscount.value(merged->p_code, s.catalogueDiscount));
         } else {
             ProductModel line = s.line;
             line.lastUpdated = t;
             top.append(std::move(line));
-            result.catalogueDiscount.insert(s.line.p_code, s.catalogueDiscount);
+            if (!result.catalogueDiscount.contains(s.line.p_code))
+                result.catalogueDiscount.insert(s.line.p_code, s.catalogueDiscount);
         }
     }
     result.lines = top + result.lines;
@@ -173,6 +186,9 @@ void CartProvider::setLines(Lines lines) {
 }
 
 void CartProvider::linesChanged() {
+    // An empty cart has no sale in progress: nothing of the last one (charge, notes, tendered) carries over.
+    if (orderLines_.isEmpty())
+        header_ = header_.nextSale();
     quantityByCode_.clear();
     for (const ProductModel& line : orderLines_)
         quantityByCode_[line.p_code] += line.p_Quantity;
@@ -182,11 +198,7 @@ void CartProvider::linesChanged() {
 // ---- pricing
 
 qint64 CartProvider::cartTotalCents() const {
-    double total = 0;
-    for (const ProductModel& line : orderLines_)
-        total += line.discountedPrice > 0 ? line.calculatedDiscountedPrice() : line.calculatedPrice();
-    // The one place where the sale's money is rounded.
-    return money::toCents(total + serviceCharge_ * total / 100);
+    return pricedSale().grandTotalCents;
 }
 
 double CartProvider::cartTotalAmount() const {
@@ -232,7 +244,7 @@ void CartProvider::applyTierPrice(ProductModel& line, double catalogueDiscount) 
 // ---- header values
 
 void CartProvider::SetselectedPaymentType(const QString& type) {
-    selectedPaymentType_ = type;
+    header_.paymentType = type;
     emit changed();
 }
 
@@ -242,22 +254,22 @@ void CartProvider::SetselectedRefundReason(const QString& reason) {
 }
 
 void CartProvider::setCardBumber(const QString& number) {
-    cardNumber_ = number;
+    header_.cardNumber = number;
     emit changed();
 }
 
 void CartProvider::setOrderNotes(const QString& notes) {
-    orderNotes_ = notes;
+    header_.notes = notes;
     emit changed();
 }
 
 void CartProvider::setServiceCharge(double percent) {
-    serviceCharge_ = percent;
+    header_.serviceCharge = percent;
     emit changed();
 }
 
 void CartProvider::setTipAmount(double amount) {
-    Q_UNUSED(amount);
+    header_.tip = amount;
     emit changed();
 }
 
@@ -270,17 +282,13 @@ void CartProvider::updateUnsentInvoiceCount() {
 }
 
 void CartProvider::setSelectedCustomer(std::optional<CustomerModel> customer) {
-    selectedCustomer = std::move(customer);
+    header_.customer = std::move(customer);
     emit customerChanged();
     emit changed();
 }
 
 void CartProvider::startNextSale() {
-    serviceCharge_ = 0;
-    orderNotes_.clear();
-    cardNumber_.clear();
-    cashTendered = 0;
-    cardTendered = 0;
+    header_ = header_.nextSale();
     emit changed();
 }
 

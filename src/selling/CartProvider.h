@@ -6,6 +6,8 @@
 #include "models/DiscountMatrixModel.h"
 #include "models/InvoiceModel.h"
 #include "models/ProductModel.h"
+#include "selling/PricedSale.h"
+#include "selling/SaleHeader.h"
 #include "store/Preferences.h"
 
 #include <QHash>
@@ -24,15 +26,19 @@ struct TierPrice {
     double productdiscount = 0;    // discount per unit, not per line
 };
 
-// The one cart of the running till: the lines of the sale in progress and the sale's header values. It
-// prices lines with the quantity-break tiers, computes the amount due and builds the sale and refund
-// documents. Lines are copies owned by the cart (a line is identified by its p_code and its chosen options), so
-// screens change them only through the operations below. Listeners connect to changed().
+// The one cart of the running till: the lines of the sale in progress and the sale's header (SaleHeader, one value).
+// It sets each line's quantity-break tier price and builds the sale and refund documents. Lines are copies owned by
+// the cart (a line is identified by its p_code and its chosen options), so screens change them only through the
+// operations below. Listeners connect to changed().
 //
-// Money: the amount due is rounded to the cent once, here (half away from zero, common/Money.h); the screens,
-// the dialogs, the stored row, the documents and the receipt all take these cents.
+// Money: pricedSale() is the sale's money, made once from the lines and the service charge (selling/PricedSale.h);
+// the screens, the dialogs, the stored row, the documents, the receipt and the displays all read it.
+// Whenever the lines become empty, by whatever path, the header starts the next sale (SaleHeader::nextSale).
 class CartProvider : public QObject {
     Q_OBJECT
+    // First of all members: the public references to its fields below are bound to it.
+    SaleHeader header_;
+
 public:
     // The preference store gives the signed-in user name ("username") that the documents carry; the database gives
     // the discount tiers, and is where the cart's sales and saved orders are stored.
@@ -64,8 +70,10 @@ public:
     // Whether two lines have the same options (same codes and quantities, in any order; none equals empty).
     static bool sameOptions(const ProductModel& a, const ProductModel& b);
     void removefromCartByIdex(int index);
-    // Empties the lines only; every header value stays for the next sale.
+    // Empties the lines; the header starts the next sale (customer and payment type stay).
     void clearCart();
+    // Sign-out: the lines and the whole header go, customer and payment type too.
+    void clearForSignOut();
 
     // ---- putting back the lines of a saved order
     // A line as it was saved, and the catalogue discount it returns to when it falls below every tier.
@@ -78,17 +86,21 @@ public:
         QList<ProductModel> lines;
         QHash<QString, double> catalogueDiscount;
     };
-    // The cart's lines with saved lines put back on top, in the given order, each as it was saved (price,
-    // quantity, tier price and options untouched). A saved line whose product is already in the cart with the
-    // same options is added to that line as a second add would be, which re-reads its tiers (and may throw).
-    // The cart itself is not changed.
-    Lines withSavedLines(const QList<SavedLine>& saved) const;
-    // Makes lines the cart's lines and notifies.
+    // base with saved lines put back on top, in the given order, each as it was saved (price, quantity, tier price
+    // and options untouched). A saved line joins a line by the rule of addToCart (same p_code, the same options for
+    // each piece, the option quantities grow with it) and only when its unit price is that line's too: a price of
+    // its own (a PIN-approved change) stays with its own pieces. A joined line's tier follows its new quantity,
+    // which re-reads its tiers (and may throw). The cart itself is not changed.
+    Lines withSavedLines(const QList<SavedLine>& saved) const { return withSavedLines(currentLines(), saved); }
+    Lines withSavedLines(Lines base, const QList<SavedLine>& saved) const;
+    Lines currentLines() const { return {orderLines_, catalogueDiscount_}; }
+    // Makes lines the cart's lines and notifies (an empty list starts the next sale, as clearCart).
     void setLines(Lines lines);
 
     // ---- pricing
-    // The amount due in whole cents: the lines (with their options and tiers) plus the service charge, rounded
-    // once to the cent, half away from zero.
+    // The sale's money: every line, option, total and the service charge in cents.
+    PricedSale pricedSale() const { return priceSale(orderLines_, header_.serviceCharge); }
+    // The amount due in whole cents: the priced sale's grand total.
     qint64 cartTotalCents() const;
     // The same as an amount (cents / 100); what every screen, document and row uses.
     double cartTotalAmount() const;
@@ -99,19 +111,21 @@ public:
 
     static QString formatDateTime(const QDateTime& t) { return referenceStamp(t); }
 
-    // ---- header values
-    // The sale's customer. Screens set it with setSelectedCustomer (notifies); direct writes are kept for old
-    // callers and notify nobody.
-    std::optional<CustomerModel> selectedCustomer;
+    // ---- header values (one SaleHeader)
+    const SaleHeader& header() const { return header_; }
+    // Fields of the header under the names the screens use. Screens set the customer with setSelectedCustomer
+    // (notifies); the direct writes of the checkout dialogs notify nobody.
+    std::optional<CustomerModel>& selectedCustomer = header_.customer;
+    double& cashTendered = header_.cashTendered;
+    double& cardTendered = header_.cardTendered;
     void setSelectedCustomer(std::optional<CustomerModel> customer);
-    double cashTendered = 0; // set directly by the checkout dialogs
-    double cardTendered = 0;
 
-    const QString& selectedPaymentType() const { return selectedPaymentType_; }
+    const QString& selectedPaymentType() const { return header_.paymentType; }
     const QString& selectedRefundReason() const { return selectedRefundReason_; }
-    const QString& cardNumber() const { return cardNumber_; }
-    const QString& orderNotes() const { return orderNotes_; }
-    double serviceCharge() const { return serviceCharge_; }
+    const QString& cardNumber() const { return header_.cardNumber; }
+    const QString& orderNotes() const { return header_.notes; }
+    double serviceCharge() const { return header_.serviceCharge; }
+    double tipAmount() const { return header_.tip; }
     int unsentInvoiceCount() const { return unsentInvoiceCount_; }
 
     void SetselectedPaymentType(const QString& type);
@@ -119,14 +133,14 @@ public:
     void setCardBumber(const QString& number);
     void setOrderNotes(const QString& notes);
     void setServiceCharge(double percent);
-    // Tips are not kept; the call only makes listeners redraw.
+    // The tip typed in a checkout dialog; kept with the header, carried by no document, row or receipt.
     void setTipAmount(double amount);
 
     // Counts the Invoices rows waiting for upload (sales and refunds) and notifies.
     void updateUnsentInvoiceCount();
 
-    // Service charge, tip, notes, card number and tendered amounts belong to one sale: called once a sale or
-    // refund is stored, so the next one starts clean. Customer, payment type and refund reason stay. Notifies.
+    // Service charge, tip, notes, card number and tendered amounts belong to one sale: the header starts the next
+    // sale (customer, payment type and refund reason stay). Notifies. Emptying the lines does this too.
     void startNextSale();
 
     // The change handed back for the last cash sale, in cents; shown on the sales screen until the next item
@@ -164,12 +178,8 @@ private:
     QHash<QString, double> quantityByCode_;
     // The catalogue's p_Discount of each line, restored when a line falls below every tier.
     QHash<QString, double> catalogueDiscount_;
-    QString selectedPaymentType_ = QStringLiteral("CASH");
     QString selectedRefundReason_ = QStringLiteral("Select Reason");
-    QString cardNumber_;
     int unsentInvoiceCount_ = 0;
-    QString orderNotes_;
-    double serviceCharge_ = 0;
     bool paymentInProgress_ = false;
     std::optional<qint64> lastChangeCents_;
 

@@ -1,7 +1,9 @@
 #include "selling/CheckoutRules.h"
 
+#include "common/FormatAmount.h"
 #include "common/Money.h"
 #include "selling/CartProvider.h"
+#include "selling/PricedSale.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -68,4 +70,11 @@ CashBalance cashBalance(const CartProvider& cart, double tendered) {
 
 QString serviceChargeText(double percent) {
     return percent == 0 ? QString() : QString::number(percent, 'g', 12);
+}
+
+QString serviceChargeNotice(const PricedSale& sale) {
+    if (sale.serviceChargePercent == 0)
+        return {};
+    return QStringLiteral("Service charge %1% included: %2")
+        .arg(serviceChargeText(sale.serviceChargePercent), formatMoney(money::fromCents(sale.serviceChargeCents)));
 }

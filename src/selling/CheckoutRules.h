@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 class CartProvider;
+struct PricedSale;
 
 // Small pure rules of the checkout dialogs, kept out of the widgets so they can be tested alone.
 
@@ -43,3 +44,7 @@ CashBalance cashBalance(const CartProvider& cart, double tendered);
 
 // The service-charge percentage as its field shows it: "" for none, else the shortest form (10, 12.5).
 QString serviceChargeText(double percent);
+
+// What the sales screen and the refund page say about a service charge in force: "Service charge 10% included:
+// 2.00"; "" when there is none.
+QString serviceChargeNotice(const PricedSale& sale);

@@ -9,6 +9,7 @@
 #include "store/BaseRepository.h"
 #include "store/InvoiceRepository.h"
 #include "store/ProductSalesRepository.h"
+#include "store/SaleReceiptRepository.h"
 
 #include <exception>
 #include <stdexcept>
@@ -97,6 +98,10 @@ QString freeReference(InvoiceRepository& invoices, const QDateTime& t, int isRef
     return stamp;
 }
 
+QString pricedText(const PricedSale& priced) {
+    return QString::fromStdString(priced.toJson().dump());
+}
+
 QString errorText(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
@@ -125,7 +130,7 @@ QString notStoredMessage(const QString& what, const QString& databaseError) {
 StoredSale storeSale(CartProvider& cart) {
     if (cart.orderLines().isEmpty())
         throw std::logic_error("The cart is empty");
-    StoredSale sale{{}, cart.orderLines(), cart.selectedCustomer};
+    StoredSale sale{{}, cart.orderLines(), cart.selectedCustomer, cart.pricedSale(), cart.orderNotes()};
 
     const bool payLater = cart.selectedPaymentType() == QLatin1String("PayLater");
     if (payLater) {
@@ -147,7 +152,7 @@ StoredSale storeSale(CartProvider& cart) {
     invoice.invoiceData = QString::fromStdString(doc.dump());
     invoice.type = payLater ? QStringLiteral("PayLater") : paymentType;
     invoice.cashTendered = money::round(cart.cashTendered);
-    invoice.invoiceAmount = money::round(amount);
+    invoice.invoiceAmount = money::round(amount); // the priced sale's grand total, as the document says
     invoice.cardTendered = money::round(cart.cardTendered);
     invoice.isSent = 0;
     invoice.username = textAt(doc, "username");
@@ -158,6 +163,7 @@ StoredSale storeSale(CartProvider& cart) {
     try {
         invoice.id = invoices.transaction([&] {
             const qint64 id = invoices.addInvoice(invoice);
+            SaleReceiptRepository(cart.database()).addSaleReceipt(id, pricedText(sale.priced));
             ProductSalesRepository(cart.database()).addOrUpdateProductSalesList(tally);
             return id;
         });
@@ -168,8 +174,7 @@ StoredSale storeSale(CartProvider& cart) {
 
     refreshUnsentCount(cart);
     emit cart.saleStored(sale.invoice, sale.lines);
-    cart.clearCart();
-    cart.startNextSale();
+    cart.clearCart(); // and the header starts the next sale
     // The change to hand back stays on the screen until the next item is added.
     if (invoice.type == QLatin1String("CASH"))
         cart.setLastChange(money::toCents(invoice.cashTendered) - money::toCents(invoice.invoiceAmount));
@@ -191,7 +196,7 @@ QCoro::Task<InvoiceModel> ProcessPayment(CartProvider& cart, ReceiptPrinter* pri
     if (printer && !receiptAddress.isEmpty()) {
         std::exception_ptr failure;
         try {
-            co_await printer->printReceipt(sale.lines, sale.invoice, sale.customer, cart);
+            co_await printer->printReceipt(sale);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -201,7 +206,7 @@ QCoro::Task<InvoiceModel> ProcessPayment(CartProvider& cart, ReceiptPrinter* pri
     if (printer && !orderAddress.isEmpty() && printOrder) {
         std::exception_ptr failure;
         try {
-            co_await printer->printOrder(sale.lines, sale.invoice, sale.customer);
+            co_await printer->printOrder(sale);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -226,7 +231,7 @@ StoredSale storeRefund(CartProvider& cart) {
     if (const auto problem = refundProblem(cart))
         throw std::logic_error(problem->toStdString());
 
-    StoredSale refund{{}, cart.orderLines(), cart.selectedCustomer};
+    StoredSale refund{{}, cart.orderLines(), cart.selectedCustomer, cart.pricedSale(), cart.orderNotes()};
     // Money is paid back now, so a refund is never booked "on account": the sales screen's "PayLater" becomes cash.
     if (cart.selectedPaymentType() == QLatin1String("PayLater"))
         cart.SetselectedPaymentType(QStringLiteral("CASH"));
@@ -269,14 +274,17 @@ StoredSale storeRefund(CartProvider& cart) {
     invoice.isRefund = 1;
 
     try {
-        invoice.id = invoices.addInvoice(invoice);
+        invoice.id = invoices.transaction([&] {
+            const qint64 id = invoices.addInvoice(invoice);
+            SaleReceiptRepository(cart.database()).addSaleReceipt(id, pricedText(refund.priced));
+            return id;
+        });
     } catch (const DatabaseError& e) {
         diagnostic(QStringLiteral("Refund not stored: ") + e.text());
         throw NotStoredError(notStoredMessage(QStringLiteral("refund"), e.text()).toStdString());
     }
     refreshUnsentCount(cart);
-    cart.clearCart();
-    cart.startNextSale();
+    cart.clearCart(); // and the header starts the next sale
     cart.setLastChange(std::nullopt);
     return refund;
 }
@@ -287,7 +295,7 @@ QCoro::Task<InvoiceModel> ProcessRefund(CartProvider& cart, ReceiptPrinter* prin
     if (printer) {
         std::exception_ptr failure;
         try {
-            co_await printer->printRefundReceipt(refund.lines, refund.invoice, refund.customer, cart);
+            co_await printer->printRefundReceipt(refund);
         } catch (...) {
             failure = std::current_exception();
         }

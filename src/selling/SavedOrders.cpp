@@ -2,6 +2,7 @@
 
 #include "common/FormatAmount.h"
 #include "common/Log.h"
+#include "common/Money.h"
 #include "common/TimeStamps.h"
 #include "models/MapValue.h"
 #include "selling/CartProvider.h"
@@ -213,16 +214,24 @@ QString RecallResult::message() const {
     return parts.join(QStringLiteral(". "));
 }
 
-namespace SavedOrders {
+namespace {
 
-SavedOrder saveOrder(CartProvider& cart) {
+// The cart as a saved order, ready to be stored: the order row, its items, and what its ticket prints.
+struct PreparedOrder {
+    SavedOrder saved;
+    SaveOrderModel order;
+    QList<OrderItemModel> items;
+};
+
+PreparedOrder prepareOrder(const CartProvider& cart) {
     if (cart.orderLines().isEmpty())
         throw std::logic_error("The cart is empty");
     if (cart.isPaymentInProgress())
         throw std::logic_error("A payment is being processed");
 
     const QDateTime t = cart.now();
-    SavedOrder saved;
+    PreparedOrder prepared;
+    SavedOrder& saved = prepared.saved;
     saved.reference = referenceStamp(t);
     saved.savedAt = isoLocalTime(t);
     saved.lines = cart.orderLines();
@@ -238,9 +247,9 @@ SavedOrder saveOrder(CartProvider& cart) {
         data["customer"] = nullptr;
     data["notes"] = utf8(saved.notes);
     data["serviceCharge"] = cart.serviceCharge();
-    data["total"] = cart.cartTotalAmount();
+    data["total"] = money::fromCents(cart.cartTotalCents());
 
-    SaveOrderModel order;
+    SaveOrderModel& order = prepared.order;
     order.transactionDateTime = saved.savedAt;
     if (saved.customer && !saved.customer->Cust_code.isEmpty())
         order.custCode = saved.customer->Cust_code;
@@ -249,23 +258,28 @@ SavedOrder saveOrder(CartProvider& cart) {
     order.username = cart.username();
 
     const QHash<QString, CatalogueEntry> catalogue = catalogueEntries(cart.database(), saved.lines);
-    QList<OrderItemModel> items;
-    items.reserve(saved.lines.size());
+    prepared.items.reserve(saved.lines.size());
     for (const ProductModel& line : saved.lines) {
         OrderItemModel item;
         item.product = line;
         const auto entry = catalogue.constFind(line.p_code);
         item.extras = lineExtras(line, entry != catalogue.cend() ? std::optional<double>(entry->price) : std::nullopt);
         item.timestamp = isoLocalTime(line.lastUpdated.isValid() ? line.lastUpdated : t);
-        items.append(std::move(item));
+        prepared.items.append(std::move(item));
     }
-    saved.id = SaveOrderRepository(cart.database()).addSaveOrder(order, items);
+    return prepared;
+}
 
-    // The order is stored: the cart is free for the next customer.
+} // namespace
+
+namespace SavedOrders {
+
+SavedOrder saveOrder(CartProvider& cart) {
+    PreparedOrder prepared = prepareOrder(cart);
+    prepared.saved.id = SaveOrderRepository(cart.database()).addSaveOrder(prepared.order, prepared.items);
+    // The order is stored: the cart is free for the next customer (the header starts the next sale).
     cart.clearCart();
-    cart.setOrderNotes(QString());
-    cart.setServiceCharge(0);
-    return saved;
+    return prepared.saved;
 }
 
 QCoro::Task<SavedOrder> saveOrderAndPrint(CartProvider& cart, ReceiptPrinter* printer) {
@@ -314,11 +328,6 @@ RecallResult recallOrder(CartProvider& cart, qint64 id, RecallMode mode) {
     if (cart.isPaymentInProgress())
         throw std::logic_error("A payment is being processed");
     SaveOrderRepository repo(cart.database());
-    if (!repo.getSaveOrder(id))
-        throw std::runtime_error("This saved order is no longer there");
-    if (mode == RecallMode::SaveCartFirst && !cart.orderLines().isEmpty())
-        saveOrder(cart);
-
     const std::optional<SaveOrderModel> order = repo.getSaveOrder(id);
     if (!order)
         throw std::runtime_error("This saved order is no longer there");
@@ -347,23 +356,40 @@ RecallResult recallOrder(CartProvider& cart, qint64 id, RecallMode mode) {
         kept.append({state.line, entry->discount});
     }
     result.linesRecalled = static_cast<int>(kept.size());
-    result.customer = customerOf(cart.database(), *order, data);
 
-    // Everything that can fail happens before the cart changes: the merged lines (tier reads), then the removal.
-    CartProvider::Lines lines = cart.withSavedLines(kept);
-    repo.deleteSaveOrder(id);
+    // Everything that can fail happens before anything changes: the cart's own order (when it is saved first), the
+    // lines the cart will hold (tier reads); then the saved orders change in one transaction, then the cart.
+    const bool saveFirst = mode == RecallMode::SaveCartFirst && !cart.orderLines().isEmpty();
+    std::optional<PreparedOrder> cartOrder;
+    if (saveFirst)
+        cartOrder = prepareOrder(cart);
+    CartProvider::Lines lines = cart.withSavedLines(saveFirst ? CartProvider::Lines{} : cart.currentLines(), kept);
+    // Into a cart that holds another sale's lines the order brings only its lines: the customer, payment type and
+    // charge of the sale in progress change only when the cashier chooses so on screen.
+    const bool takesHeader = saveFirst || cart.orderLines().isEmpty();
+    if (takesHeader)
+        result.customer = customerOf(cart.database(), *order, data);
+    repo.transaction([&] {
+        if (cartOrder)
+            cartOrder->saved.id = repo.addSaveOrder(cartOrder->order, cartOrder->items);
+        if (repo.deleteSaveOrder(id) == 0)
+            throw std::runtime_error("This saved order is no longer there");
+    });
+
     cart.setLines(std::move(lines));
-
-    if (result.customer)
-        cart.selectedCustomer = result.customer;
-    if (!order->paymenttype.isEmpty())
-        cart.SetselectedPaymentType(order->paymenttype);
     const QString notes = qtext(data.value("notes", Json()));
-    if (!notes.isEmpty())
+    if (takesHeader) {
+        cart.startNextSale();
+        if (result.customer)
+            cart.setSelectedCustomer(result.customer);
+        if (!order->paymenttype.isEmpty())
+            cart.SetselectedPaymentType(order->paymenttype);
+        if (const auto charge = data.find("serviceCharge"); charge != data.end() && charge->is_number())
+            cart.setServiceCharge(charge->get<double>());
+        cart.setOrderNotes(notes);
+    } else if (!notes.isEmpty()) {
         cart.setOrderNotes(cart.orderNotes().isEmpty() ? notes : cart.orderNotes() + QStringLiteral(" / ") + notes);
-    if (const auto charge = data.find("serviceCharge");
-        charge != data.end() && charge->is_number() && charge->get<double>() > 0 && cart.serviceCharge() == 0)
-        cart.setServiceCharge(charge->get<double>());
+    }
     return result;
 }
 

@@ -53,7 +53,8 @@ struct RecallResult {
     int linesRecalled = 0;
     QStringList missingProducts; // names of lines left out: their product is no longer in the catalogue
     QList<PriceChange> priceChanges;
-    std::optional<CustomerModel> customer; // the order's customer, now the sale's; none when it had none
+    std::optional<CustomerModel> customer; // the order's customer, now the sale's; none when it had none or the
+                                           // sale kept its own
     // What the cashier must be told ("" when the order came back whole and unchanged).
     QString message() const;
 };
@@ -81,9 +82,12 @@ QList<SavedOrderSummary> listSavedOrders(AppDatabase& db, const QString& custome
 
 // Puts a saved order back into the cart and removes it from the saved orders. Each line is checked against the
 // catalogue: a line whose product is gone is left out and listed; a line whose catalogue price changed since saving
-// keeps its saved price and is listed too. The order's customer and payment type become the sale's; its notes are
-// added to the sale's. The saved order is removed only once everything the cart takes is ready, and the cart
-// changes only once it is removed: a failure (the order is gone, the database fails) changes neither.
+// keeps its saved price and is listed too. Lines join the cart's by the rule of adding to the cart, and only at
+// the same unit price. Into an empty cart (or with SaveCartFirst) the order's customer, payment type, service
+// charge and notes become the sale's; into a cart holding another sale only its lines (and notes) come, the sale's
+// customer, payment type and charge stay. Everything is prepared first (the cart's own order with SaveCartFirst,
+// the new lines); then saving the cart and removing the order happen in one transaction, then the cart changes: a
+// failure (the order is gone, the database fails) changes nothing.
 RecallResult recallOrder(CartProvider& cart, qint64 id, RecallMode mode);
 
 // Removes a saved order for good (the screen asks for the PIN first). False when it was already gone.

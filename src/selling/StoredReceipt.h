@@ -13,10 +13,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Rebuilds the receipt of a stored sale or refund from its row: the lines from the document's order lines (each
-// one the catalogue product of its stock id with the price, quantity, discount and name the sale had), the
-// customer from the document's customer code. Products no longer in the catalogue are left out (and logged), so
-// the receipt shows the remaining lines. A sale document carries its order in "param"[0] ("orderlines",
-// "custName"), a refund document in "param" ("orderlines" with ProductID, ProductName, UnitPrice and Quantity,
-// "customercode"). Throws ReprintError; reads only, changes nothing.
+// Rebuilds the receipt of a stored sale or refund from its row: the figures from the priced sale stored beside it
+// (exactly what was charged, whatever the catalogue says today), the lines from the document's order lines, the
+// customer from the document's customer code. A row stored before priced sales were kept is priced from its
+// document's lines with the stored amount as its grand total; a product gone from the catalogue keeps its line. A sale
+// document carries its order in "param"[0] ("orderlines", "custName"), a refund document in "param" ("orderlines" with
+// ProductID, ProductName, UnitPrice and Quantity, "customercode"). Throws ReprintError; reads only, changes nothing.
 StoredSale rebuildStoredSale(AppDatabase& db, const InvoiceModel& invoice);

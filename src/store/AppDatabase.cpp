@@ -67,6 +67,9 @@ const char* const kCreateStatements[] = {
         p_category_TEXT_color TEXT, p_serialnumberscount INTEGER, p_controlled INTEGER, p_serialised INTEGER,
         p_salescategoryName TEXT, p_salesoptionName TEXT, p_discountMatrix REAL "AddtionalItems" TEXT,
         timestamp TEXT NOT NULL))",
+    // What a stored sale or refund was charged, line by line in cents (the priced sale), kept beside its Invoices row
+    // so that its receipt prints again exactly; the uploaded document stays as it is.
+    R"(CREATE TABLE IF NOT EXISTS SaleReceipts (invoiceId INTEGER PRIMARY KEY, pricedSale TEXT NOT NULL))",
 };
 
 // Look-ups the screens and the upload make on every tick or keystroke.

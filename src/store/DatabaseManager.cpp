@@ -18,5 +18,7 @@ void DatabaseManager::clearAllData(AppDatabase& database) {
             else
                 repo.deleteAll(QString::fromLatin1(table));
         }
+        // The priced sales of the rows that went with the clear.
+        repo.rawQuery(QStringLiteral("DELETE FROM SaleReceipts WHERE invoiceId NOT IN (SELECT id FROM Invoices)"));
     });
 }

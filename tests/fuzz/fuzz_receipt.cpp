@@ -37,11 +37,7 @@ ReceiptLine line(FuzzedDataProvider& in, int depth) {
     ReceiptLine l;
     l.name = text(in, 60);
     l.quantity = amount(in);
-    l.price = amount(in);
-    l.taxPercent = in.ConsumeBool() ? in.ConsumeIntegralInRange(0, 30) : amount(in);
-    const int tiers = in.ConsumeIntegralInRange(0, 3);
-    for (int i = 0; i < tiers; ++i)
-        l.tiers.push_back({amount(in), amount(in)});
+    l.amountCents = in.ConsumeIntegral<qint64>();
     const int options = depth < 2 ? in.ConsumeIntegralInRange(0, 2) : 0;
     for (int i = 0; i < options; ++i)
         l.options.push_back(line(in, depth + 1));
@@ -115,6 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     receipt.cashTendered = amount(in);
     receipt.cardTendered = amount(in);
     receipt.invoiceAmount = amount(in);
+    receipt.totals = {in.ConsumeIntegral<qint64>(), in.ConsumeIntegral<qint64>(), in.ConsumeIntegral<qint64>(),
+                      in.ConsumeIntegral<qint64>(), in.ConsumeIntegral<qint64>()};
     receipt.customerName = text(in, 60);
     receipt.company = {text(in, 40), text(in, 20), text(in, 20), text(in, 20)};
     receipt.options.printLocation = in.ConsumeBool() ? QStringLiteral("NA") : text(in, 30);

@@ -13,15 +13,17 @@ ReceiptData sampleReceiptData(const escpos::PaperProfile& paper, const ReceiptCo
     d.transactionDateTime = when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     d.type = QStringLiteral("CASH");
     d.customerName = QStringLiteral("Walk In");
-    ReceiptLine muffin{QStringLiteral("Blueberry Muffin"), 1, 2.90, 5, {}, {}};
-    muffin.options.push_back({QStringLiteral("Warmed"), 1, 0.20, 5, {}, {}});
+    // Priced as the till prices a sale, 5% tax on every line, rounded per line: 2 x 3.20 = 6.40 + 0.32,
+    // 2.90 + 0.15, an option of 0.20 + 0.01, 1.50 + 0.08; 11.00 and 0.56 of tax.
+    ReceiptLine muffin{QStringLiteral("Blueberry Muffin"), 1, 326, {}};
+    muffin.options.push_back({QStringLiteral("Warmed"), 1, 21, {}});
     d.lines = {
-        {QStringLiteral("Flat White"), 2, 3.20, 5, {}, {}},
+        {QStringLiteral("Flat White"), 2, 672, {}},
         muffin,
-        {QStringLiteral("Sparkling Water 500ml"), 1, 1.50, 5, {}, {}},
+        {QStringLiteral("Sparkling Water 500ml"), 1, 158, {}},
     };
-    // 2 x 3.20 + 2.90 + 0.20 + 1.50 = 11.00, with 5% tax 11.55.
-    d.invoiceAmount = 11.55;
+    d.totals = {1100, 0, 56, 0, 1156};
+    d.invoiceAmount = 11.56;
     d.cashTendered = 20.00;
     return d;
 }

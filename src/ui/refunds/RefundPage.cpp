@@ -9,6 +9,7 @@
 #include "selling/CartProvider.h"
 #include "selling/PaymentProcess.h"
 #include "ui/common/AmountButton.h"
+#include "ui/common/ChargeNotice.h"
 #include "ui/common/Feedback.h"
 #include "ui/common/ScanReceiver.h"
 #include "ui/common/ScreenAppBar.h"
@@ -108,6 +109,7 @@ QWidget* RefundPage::buildRefundPanel() {
                           QStringLiteral("Process Refund"), QStringLiteral("refundLabel"), QColor(0xc6, 0x28, 0x28),
                           QColor(0xd3, 0x2f, 0x2f), 1, tr("Process Refund (F12)")});
     layout->addWidget(refundButton_);
+    layout->addWidget(new ChargeNotice(cart_, this));
     connect(refundButton_, &QPushButton::clicked, this,
             [this] { startGuarded(processRefund(), QStringLiteral("refund")); });
 

@@ -1,31 +1,29 @@
 #include "ui/sales/CartLineText.h"
 
 #include "common/FormatAmount.h"
+#include "common/Money.h"
 #include "ui/sales/DecimalText.h"
 
 namespace {
-// A unit price as the customer pays it: the price plus its tax.
-double withTax(double price, double taxRate) {
-    return price + taxRate * price / 100;
+QString amount(qint64 cents) {
+    return formatMoney(money::fromCents(cents));
 }
 } // namespace
 
-CartLineText CartLineText::of(const ProductModel& line) {
+CartLineText CartLineText::of(const PricedLine& line) {
     CartLineText text;
-    text.discounted = line.discountedPrice > 0;
-    text.name = line.p_name;
-    text.price = QStringLiteral("$") + formatMoney(line.calculatedPrice());
-    text.quantity = QStringLiteral("Qty: ") + defaultDecimal(line.p_Quantity);
-    text.unitPrice = QStringLiteral("Unit Price: ") + formatMoney(withTax(line.p_price, line.p_Taxamount));
+    text.discounted = line.discounted();
+    text.name = line.name;
+    text.price = QStringLiteral("$") + amount(line.listAmountCents());
+    text.quantity = QStringLiteral("Qty: ") + defaultDecimal(line.quantity);
+    text.unitPrice = QStringLiteral("Unit Price: ") + amount(line.listUnitWithTaxCents());
     if (text.discounted) {
-        text.discountedPrice = QStringLiteral("$") + formatMoney(line.calculatedDiscountedPrice());
-        text.discount = QStringLiteral("Discount: ") + formatMoney(line.p_Discount);
-        text.discountedUnitPrice = formatMoney(withTax(line.discountedPrice, line.p_Taxamount));
+        text.discountedPrice = QStringLiteral("$") + amount(line.amountCents());
+        text.discount = QStringLiteral("Discount: ") + formatMoney(line.unitDiscount);
+        text.discountedUnitPrice = amount(line.unitWithTaxCents());
     }
-    if (line.additionalItems) {
-        for (const ProductModel& option : *line.additionalItems)
-            text.options.append({option.p_name, QStringLiteral("Qty: ") + defaultDecimal(option.p_Quantity),
-                                 QStringLiteral("$") + formatMoney(option.calculatedPrice())});
-    }
+    for (const PricedLine& option : line.options)
+        text.options.append({option.name, QStringLiteral("Qty: ") + defaultDecimal(option.quantity),
+                             QStringLiteral("$") + amount(option.amountCents())});
     return text;
 }

@@ -232,7 +232,7 @@ void CartList::refresh() {
         before << line.frame;
     QList<CartLineText> texts;
     texts.reserve(count);
-    for (const auto& line : lines)
+    for (const PricedLine& line : cart_.pricedSale().lines)
         texts << CartLineText::of(line);
     QList<Line> old = std::move(lines_);
     lines_ = QList<Line>(count);

@@ -10,6 +10,7 @@
 #include "store/CustomerRepository.h"
 #include "ui/checkout/Checkout.h"
 #include "ui/common/AmountButton.h"
+#include "ui/common/ChargeNotice.h"
 #include "ui/common/Feedback.h"
 #include "ui/common/TouchControls.h"
 #include "ui/sales/CartList.h"
@@ -45,6 +46,7 @@ CartPanel::CartPanel(AppContext& ctx, CartProvider& cart, ReceiptPrinter* printe
                                              " border-radius: 8px; padding: 6px;"));
     changeDue_->hide();
     layout->addWidget(changeDue_);
+    layout->addWidget(new ChargeNotice(cart_, this));
 
     auto* row = new QHBoxLayout;
     row->setSpacing(8);

@@ -333,6 +333,15 @@ QCoro::Task<void> HomePage::teamSummary() {
 
 QCoro::Task<void> HomePage::logout() {
     QPointer<HomePage> self(this);
+    // Signing out empties the cart; the cashier is asked first when it holds a sale.
+    if (const qsizetype lines = cart_.orderLines().size(); lines > 0) {
+        const bool empty = co_await askYesNo(
+            this, QStringLiteral("Logout"),
+            QStringLiteral("The cart holds %1 line(s). Signing out empties it. Sign out?").arg(lines));
+        if (!self || !empty)
+            co_return;
+    }
+    cart_.clearForSignOut();
     co_await ::logout(ctx_);
     if (!self)
         co_return;

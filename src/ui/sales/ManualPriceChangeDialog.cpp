@@ -2,7 +2,9 @@
 
 #include "app/GuardedTask.h"
 #include "common/FormatAmount.h"
+#include "common/Money.h"
 #include "selling/CartProvider.h"
+#include "selling/PricedSale.h"
 #include "ui/checkout/AmountKeypad.h"
 #include "ui/checkout/CheckoutAlert.h"
 #include "ui/common/Feedback.h"
@@ -80,12 +82,16 @@ ManualPriceChangeDialog::ManualPriceChangeDialog(int position, const ProductMode
     lineName->setObjectName(QStringLiteral("lineName"));
     layout->addWidget(lineName);
 
+    // Every figure is priced by the selling layer: the line as the cart charges it, the tax and total as typed.
+    const PricePreview opened = previewPrice(line_.p_price, line_.p_Quantity, line_.p_Taxamount);
     price_ = makeAmountField("priceField", formatAmount(formatMoney(line_.p_price)));
-    discount_ = makeAmountField("discountField", formatAmount(formatMoney(line_.calculatedDiscountedPrice())));
-    tax_ = makeAmountField("taxField", formatAmount(formatMoney(line_.p_price * line_.p_Taxamount / 100)));
-    total_ = makeAmountField(
-        "totalPriceField",
-        formatAmount(formatMoney((line_.p_price + line_.p_Taxamount * line_.p_price / 100) * line_.p_Quantity)));
+    // The line as charged under its tier; without a tier only its options count here.
+    const PricedLine priced = priceLine(line_);
+    const qint64 discounted =
+        priced.discounted() ? priced.amountCents() : priced.amountCents() - priced.netCents - priced.taxCents;
+    discount_ = makeAmountField("discountField", formatAmount(formatMoney(money::fromCents(discounted))));
+    tax_ = makeAmountField("taxField", formatAmount(formatMoney(money::fromCents(opened.unitTaxCents))));
+    total_ = makeAmountField("totalPriceField", formatAmount(formatMoney(money::fromCents(opened.totalCents))));
     quantity_ = makeAmountField("qtyField", formatAmount(formatMoney(line_.p_Quantity)));
     price_->setReadOnly(true);
     discount_->setReadOnly(true);
@@ -210,10 +216,9 @@ void ManualPriceChangeDialog::updateBalance() {
         line_.p_price = readNumber(price_->text());
     if (quantityEdited_)
         line_.p_Quantity = readNumber(quantity_->text());
-    const double price = line_.p_price;
-    const double rate = line_.p_Taxamount;
-    total_->setText(formatMoney((price + rate * price / 100) * line_.p_Quantity));
-    tax_->setText(formatMoney(rate * price / 100));
+    const PricePreview preview = previewPrice(line_.p_price, line_.p_Quantity, line_.p_Taxamount);
+    total_->setText(formatMoney(money::fromCents(preview.totalCents)));
+    tax_->setText(formatMoney(money::fromCents(preview.unitTaxCents)));
 }
 
 void ManualPriceChangeDialog::onFocusChanged(Target target) {

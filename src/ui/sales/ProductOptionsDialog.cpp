@@ -2,7 +2,9 @@
 
 #include "common/FormatAmount.h"
 #include "common/Log.h"
+#include "common/Money.h"
 #include "selling/CartProvider.h"
+#include "selling/PricedSale.h"
 #include "store/ProductsRepository.h"
 
 #include <QFrame>
@@ -165,7 +167,7 @@ void ProductOptionsDialog::refreshCard(int position) {
     QWidget* card = item->widget();
     const ProductModel& option = options_[position];
     card->findChild<QLabel*>(QStringLiteral("optionPrice"))
-        ->setText(QStringLiteral("Price: $") + formatMoney(option.calculatedPrice()));
+        ->setText(QStringLiteral("Price: $") + formatMoney(money::fromCents(priceLine(option).amountCents())));
     card->findChild<QLabel*>(QStringLiteral("optionQty"))->setText(oneDecimal(option.p_Quantity));
 }
 

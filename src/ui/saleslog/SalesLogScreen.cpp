@@ -218,9 +218,9 @@ QCoro::Task<void> SalesLogScreen::reprint(InvoiceModel invoice) {
         if (printer_) {
             // The current cart stays as it is: a reprint is not a sale.
             if (invoice.isRefund == 1)
-                co_await printer_->printRefundReceipt(sale.lines, sale.invoice, sale.customer, cart_);
+                co_await printer_->printRefundReceipt(sale);
             else
-                co_await printer_->printReceipt(sale.lines, sale.invoice, sale.customer, cart_);
+                co_await printer_->printReceipt(sale);
         }
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Reprint of ") + invoice.transactionNumber + QStringLiteral(" failed: ") +

@@ -73,7 +73,7 @@ TEST(Startup, FreshStartLogsInOrderAndCreatesDatabaseAndDefaults) {
         ASSERT_TRUE(tables.exec(
             QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'")));
         ASSERT_TRUE(tables.next());
-        EXPECT_EQ(tables.value(0).toInt(), 18);
+        EXPECT_EQ(tables.value(0).toInt(), 19); // with SaleReceipts beside Invoices
         QSqlQuery mode(db);
         ASSERT_TRUE(mode.exec(QStringLiteral("PRAGMA journal_mode")));
         ASSERT_TRUE(mode.next());

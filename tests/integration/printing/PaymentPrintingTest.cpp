@@ -264,9 +264,10 @@ TEST_F(PaymentPrintingTest, RefundReceiptPrintsEvenWithReceiptsSwitchedOff) {
     ASSERT_TRUE(device.waitForJobs(1));
     const QStringList lines = printedLines(0);
     EXPECT_TRUE(hasLine(lines, "============ Customer Refund ============"));
-    EXPECT_TRUE(hasLine(lines, "Total Amount: 30.00"));
+    // The refund's receipt prints what is paid back: the cart's priced sale, tier included (no saving is shown).
+    EXPECT_TRUE(hasLine(lines, "Total Amount: 27.00"));
     EXPECT_TRUE(hasLine(lines, "You Saved: 0.00"));
-    // The amount paid back is the cart total, which keeps the tier discount; the refund's totals do not.
+    EXPECT_TRUE(hasLine(lines, "Grand Total: 27.00"));
     EXPECT_TRUE(hasLine(lines, "Cash Tendered: 27.00"));
     EXPECT_FALSE(decodePrintableText(device.received[0]).contains("Change"));
 }
@@ -278,14 +279,13 @@ TEST_F(PaymentPrintingTest, LogoFromThePreferencesIsPrintedAt372Dots) {
     ASSERT_TRUE(logo.save(path, "BMP"));
     prefs->setString(PrefKeys::printerLogoPath, path);
     addBolts();
-    const InvoiceModel invoice = QCoro::waitFor(ProcessPayment(*cart, nullptr)); // stored only
-    const ReceiptData data =
-        makeReceiptData(testDatabase(), escpos::PaperProfile::mm80(), {}, invoice, std::nullopt, *prefs);
+    StoredSale sale;
+    sale.invoice = QCoro::waitFor(ProcessPayment(*cart, nullptr)); // stored only
+    const ReceiptData data = makeReceiptData(escpos::PaperProfile::mm80(), sale, *prefs);
     EXPECT_EQ(data.logo.width(), 600); // decoded as is; the layout scales it
 
     prefs->setString(PrefKeys::printerLogoPath, dataDir.file("missing.bmp"));
-    EXPECT_TRUE(
-        makeReceiptData(testDatabase(), escpos::PaperProfile::mm80(), {}, invoice, std::nullopt, *prefs).logo.isNull());
+    EXPECT_TRUE(makeReceiptData(escpos::PaperProfile::mm80(), sale, *prefs).logo.isNull());
 }
 
 TEST(PrinterProvider, SavesBothPrintersAndKeepsTheLastAsCurrent) {

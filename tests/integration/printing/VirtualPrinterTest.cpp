@@ -30,7 +30,7 @@ TEST(VirtualPrinter, EveryJobBecomesAPicture) {
     const QByteArray receipt = ReceiptBuilder::buildReceipt(sampleSale());
     OrderTicketData ticketData;
     ticketData.transactionNumber = "20240105103000";
-    ticketData.lines = {{"Tea", 1, 0, 0, {}, {}}};
+    ticketData.lines = {{"Tea", 1, 0, {}}};
     const QByteArray ticket = ReceiptBuilder::buildOrderTicket(ticketData);
     ASSERT_TRUE(run(transport.send({PrinterType::Network, "127.0.0.1", ""}, receipt)));
     ASSERT_TRUE(run(transport.send({PrinterType::Network, "127.0.0.1", ""}, ticket)));

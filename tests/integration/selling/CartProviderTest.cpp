@@ -168,7 +168,8 @@ TEST_F(CartProviderTest, AProductWithOtherOptionsIsALineOfItsOwn) {
     EXPECT_DOUBLE_EQ(vanilla, 6);
 }
 
-TEST_F(CartProviderTest, RemovingAndClearingKeepTheHeaderValues) {
+// Emptying the cart starts the next sale: the till's customer and payment type stay, the sale's own values go.
+TEST_F(CartProviderTest, RemovingAndClearingStartTheNextSale) {
     QSignalSpy changed(cart.get(), &CartProvider::changed);
     cart->removefromCartByIdex(0);
     cart->removefromCartByIdex(-1);
@@ -191,8 +192,57 @@ TEST_F(CartProviderTest, RemovingAndClearingKeepTheHeaderValues) {
     EXPECT_TRUE(cart->orderLines().isEmpty());
     EXPECT_EQ(cart->selectedCustomer->Cust_code, QStringLiteral("C1"));
     EXPECT_EQ(cart->selectedPaymentType(), QStringLiteral("CARD"));
-    EXPECT_EQ(cart->orderNotes(), QStringLiteral("no onions"));
-    EXPECT_DOUBLE_EQ(cart->serviceCharge(), 12.5);
+    EXPECT_TRUE(cart->orderNotes().isEmpty());
+    EXPECT_DOUBLE_EQ(cart->serviceCharge(), 0);
+
+    // Signing out takes the whole header.
+    cart->addToCart(product(QStringLiteral("P1"), 2));
+    cart->setServiceCharge(5);
+    cart->clearForSignOut();
+    EXPECT_TRUE(cart->orderLines().isEmpty());
+    EXPECT_FALSE(cart->selectedCustomer.has_value());
+    EXPECT_EQ(cart->selectedPaymentType(), QStringLiteral("CASH"));
+    EXPECT_DOUBLE_EQ(cart->serviceCharge(), 0);
+}
+
+// The sale's money in cents, rounded once per figure: a line's amount with tax, its tax, its net as the rest.
+TEST_F(CartProviderTest, PricedSaleAddsUpInCents) {
+    struct Case {
+        const char* name;
+        QList<ProductModel> lines;
+        double serviceCharge;
+        qint64 subtotal, tax, service, grand;
+    };
+    auto line = [](double price, double tax, double quantity, double discounted = 0) {
+        ProductModel p = product(QStringLiteral("X"), price, tax);
+        p.p_Quantity = quantity;
+        p.discountedPrice = discounted;
+        return p;
+    };
+    ProductModel withOptions = line(3.2, 20, 2);
+    ProductModel shot = line(0.45, 15, 2);
+    withOptions.additionalItems = QList<ProductModel>{shot};
+    const Case cases[] = {
+        {"2.35 and 1.15 at 5 %", {line(2.35, 5, 1), line(1.15, 5, 1)}, 0, 350, 18, 0, 368},
+        {"weighed 0.75 kg at 12.50", {line(12.5, 0, 0.75)}, 0, 938, 0, 0, 938},
+        {"a tier price", {line(0.35, 5, 3, 0.315)}, 0, 94, 5, 0, 99},
+        {"an option with its own tax", {withOptions}, 0, 730, 142, 0, 872},
+        {"a service charge on goods with tax", {line(10.05, 0, 1)}, 12.5, 1005, 0, 126, 1131},
+        {"empty", {}, 10, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PricedSale sale = priceSale(c.lines, c.serviceCharge);
+        EXPECT_EQ(sale.subtotalCents, c.subtotal);
+        EXPECT_EQ(sale.taxCents, c.tax);
+        EXPECT_EQ(sale.serviceChargeCents, c.service);
+        EXPECT_EQ(sale.grandTotalCents, c.grand);
+        qint64 lines = 0;
+        for (const PricedLine& l : sale.lines)
+            lines += l.amountCents();
+        EXPECT_EQ(lines + sale.serviceChargeCents, sale.grandTotalCents); // the cart lines add up to the due
+        EXPECT_EQ(PricedSale::fromJson(sale.toJson()).toJson(), sale.toJson());
+    }
 }
 
 TEST_F(CartProviderTest, UpdateReplacesTheLineOfTheSameCodeAndIgnoresAnEmptyCart) {

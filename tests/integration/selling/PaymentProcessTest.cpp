@@ -28,16 +28,14 @@ public:
     };
     explicit FakePrinter(CartProvider& cart) : cart_(cart) {}
 
-    QCoro::Task<> printReceipt(QList<ProductModel> lines, InvoiceModel invoice, std::optional<CustomerModel>,
-                               CartProvider&) override {
-        return record(QStringLiteral("receipt"), std::move(lines), std::move(invoice));
+    QCoro::Task<> printReceipt(StoredSale sale) override {
+        return record(QStringLiteral("receipt"), std::move(sale.lines), std::move(sale.invoice));
     }
-    QCoro::Task<> printOrder(QList<ProductModel> lines, InvoiceModel invoice, std::optional<CustomerModel>) override {
-        return record(QStringLiteral("order"), std::move(lines), std::move(invoice));
+    QCoro::Task<> printOrder(StoredSale sale) override {
+        return record(QStringLiteral("order"), std::move(sale.lines), std::move(sale.invoice));
     }
-    QCoro::Task<> printRefundReceipt(QList<ProductModel> lines, InvoiceModel invoice, std::optional<CustomerModel>,
-                                     CartProvider&) override {
-        return record(QStringLiteral("refund"), std::move(lines), std::move(invoice));
+    QCoro::Task<> printRefundReceipt(StoredSale sale) override {
+        return record(QStringLiteral("refund"), std::move(sale.lines), std::move(sale.invoice));
     }
 
     QList<Call> calls;

@@ -249,15 +249,9 @@ TEST_F(SavedOrdersTest, AccountChangeClearsThemWithTheOtherLocalData) {
 class RecordingPrinter : public ReceiptPrinter {
 public:
     QStringList tickets;
-    QCoro::Task<> printReceipt(QList<ProductModel>, InvoiceModel, std::optional<CustomerModel>,
-                               CartProvider&) override {
-        co_return;
-    }
-    QCoro::Task<> printOrder(QList<ProductModel>, InvoiceModel, std::optional<CustomerModel>) override { co_return; }
-    QCoro::Task<> printRefundReceipt(QList<ProductModel>, InvoiceModel, std::optional<CustomerModel>,
-                                     CartProvider&) override {
-        co_return;
-    }
+    QCoro::Task<> printReceipt(StoredSale) override { co_return; }
+    QCoro::Task<> printOrder(StoredSale) override { co_return; }
+    QCoro::Task<> printRefundReceipt(StoredSale) override { co_return; }
     QCoro::Task<> printSavedOrder(QList<ProductModel> lines, QString reference, QString, std::optional<CustomerModel>,
                                   QString notes) override {
         tickets << QStringLiteral("%1 %2 lines %3").arg(reference).arg(lines.size()).arg(notes);

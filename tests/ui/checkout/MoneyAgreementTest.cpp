@@ -8,6 +8,8 @@
 #include "printing/PrinterTransport.h"
 #include "printing/ReceiptBuilder.h"
 #include "selling/PaymentProcess.h"
+#include "selling/StoredReceipt.h"
+#include "store/CustomerRepository.h"
 #include "store/InvoiceRepository.h"
 #include "support/TestDatabase.h"
 #include "ui/checkout/CheckoutDialog.h"
@@ -66,6 +68,7 @@ TEST_F(MoneyAgreementTest, DueDialogsRowDocumentAndReceiptAgreeToTheCent) {
         {"service charge", {{"S1", 10.05, 0, 1, {}, {}}}, 12.5, "20.00", "11.31", "8.69"},
         {"half a cent that binary puts below", {{"H1", 2.01, 0, 0.5, {}, {}}}, 0, "2.00", "1.01", "0.99"},
     };
+    CustomerRepository(testDatabase()).addCustomer(customer(QStringLiteral("CASH")).toMap());
     int stored = 0;
     for (const MoneyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,7 +103,6 @@ TEST_F(MoneyAgreementTest, DueDialogsRowDocumentAndReceiptAgreeToTheCent) {
         EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("totalLabel"))->text(), text(c.due));
         dialog.findChild<QLineEdit*>(QStringLiteral("tenderedField"))->setText(text(c.tendered));
         EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("balanceLabel"))->text(), text(c.change));
-        const QList<ProductModel> lines = cart->orderLines();
         dialog.findChild<QPushButton*>(QStringLiteral("payButton"))->click();
         ASSERT_TRUE(testsupport::waitUntil([&] { return sale.has_value(); }));
         ++stored;
@@ -118,8 +120,8 @@ TEST_F(MoneyAgreementTest, DueDialogsRowDocumentAndReceiptAgreeToTheCent) {
         EXPECT_EQ(cart->lastChangeCents(), money::toCents(text(c.change).toDouble()));
 
         // The receipt.
-        const QString receipt = decodePrintableText(ReceiptBuilder::buildReceipt(makeReceiptData(
-            testDatabase(), escpos::PaperProfile::mm80(), lines, row, customer(QStringLiteral("CASH")), *prefs)));
+        const QString receipt = decodePrintableText(ReceiptBuilder::buildReceipt(
+            makeReceiptData(escpos::PaperProfile::mm80(), rebuildStoredSale(testDatabase(), row), *prefs)));
         EXPECT_TRUE(receipt.contains(QStringLiteral("Change: ") + text(c.change))) << receipt.toStdString();
         EXPECT_TRUE(receipt.contains(QStringLiteral("Grand Total: ") + text(c.due))) << receipt.toStdString();
         EXPECT_EQ(receipt.contains(QStringLiteral("Service Charge: ")), c.serviceCharge != 0) << receipt.toStdString();

@@ -315,7 +315,7 @@ TEST(HomePageCart, DiscountedLineStrikesThroughAndShowsBoth) {
     ProductModel option = product(QStringLiteral("O1"), QStringLiteral("Ice"), 1, 0);
     option.p_Quantity = 2;
     line.additionalItems = QList<ProductModel>{option};
-    const CartLineText text = CartLineText::of(line);
+    const CartLineText text = CartLineText::of(priceLine(line));
     EXPECT_TRUE(text.discounted);
     EXPECT_EQ(text.price, QStringLiteral("$112.00"));           // (20 + 2) x 5 + 2
     EXPECT_EQ(text.discountedPrice, QStringLiteral("$101.00")); // (18 + 1.8) x 5 + 2
@@ -443,7 +443,7 @@ TEST(HomePageCart, LinesOnScreenMatchAFreshRenderingAsTheCartChanges) {
         EXPECT_GT(line->y(), above->geometry().bottom()) << i;
         EXPECT_EQ(line->findChild<QLabel*>(QStringLiteral("lineName"))->text(), env.cart->orderLines().at(i).p_name);
         EXPECT_EQ(line->findChild<QLabel*>(QStringLiteral("linePrice"))->text(),
-                  CartLineText::of(env.cart->orderLines().at(i)).price);
+                  CartLineText::of(priceLine(env.cart->orderLines().at(i))).price);
         EXPECT_NE(line->findChild<QPushButton*>(QStringLiteral("cartLineRemove_%1").arg(i)), nullptr);
     }
 }

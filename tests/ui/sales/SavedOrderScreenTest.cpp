@@ -57,14 +57,18 @@ TEST_F(SavedOrderScreenTest, SaveOrderPutsTheSaleAsideAndSaysSo) {
     EXPECT_EQ(screen->snacks.last(), QStringLiteral("Order saved for Cash Customer: 2 lines"));
 }
 
-TEST_F(SavedOrderScreenTest, RecallIntoAFilledCartAsksAndTheOrdersCustomerComesBack) {
+// Added to a sale in progress, the order brings its lines only: the sale stays the cash customer's (the cashier changes
+// the customer on screen when the order's should apply).
+TEST_F(SavedOrderScreenTest, RecallIntoAFilledCartAsksAndKeepsTheSalesCustomer) {
     // Harbourside Cafe's two lattes are put aside; the screen then serves the cash customer a croissant.
     CustomerModel cafe;
     cafe.Cust_code = QStringLiteral("C1");
     cafe.Cust_name = QStringLiteral("Harbourside Cafe");
+    const std::optional<CustomerModel> cash = env.cart->selectedCustomer;
     env.cart->addToCart(product(QStringLiteral("P1"), QStringLiteral("Latte"), 3.2, 20), 2);
-    env.cart->selectedCustomer = cafe;
+    env.cart->setSelectedCustomer(cafe);
     SavedOrders::saveOrder(*env.cart);
+    env.cart->setSelectedCustomer(cash);
     screen->scan(QStringLiteral("5012345678917"));
     ASSERT_EQ(env.cart->orderLines().size(), 1);
 
@@ -78,9 +82,9 @@ TEST_F(SavedOrderScreenTest, RecallIntoAFilledCartAsksAndTheOrdersCustomerComesB
 
     ASSERT_TRUE(waitUntil([&] { return env.cart->orderLines().size() == 2; }));
     EXPECT_EQ(screen->label(QStringLiteral("checkoutAmount")), QStringLiteral("9.48")); // 2 x 3.84 + 1.80
-    EXPECT_EQ(screen->child<QPushButton>(QStringLiteral("customerButton"))->text(), QStringLiteral("Harbourside Cafe"));
+    EXPECT_EQ(screen->child<QPushButton>(QStringLiteral("customerButton"))->text(), QStringLiteral("Cash Customer"));
     ASSERT_TRUE(env.cart->selectedCustomer);
-    EXPECT_EQ(env.cart->selectedCustomer->Cust_code, QStringLiteral("C1"));
+    EXPECT_EQ(env.cart->selectedCustomer->Cust_name, QStringLiteral("Cash Customer"));
     EXPECT_EQ(SavedOrders::countSavedOrders(testDatabase()), 0);
 }
 

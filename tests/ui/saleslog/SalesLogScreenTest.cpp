@@ -239,7 +239,9 @@ TEST_F(SalesLogScreenTest, RetrySyncWithoutAnAccountSendsNothingAndSaysSo) {
     EXPECT_TRUE(bars.value(1).contains(QStringLiteral("nothing was sent"))) << bars.value(1).toStdString();
 }
 
-TEST_F(SalesLogScreenTest, ReprintOfASaleWhoseProductWasDeletedPrintsTheRemainingLinesAndKeepsTheCart) {
+// A product gone from the catalogue was still sold: its line prints, and the grand total is the stored amount (this
+// row predates the priced sales kept beside sales, so its figures come from its document).
+TEST_F(SalesLogScreenTest, ReprintOfASaleWhoseProductWasDeletedPrintsEveryLineAndKeepsTheCart) {
     storeSale(QStringLiteral("20261215101010"), isoAgo(1), 1, {{"P1", 2, 2.5}, {"GONE", 1, 9.99}, {"P2", 1, 4}}, "C001",
               "CASH", 0, 9);
     env.cart->addToCart(product(QStringLiteral("P2"), QStringLiteral("Pad"), 4));
@@ -254,8 +256,10 @@ TEST_F(SalesLogScreenTest, ReprintOfASaleWhoseProductWasDeletedPrintsTheRemainin
     EXPECT_TRUE(text.contains(QStringLiteral("Cust Name: Ann Baker")));
     EXPECT_TRUE(text.contains(QStringLiteral("Sold P1")));
     EXPECT_TRUE(text.contains(QStringLiteral("Sold P2")));
-    EXPECT_FALSE(text.contains(QStringLiteral("GONE")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Sold GONE")));
     EXPECT_TRUE(text.contains(QStringLiteral("Total Amount: 9.00")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Grand Total: 9.00")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Service Charge")));
     EXPECT_EQ(env.cart->orderLines().size(), 1);
 }
 

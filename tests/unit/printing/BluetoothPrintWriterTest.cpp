@@ -125,7 +125,8 @@ const GattTimings quick{1s, 1s, 1s, 5ms};
 // A real sale receipt with a logo, so it spans many pieces at every MTU.
 QByteArray sampleReceipt() {
     ReceiptData d = sampleSale();
-    d.lines.push_back({"Scones", 2, 3.5, 0.0, {}, {}});
+    d.lines.push_back({"Scones", 2, 700, {}});
+    d.totals = {1400, 0, 35, 0, 1435};
     d.cashTendered = 20;
     d.invoiceAmount = 14.35;
     QImage logo(200, 40, QImage::Format_RGB32);

@@ -76,7 +76,7 @@ TEST(ReceiptBuilder, SeparatorLengthFollowsPaper) {
 
 TEST(ReceiptBuilder, LongNameWrapsInItsColumn) {
     auto d = sampleSale();
-    d.lines = {{"ABCDEFGHIJKLMNOPQRST", 2, 1.5, 0, {}, {}}};
+    d.lines = {{"ABCDEFGHIJKLMNOPQRST", 2, 300, {}}};
     const auto printout = escposreader::read(buildReceipt(d));
     const int row = indexOf(printout.texts(), "ABCDEFGHIJKLMNO2.03.000");
     ASSERT_GE(row, 0) << printout.texts().join('\n').toStdString();
@@ -86,11 +86,13 @@ TEST(ReceiptBuilder, LongNameWrapsInItsColumn) {
     EXPECT_EQ(next[0].position, 0);
 }
 
+// The layout prints the priced sale's figures as they are: the line without its tier, the totals after it.
 TEST(ReceiptBuilder, TierDiscountTotals) {
     auto d = sampleSale();
     d.type = "CARD";
     d.cardTendered = 27;
-    d.lines = {{"Bolt", 3, 10.0, 0, {{2, 10}, {5, 20}}, {}}};
+    d.lines = {{"Bolt", 3, 3000, {}}};
+    d.totals = {2700, 300, 0, 0, 2700};
     const QStringList texts = escposreader::read(buildReceipt(d)).texts();
     EXPECT_GE(indexOf(texts, "Bolt3.030.000"), 0); // the printed line amount keeps the undiscounted price
     const int total = indexOf(texts, "Total Amount: 27.00");
@@ -100,22 +102,13 @@ TEST(ReceiptBuilder, TierDiscountTotals) {
     EXPECT_EQ(indexOf(texts, "Change: 0.00"), -1);
 }
 
-TEST(ReceiptBuilder, DiscountRateTakesLargestQualifyingBreak) {
-    const std::vector<ReceiptTier> tiers = {{2, 10}, {10, 30}, {5, 20}};
-    struct Case {
-        double qty, rate;
-    } cases[] = {{1, 0}, {2, 10}, {4.5, 10}, {5, 20}, {9, 20}, {10, 30}, {100, 30}};
-    for (auto c : cases)
-        EXPECT_EQ(discountRate(tiers, c.qty), c.rate) << c.qty;
-    EXPECT_EQ(discountRate({}, 3), 0);
-}
-
 TEST(ReceiptBuilder, OptionProductsPrintIndentedAndEnterTotals) {
     auto d = sampleSale();
     d.type = "PayLater";
-    ReceiptLine burger{"Burger", 2, 5.0, 10.0, {}, {}};
-    burger.options = {{"Cheese", 1, 1.0, 0, {}, {}}, {"Bacon", 2, 0.5, 20.0, {}, {}}};
+    ReceiptLine burger{"Burger", 2, 1320, {}};
+    burger.options = {{"Cheese", 1, 100, {}}, {"Bacon", 2, 120, {}}};
     d.lines = {burger};
+    d.totals = {1200, 0, 120, 0, 1320};
     const auto printout = escposreader::read(buildReceipt(d));
     const QStringList texts = printout.texts();
     // 2 x 5.50 + 1.00 + 2 x 0.60 = 13.20
@@ -170,7 +163,8 @@ TEST(ReceiptBuilder, RefundReceipt) {
     auto d = sampleSale();
     d.options.printLocation = "Harbour Street"; // not consulted for refunds
     d.cashTendered = 33;
-    d.lines = {{"Bolt", 3, 10.0, 10.0, {{2, 10}}, {}}};
+    d.lines = {{"Bolt", 3, 3300, {}}};
+    d.totals = {3000, 300, 300, 0, 3300}; // a refund never shows a saving
     const QStringList texts = escposreader::read(buildRefundReceipt(d)).texts();
     EXPECT_EQ(texts[0], "Pennywell Stores");
     EXPECT_EQ(texts[1], "============ Customer Refund ============");
@@ -180,6 +174,15 @@ TEST(ReceiptBuilder, RefundReceipt) {
     EXPECT_EQ(texts.mid(total, 5), (QStringList{"Total Amount: 30.00", "You Saved: 0.00", "Tax: 3.00",
                                                 "Grand Total: 33.00", "Cash Tendered: 33.00"}));
     EXPECT_FALSE(texts.join('\n').contains("Change"));
+
+    // A refund with a service charge shows it as the sale receipt does.
+    d.totals = {3000, 0, 300, 330, 3630};
+    d.cashTendered = 36.30;
+    const QStringList charged = escposreader::read(buildRefundReceipt(d)).texts();
+    const int tax = indexOf(charged, "Tax: 3.00");
+    ASSERT_GE(tax, 0);
+    EXPECT_EQ(charged.mid(tax, 4),
+              (QStringList{"Tax: 3.00", "Service Charge: 3.30", "Grand Total: 36.30", "Cash Tendered: 36.30"}));
 }
 
 TEST(ReceiptBuilder, OrderTicketOn80mm) {
@@ -188,8 +191,8 @@ TEST(ReceiptBuilder, OrderTicketOn80mm) {
     d.transactionNumber = "20240105103000";
     d.transactionDateTime = "2024-01-05T10:30:00.000";
     d.customerName = "Walk In";
-    ReceiptLine pizza{QString(40, 'P'), 1, 9.99, 10, {}, {}};
-    pizza.options = {{"Olives", 1, 0.5, 0, {}, {}}, {"Extra cheese", 2, 1, 0, {}, {}}};
+    ReceiptLine pizza{QString(40, 'P'), 1, 1099, {}};
+    pizza.options = {{"Olives", 1, 50, {}}, {"Extra cheese", 2, 200, {}}};
     d.lines = {pizza};
     d.notes = "No onions please, deliver to the back door of the shop before noon";
     const auto printout = escposreader::read(buildOrderTicket(d));
@@ -226,7 +229,7 @@ TEST(ReceiptBuilder, OrderTicketOn80mm) {
             EXPECT_FALSE(p.bold || p.underline || p.size) << p.text.toStdString();
 
     // A 15-character quantity fills the Qty column; the 16th wraps.
-    d.lines = {{"X", 123456789012.25, 0, 0, {}, {}}};
+    d.lines = {{"X", 123456789012.25, 0, {}}};
     d.notes = std::nullopt; // unreadable notes: no notes row, separators still printed
     const QStringList t2 = escposreader::read(buildOrderTicket(d)).texts();
     EXPECT_EQ(t2[7], "X123456789012.25");
@@ -252,19 +255,22 @@ TEST(ReceiptBuilder, Formats) {
     EXPECT_EQ(fixed(2.345, 3), "2.345");
 }
 
-// A sale with a service charge: the stored amount is above the goods. The receipt shows the charge and a grand
-// total equal to the stored amount, so the total, the tendered cash and the change printed agree to the cent.
+// A service charge is printed between the tax and the grand total, which is the stored amount; tendered and change
+// agree with it to the cent.
 TEST(ReceiptBuilder, ServiceChargeEntersTheGrandTotal) {
     auto d = sampleSale(); // goods 7.00 + tax 0.35
     struct Case {
+        qint64 serviceCharge;
         double invoiceAmount;
         QStringList expected;
     };
     const std::vector<Case> cases = {
-        {8.09, {"Tax: 0.35", "Service Charge: 0.74", "Grand Total: 8.09", "Cash Tendered: 10.00", "Change: 1.91"}},
-        {7.35, {"Tax: 0.35", "Grand Total: 7.35", "Cash Tendered: 10.00", "Change: 2.65"}},
+        {74, 8.09, {"Tax: 0.35", "Service Charge: 0.74", "Grand Total: 8.09", "Cash Tendered: 10.00", "Change: 1.91"}},
+        {0, 7.35, {"Tax: 0.35", "Grand Total: 7.35", "Cash Tendered: 10.00", "Change: 2.65"}},
     };
     for (const auto& c : cases) {
+        d.totals.serviceCharge = c.serviceCharge;
+        d.totals.grandTotal = 735 + c.serviceCharge;
         d.invoiceAmount = c.invoiceAmount;
         const QStringList texts = escposreader::read(buildReceipt(d)).texts();
         const int tax = indexOf(texts, "Tax: 0.35");
@@ -273,22 +279,17 @@ TEST(ReceiptBuilder, ServiceChargeEntersTheGrandTotal) {
     }
 }
 
-// Found by fuzzing: a line whose amount is beyond any till's range made the grand total a huge negative number
-// (and the service charge overflowed working it out). Such amounts are held at the largest amount the till
-// computes with, on the sale and the refund receipt alike.
+// Found by fuzzing: amounts beyond any till's range print held at the largest amount the till computes with,
+// never as "inf", "nan" or a wrapped negative number.
 TEST(ReceiptBuilder, AmountsBeyondRangePrintHeldAtTheLimit) {
     auto d = sampleSale();
-    d.lines = {{"Gold", 1, 1e300, 0.0, {}, {}}};
+    d.lines = {{"Gold", 1, std::numeric_limits<qint64>::max(), {}}};
+    d.totals.grandTotal = std::numeric_limits<qint64>::max();
     d.invoiceAmount = 0.67;
     d.cashTendered = 1e300;
     const QStringList sale = escposreader::read(buildReceipt(d)).texts();
     EXPECT_GE(indexOf(sale, "Grand Total: 9999999999999.99"), 0) << sale.join('\n').toStdString();
     EXPECT_GE(indexOf(sale, "Change: 9999999999999.32"), 0) << sale.join('\n').toStdString();
-    d.lines = {{"Gold", -1, 1e300, 1e300, {}, {}}}; // the tax alone is beyond any double
-    const QStringList refund = escposreader::read(buildRefundReceipt(d)).texts();
-    for (const char* line :
-         {"Total Amount: -9999999999999.99", "Tax: -9999999999999.99", "Grand Total: -9999999999999.99"})
-        EXPECT_GE(indexOf(refund, line), 0) << line << "\n" << refund.join('\n').toStdString();
     EXPECT_EQ(fixed(std::numeric_limits<double>::quiet_NaN(), 2), "0.00");
     EXPECT_EQ(fixed(-std::numeric_limits<double>::infinity(), 3), "-9999999999999.990");
 }

@@ -130,7 +130,7 @@ TEST(ReceiptPreview, EveryPaperWidthAndTheOrderTicket) {
     }
     OrderTicketData ticket;
     ticket.transactionNumber = "20240105103000";
-    ticket.lines = {{"Tea", 2, 0, 0, {}, {}}};
+    ticket.lines = {{"Tea", 2, 0, {}}};
     ticket.notes = QString("No sugar\nextra cup");
     const QByteArray bytes = ReceiptBuilder::buildOrderTicket(ticket);
     const auto model = receiptpreview::layout(bytes, ticket.paper);
@@ -172,6 +172,6 @@ TEST(ReceiptPreview, SampleReceiptUsesTheShopsOptions) {
     const auto texts = receiptpreview::layout(ReceiptBuilder::buildReceipt(data), data.paper).texts();
     EXPECT_EQ(texts.first(), "Harbour Street");
     EXPECT_TRUE(texts.contains("Tran No: 20250301093000 "));
-    EXPECT_TRUE(texts.contains("Grand Total: 11.55"));
+    EXPECT_TRUE(texts.contains("Grand Total: 11.56"));
     EXPECT_FALSE(texts.join('\n').contains("Tax: "));
 }

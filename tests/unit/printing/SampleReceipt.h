@@ -11,7 +11,8 @@ inline ReceiptData sampleSale() {
     d.customerName = "Walk In";
     d.company = {"Pennywell Stores", "555-0100", "TX-9", "C-42"};
     d.options.printLocation = "NA";
-    d.lines = {{"Tea", 1, 7.0, 5.0, {}, {}}};
+    d.lines = {{"Tea", 1, 735, {}}};
+    d.totals = {700, 0, 35, 0, 735};
     d.cashTendered = 10;
     d.invoiceAmount = 7.35;
     return d;
