@@ -71,9 +71,15 @@ TEST(Startup, FreshStartLogsInOrderAndCreatesDatabaseAndDefaults) {
         ASSERT_TRUE(db.open());
         QSqlQuery tables(db);
         ASSERT_TRUE(tables.exec(
-            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'")));
+            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                           "AND name NOT LIKE 'ProductSearch%'")));
         ASSERT_TRUE(tables.next());
         EXPECT_EQ(tables.value(0).toInt(), 19); // with SaleReceipts beside Invoices
+        // The search index is one virtual table; SQLite keeps its pieces in tables of its own beside it.
+        QSqlQuery search(db);
+        ASSERT_TRUE(search.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'ProductSearch'")));
+        ASSERT_TRUE(search.next());
+        EXPECT_TRUE(search.value(0).toString().contains(QStringLiteral("fts5")));
         QSqlQuery mode(db);
         ASSERT_TRUE(mode.exec(QStringLiteral("PRAGMA journal_mode")));
         ASSERT_TRUE(mode.next());
@@ -83,7 +89,7 @@ TEST(Startup, FreshStartLogsInOrderAndCreatesDatabaseAndDefaults) {
     QSqlDatabase::removeDatabase(QStringLiteral("startup-check"));
 
     QSettings prefs(program.data.file(QStringLiteral("preferences.ini")), QSettings::IniFormat);
-    EXPECT_EQ(prefs.allKeys().size(), 19) << prefs.allKeys().join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(prefs.allKeys().size(), 20) << prefs.allKeys().join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(prefs.value(QStringLiteral("printerToUse")).toString(), QStringLiteral("PennywellPrinter"));
     EXPECT_EQ(prefs.value(QStringLiteral("selectedWidth")).toString(), QStringLiteral("58 mm"));
     EXPECT_TRUE(prefs.contains(QStringLiteral("Print Receipt")));
@@ -100,7 +106,7 @@ TEST(Startup, AUsersChangedPreferenceSurvivesTheNextStart) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return program.log().contains(QStringLiteral("] after runapp \n")); },
                                        std::chrono::seconds(30)));
     QSettings prefs(program.data.file(QStringLiteral("preferences.ini")), QSettings::IniFormat);
-    EXPECT_EQ(prefs.allKeys().size(), 19);
+    EXPECT_EQ(prefs.allKeys().size(), 20); // the defaults and the display key made at the first start
     EXPECT_EQ(prefs.value(QStringLiteral("selectedWidth")).toString(), QStringLiteral("80 mm"));
     EXPECT_FALSE(prefs.value(QStringLiteral("printBarcode")).toBool());
 }

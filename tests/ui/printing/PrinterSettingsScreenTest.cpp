@@ -463,8 +463,8 @@ TEST_F(PrinterSettingsTest, PreviewShowsTheSampleReceiptWithTheScreensChoices) {
     EXPECT_EQ(dialog->receipt().width(), escpos::PaperProfile::mm80().widthDots + 32);
 
     const auto texts = receiptpreview::layout(screen->previewBytes(), escpos::PaperProfile::mm80()).texts();
-    EXPECT_EQ(texts.first(), "Quay"); // the chosen location is the title, unsaved as it is
-    EXPECT_TRUE(texts.contains("Grand Total: 11.55"));
+    EXPECT_EQ(texts.first(), "Quay");                  // the chosen location is the title, unsaved as it is
+    EXPECT_TRUE(texts.contains("Grand Total: 11.56")); // the sample sale as the till prices it
     EXPECT_FALSE(texts.join('\n').contains("Tax: "));
     EXPECT_FALSE(prefs->contains(PrefKeys::selectedWidth)) << "a preview saves nothing";
     click(dialog, "closePreviewButton");
