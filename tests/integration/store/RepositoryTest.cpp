@@ -15,6 +15,22 @@
 
 namespace {
 
+// Runs one statement through a second connection to the test database's file, as another program would.
+bool execOnAnotherConnection(const QString& sql) {
+    bool ok = false;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "store-test-other");
+        other.setDatabaseName(testDatabase().getDBPath());
+        if (other.open()) {
+            QSqlQuery q(other);
+            ok = q.exec(sql);
+        }
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("store-test-other");
+    return ok;
+}
+
 ProductModel product(const QString& code, const QString& name, const QString& category = "Drinks",
                      const QString& salesCategory = "Hot") {
     ProductModel p;
@@ -565,16 +581,8 @@ TEST_F(StoreTest, NarrowingSearchMatchesAFreshQuery) {
 
     // Another connection to the same file.
     type("again", -1);
-    {
-        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "narrowing-other");
-        other.setDatabaseName(testDatabase().getDBPath());
-        ASSERT_TRUE(other.open());
-        QSqlQuery q(other);
-        ASSERT_TRUE(q.exec("INSERT INTO Products (p_code, p_name) VALUES ('Z2', 'Scone again and again')"));
-        q.finish();
-        other.close();
-    }
-    QSqlDatabase::removeDatabase("narrowing-other");
+    ASSERT_TRUE(
+        execOnAnotherConnection("INSERT INTO Products (p_code, p_name) VALUES ('Z2', 'Scone again and again')"));
     EXPECT_EQ(type("again ", -1), QStringList{"Z2"});
 }
 
@@ -627,16 +635,8 @@ TEST_F(StoreTest, IndexedSearchesAndFiltersFindWhatLikeFinds) {
     check("updated");
     execSql("DELETE FROM Products WHERE p_code IN ('R1', 'P7')");
     check("deleted");
-    {
-        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "indexed-other");
-        other.setDatabaseName(testDatabase().getDBPath());
-        ASSERT_TRUE(other.open());
-        QSqlQuery q(other);
-        ASSERT_TRUE(q.exec("INSERT INTO Products (p_code, p_name, p_Category) VALUES ('O1', 'Quark', 'Dairy')"));
-        q.finish();
-        other.close();
-    }
-    QSqlDatabase::removeDatabase("indexed-other");
+    ASSERT_TRUE(
+        execOnAnotherConnection("INSERT INTO Products (p_code, p_name, p_Category) VALUES ('O1', 'Quark', 'Dairy')"));
     check("inserted elsewhere");
     products.deleteAll();
     EXPECT_EQ(scalar("SELECT count(*) FROM ProductSearch WHERE ProductSearch MATCH '\"tea\"'").toInt(), 0);
