@@ -125,6 +125,18 @@ sqlite3_stmt* prepareRaw(sqlite3* db, const char* sql) {
     return stmt;
 }
 
+// The plain form of a grid query: bound LIKE patterns, every row read into raw records, nothing kept.
+void readAllRaw(sqlite3* db, const char* sql, const std::vector<QByteArray>& patterns) {
+    sqlite3_stmt* stmt = prepareRaw(db, sql);
+    for (size_t i = 0; i < patterns.size(); ++i)
+        sqlite3_bind_text(stmt, int(i) + 1, patterns[i].constData(), int(patterns[i].size()), SQLITE_TRANSIENT);
+    std::vector<RawProduct> out;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        readRaw(stmt, out.emplace_back());
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(out.size());
+}
+
 // Baseline of the batch insert: the same rows bound and inserted with one prepared statement per table in one
 // transaction, on the store's own connection to a fresh database.
 void rawInsert(const QList<ProductModel>& products, const QList<DiscountMatrixModel>& discountTiers) {
@@ -349,16 +361,11 @@ void BM_FindTilesWithFilters(benchmark::State& state) {
     for (auto _ : state) {
         {
             const auto start = std::chrono::steady_clock::now();
-            sqlite3_stmt* stmt = prepareRaw(
-                db, "SELECT p.p_code, p.p_name, p.p_price, p.p_Quantity, p.p_category_color, p.p_category_TEXT_color, "
-                    "p.p_salesoptionName FROM Products p WHERE (p_name LIKE ? OR p_desc LIKE ?)");
-            sqlite3_bind_text(stmt, 1, pattern.constData(), int(pattern.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(stmt, 2, pattern.constData(), int(pattern.size()), SQLITE_TRANSIENT);
-            std::vector<RawProduct> out;
-            while (sqlite3_step(stmt) == SQLITE_ROW)
-                readRaw(stmt, out.emplace_back());
-            sqlite3_finalize(stmt);
-            benchmark::DoNotOptimize(out.size());
+            readAllRaw(db,
+                       "SELECT p.p_code, p.p_name, p.p_price, p.p_Quantity, p.p_category_color, "
+                       "p.p_category_TEXT_color, p.p_salesoptionName FROM Products p "
+                       "WHERE (p_name LIKE ? OR p_desc LIKE ?)",
+                       {pattern, pattern});
             pair.raw.push_back(seconds(start));
         }
         const auto start = std::chrono::steady_clock::now();
@@ -421,14 +428,7 @@ void BM_FirstPage(benchmark::State& state) {
     for (auto _ : state) {
         {
             const auto start = std::chrono::steady_clock::now();
-            sqlite3_stmt* stmt = prepareRaw(db, sql.constData());
-            for (size_t i = 0; i < patterns.size(); ++i)
-                sqlite3_bind_text(stmt, int(i) + 1, patterns[i].constData(), int(patterns[i].size()), SQLITE_TRANSIENT);
-            std::vector<RawProduct> out;
-            while (sqlite3_step(stmt) == SQLITE_ROW)
-                readRaw(stmt, out.emplace_back());
-            sqlite3_finalize(stmt);
-            benchmark::DoNotOptimize(out.size());
+            readAllRaw(db, sql.constData(), patterns);
             pair.raw.push_back(seconds(start));
         }
         const auto start = std::chrono::steady_clock::now();
