@@ -128,7 +128,12 @@ void AppDatabase::init() {
 QSqlDatabase AppDatabase::db() {
     if (!isOpen())
         init();
-    return QSqlDatabase::database(connectionName_, false);
+    QSqlDatabase conn = QSqlDatabase::database(connectionName_, false);
+    // Marks left the connection at Normal; anything else that runs now waits for the disk again. Inside a
+    // transaction the setting cannot change, and none outlives the scope that set Normal.
+    if (durability_ != Durability::Full && normalScopes_ == 0 && depth_ == 0)
+        setSynchronous(conn, Durability::Full);
+    return conn;
 }
 
 void AppDatabase::openAt(const QString& path) {
@@ -165,6 +170,7 @@ void AppDatabase::openAt(const QString& path) {
                     throw DatabaseError(q.lastError().text());
                 q.finish();
                 // Said outright rather than left to the library's build: a stored sale waits for the disk.
+                normalScopes_ = 0;
                 setSynchronous(db, Durability::Full);
                 // Whether the catalogue reads may step this connection with the linked SQLite library.
                 SqliteStatement::checkDriver(db);
@@ -242,6 +248,8 @@ void AppDatabase::close() {
     }
     QSqlDatabase::removeDatabase(connectionName_);
     open_ = false;
+    durability_ = Durability::Full;
+    normalScopes_ = 0;
     path_.clear();
     depth_ = 0;
 }
@@ -251,27 +259,32 @@ void AppDatabase::setSynchronous(QSqlDatabase& db, Durability durability) {
     if (!q.exec(durability == Durability::Full ? QStringLiteral("PRAGMA synchronous=FULL")
                                                : QStringLiteral("PRAGMA synchronous=NORMAL")))
         throw DatabaseError(q.lastError().text());
+    durability_ = durability;
 }
 
 void AppDatabase::setDurability(Durability durability) {
     if (depth_ != 0)
         throw DatabaseError(QStringLiteral("the durability of commits cannot change inside a transaction"));
     QSqlDatabase conn = db();
-    setSynchronous(conn, durability);
+    if (durability != durability_)
+        setSynchronous(conn, durability);
 }
 
 NormalDurability::NormalDurability(AppDatabase& db) : db_(db) {
-    db_.setDurability(AppDatabase::Durability::Normal);
+    // Counted first, so that the connection asked for here is not set back to Full on the way.
+    ++db_.normalScopes_;
+    try {
+        db_.setDurability(AppDatabase::Durability::Normal);
+    } catch (...) {
+        --db_.normalScopes_;
+        throw;
+    }
 }
 
 NormalDurability::~NormalDurability() {
-    try {
-        db_.setDurability(AppDatabase::Durability::Full);
-    } catch (const std::exception& e) {
-        // Only a closed connection gets here; the next open sets Full again.
-        diagnostic(QStringLiteral("Commits could not be set to wait for the disk again: ") +
-                   QString::fromUtf8(e.what()));
-    }
+    // Full again lazily, by the next statement outside a scope (AppDatabase::db()).
+    if (db_.normalScopes_ > 0)
+        --db_.normalScopes_;
 }
 
 void AppDatabase::beginTransaction() {

@@ -44,20 +44,28 @@ public:
     // transaction (throws DatabaseError inside one); NormalDurability sets it for a scope.
     enum class Durability { Full, Normal };
     void setDurability(Durability durability);
+    // What the connection's commits use right now. After a NormalDurability scope the connection stays at Normal
+    // until the next statement outside such a scope asks for it (db()), which sets Full first: a run of marks pays
+    // for one switch, not two per mark, and no other write ever commits at Normal.
+    Durability durability() const { return durability_; }
 
 private:
+    friend class NormalDurability;
     void createSchema();
-    static void setSynchronous(QSqlDatabase& db, Durability durability);
+    void setSynchronous(QSqlDatabase& db, Durability durability);
     void createTables();
 
     const QString connectionName_; // unique per object, so two databases can be open side by side
     bool open_ = false;
     QString path_;
     int depth_ = 0;
+    Durability durability_ = Durability::Full;
+    int normalScopes_ = 0; // NormalDurability objects alive
 };
 
-// Commits made while it lives use Durability::Normal (see AppDatabase::setDurability); Full again when it ends.
-// Keep it to synchronous work: a sale stored during an await inside it would not wait for the disk.
+// Commits made while it lives use Durability::Normal (see AppDatabase::setDurability); Full again for the first
+// statement after it (see AppDatabase::durability). Keep it to synchronous work: a sale stored during an await inside
+// it would not wait for the disk.
 class NormalDurability {
 public:
     explicit NormalDurability(AppDatabase& db);

@@ -1,6 +1,7 @@
 #include "store/InvoiceRepository.h"
 
 #include "models/MapValue.h"
+#include "store/SqliteStatement.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -68,11 +69,14 @@ QList<InvoiceModel> InvoiceRepository::getInvoices(const QDateTime& from, const 
 }
 
 int InvoiceRepository::markInvoiceAsSent(qint64 id) {
-    return update({{QStringLiteral("isSent"), 1},
-                   {QStringLiteral("sentAt"), mapvalue::isoText(QDateTime::currentDateTime())},
-                   {QStringLiteral("errorMessage"), QVariant()},
-                   {QStringLiteral("errorAt"), QVariant()}},
-                  QStringLiteral("id = ?"), {id});
+    // The upload marks each sale the moment the back office took it, before its next post: one kept statement,
+    // committed on its own (or joining the caller's transaction), costs the least time between the two.
+    SqliteStatement mark(SqliteStatement::Keep{}, appDatabase(),
+                         QStringLiteral("UPDATE Invoices SET isSent = 1, sentAt = ?, errorMessage = NULL, "
+                                        "errorAt = NULL WHERE id = ?"),
+                         {mapvalue::isoText(QDateTime::currentDateTime()), id}, QStringLiteral("Marking a sale sent"));
+    mark.next();
+    return mark.changedRows();
 }
 
 int InvoiceRepository::markInvoiceAsFailed(qint64 id, const QString& message) {

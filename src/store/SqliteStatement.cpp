@@ -326,6 +326,12 @@ qint64 SqliteStatement::lastInsertRowId() const {
     return sqlite3_last_insert_rowid(db_);
 }
 
+int SqliteStatement::changedRows() const {
+    if (query_)
+        return query_->numRowsAffected();
+    return sqlite3_changes(db_);
+}
+
 bool SqliteStatement::next() {
     if (query_) {
         utf8_.clear();

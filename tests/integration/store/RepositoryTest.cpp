@@ -10,8 +10,12 @@
 #include "store/ProductSalesRepository.h"
 #include "store/ProductsRepository.h"
 #include "store/SettingsRepository.h"
+#include "store/SqliteStatement.h"
 #include "store/UserRepository.h"
 #include "support/TestDatabase.h"
+
+#include <algorithm>
+#include <sqlite3.h>
 
 namespace {
 
@@ -265,6 +269,41 @@ TEST_F(StoreTest, InvoiceUploadMarksAndDateRange) {
     ASSERT_TRUE(sent[0].sentAt.has_value());
     EXPECT_FALSE(sent[0].sentAt->endsWith('Z'));
     EXPECT_EQ(repo.getUnsentInvoices().size(), 2);
+}
+
+// The upload's marks commit without waiting for the disk, a run of them switching the connection once; whatever the
+// till writes next (a sale) runs only after the connection waits for the disk again.
+TEST_F(StoreTest, MarksSkipTheWaitForTheDiskAndTheNextSaleWaitsAgain) {
+    InvoiceRepository repo(testDatabase());
+    const qint64 a = repo.addInvoice(invoice("2024-01-05T09:00:00.000"));
+    const qint64 b = repo.addInvoice(invoice("2024-01-05T09:00:01.000"));
+    sqlite3* handle = SqliteStatement::connection(testDatabase());
+    ASSERT_NE(handle, nullptr) << "the statements are read through the linked SQLite library on this platform";
+    QStringList statements;
+    sqlite3_trace_v2(
+        handle, SQLITE_TRACE_STMT,
+        [](unsigned, void* seen, void*, void* sql) {
+            static_cast<QStringList*>(seen)->append(QString::fromUtf8(static_cast<const char*>(sql)).simplified());
+            return 0;
+        },
+        &statements);
+    for (const qint64 id : {a, b}) {
+        NormalDurability marks(testDatabase());
+        EXPECT_EQ(testDatabase().durability(), AppDatabase::Durability::Normal);
+        EXPECT_EQ(repo.markInvoiceAsSent(id), 1);
+    }
+    repo.addInvoice(invoice("2024-01-05T09:00:02.000"));
+    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+
+    EXPECT_EQ(statements.count(QStringLiteral("PRAGMA synchronous=NORMAL")), 1) << statements.join('\n').toStdString();
+    const qsizetype full = statements.indexOf(QStringLiteral("PRAGMA synchronous=FULL"));
+    const auto sale = std::find_if(statements.cbegin(), statements.cend(),
+                                   [](const QString& sql) { return sql.startsWith(QLatin1String("INSERT")); });
+    ASSERT_NE(full, -1) << statements.join('\n').toStdString();
+    ASSERT_NE(sale, statements.cend());
+    EXPECT_LT(full, sale - statements.cbegin());
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2);
+    EXPECT_EQ(repo.countUnsentInvoices(), 1);
 }
 
 TEST_F(StoreTest, TillActionsLatestOfTheDay) {
