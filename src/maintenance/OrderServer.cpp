@@ -62,11 +62,14 @@ QString methodName(QHttpServerRequest::Method method) {
 }
 
 // One line per request: time, method, path, status and elapsed time.
+QString requestLine(QHttpServerRequest::Method method, const QString& path, int status, qint64 elapsedUs) {
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char(' ') +
+           methodName(method) + QLatin1Char(' ') + path + QLatin1Char(' ') + QString::number(status) +
+           QLatin1Char(' ') + QString::number(static_cast<double>(elapsedUs) / 1000.0, 'f', 3) + QStringLiteral("ms");
+}
+
 void logRequest(QHttpServerRequest::Method method, const QString& path, int status, qint64 elapsedUs) {
-    diagnostic(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char(' ') +
-               methodName(method) + QLatin1Char(' ') + path + QLatin1Char(' ') + QString::number(status) +
-               QLatin1Char(' ') + QString::number(static_cast<double>(elapsedUs) / 1000.0, 'f', 3) +
-               QStringLiteral("ms"));
+    diagnostic(requestLine(method, path, status, elapsedUs));
 }
 
 } // namespace
@@ -151,6 +154,35 @@ void OrderServer::setRequestTimeout(std::chrono::milliseconds timeout) {
     requestTimeout_ = timeout;
     if (listener_)
         listener_->requestTimeout = timeout;
+}
+
+void OrderServer::logRefusal(const QString& line) {
+    if (!refusalWindow_.isValid() || refusalWindow_.elapsed() >= refusalLogWindow_.count()) {
+        writeUnloggedRefusals();
+        refusalWindow_.start();
+        refusalsLogged_ = 0;
+    }
+    if (refusalsLogged_ < maxLoggedRefusals) {
+        ++refusalsLogged_;
+        diagnostic(line);
+        return;
+    }
+    if (refusalsUnlogged_++ == 0) {
+        diagnostic(QStringLiteral("Order display server: more than %1 refused requests within %2 s; the rest are "
+                                  "counted, not logged")
+                       .arg(maxLoggedRefusals)
+                       .arg(double(refusalLogWindow_.count()) / 1000.0));
+        // The count is said when the window ends, whether or not anything else is refused after it.
+        const auto left = std::max<qint64>(0, refusalLogWindow_.count() - refusalWindow_.elapsed());
+        QTimer::singleShot(std::chrono::milliseconds(left), this, &OrderServer::writeUnloggedRefusals);
+    }
+}
+
+void OrderServer::writeUnloggedRefusals() {
+    if (refusalsUnlogged_ == 0)
+        return;
+    diagnostic(QStringLiteral("Order display server: %1 refused requests were not logged").arg(refusalsUnlogged_));
+    refusalsUnlogged_ = 0;
 }
 
 void OrderServer::setIdleTimeout(std::chrono::milliseconds timeout) {
@@ -359,7 +391,7 @@ bool OrderServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* s
     const std::optional<QString> rest = pairedPath(path);
     const auto refuse = [&](QHttpServerResponder::StatusCode status, const QByteArray& body) {
         makeResponder(request, socket).write(body, "text/plain; charset=utf-8", status);
-        logRequest(request.method(), logged, int(status), timer.nsecsElapsed() / 1000);
+        logRefusal(requestLine(request.method(), logged, int(status), timer.nsecsElapsed() / 1000));
     };
     const QByteArray notPaired = "This display is not paired with the till. Open the address shown on the till's "
                                  "Order Displays screen (or scan its QR code).\n";
@@ -443,7 +475,7 @@ void OrderServer::acceptWebSockets() {
         else if (clients_.size() >= maxClients)
             refusal = QStringLiteral("too many displays");
         if (!refusal.isEmpty()) {
-            diagnostic(QStringLiteral("WebSocket refused: ") + refusal);
+            logRefusal(QStringLiteral("WebSocket refused: ") + refusal);
             client->close(QWebSocketProtocol::CloseCodePolicyViolated, refusal);
             client->deleteLater();
             continue;

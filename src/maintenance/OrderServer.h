@@ -30,7 +30,8 @@ class QWebSocket;
 // Limits: at most maxClients displays and maxConnections connections; a message over maxMessageSize closes its
 // sender; a display whose unsent data passes maxUnsentBytes (it does not read) is dropped; a display that answers no
 // ping for the idle time-out is dropped, and a connection that is no display yet, after the request time-out. The log
-// gets one short line per message kind and display (kind and size, never the content).
+// gets one short line per message kind and display (kind and size, never the content), and refused requests a
+// bounded number of lines.
 class OrderServer : public QAbstractHttpServer {
     Q_OBJECT
 public:
@@ -43,6 +44,10 @@ public:
     // can use up the till's file handles.
     static constexpr int maxConnections = 64;
     static constexpr std::chrono::milliseconds defaultRequestTimeout{10000};
+    // Refused requests (no key, a foreign page, too many displays) each get a log line up to this many a window;
+    // the rest of the window's are counted and said in one line, so that a client trying keys cannot fill the disk.
+    static constexpr int maxLoggedRefusals = 20;
+    static constexpr std::chrono::milliseconds defaultRefusalLogWindow{60000};
 
     // displayKey: what a display must present; an empty or malformed key pairs nothing.
     OrderServer(QString staticFolder, QString displayKey, QObject* parent = nullptr);
@@ -69,6 +74,8 @@ public:
     void setIdleTimeout(std::chrono::milliseconds timeout);
     // A connection that is not a display yet (a page request, a handshake) and sends nothing for this long is closed.
     void setRequestTimeout(std::chrono::milliseconds timeout);
+    // The window of the refused requests' log budget (see maxLoggedRefusals).
+    void setRefusalLogWindow(std::chrono::milliseconds window) { refusalLogWindow_ = window; }
 
     // The open web-socket connections, in order of connection.
     const QList<QWebSocket*>& clients() const { return clients_; }
@@ -112,6 +119,9 @@ private:
     void logMessageOnce(QWebSocket* client, const QString& kind, const QString& type, qint64 size, bool passed);
     void checkIdle();
     void drop(QWebSocket* client, const QString& why);
+    // Writes line for a refused request while the window's budget lasts, else counts it.
+    void logRefusal(const QString& line);
+    void writeUnloggedRefusals();
 
     QString root_;
     QString key_;
@@ -126,5 +136,9 @@ private:
     int nextClientNumber_ = 1;
     std::chrono::milliseconds idleTimeout_ = defaultIdleTimeout;
     std::chrono::milliseconds requestTimeout_ = defaultRequestTimeout;
+    std::chrono::milliseconds refusalLogWindow_ = defaultRefusalLogWindow;
+    QElapsedTimer refusalWindow_;
+    int refusalsLogged_ = 0;
+    int refusalsUnlogged_ = 0;
     QTimer* heartbeat_;
 };

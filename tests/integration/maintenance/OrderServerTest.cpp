@@ -442,6 +442,25 @@ TEST_F(OrderServerTest, LogGetsOneShortLinePerKindAndDisplayAndNeverThePayload) 
         << LogCapture::lines().join('\n').toStdString();
 }
 
+// A client trying keys gets each refusal answered, but the log only the window's first ones and then a count.
+TEST_F(OrderServerTest, RefusedRequestsFillTheLogOnlyUpToABudget) {
+    LogCapture log;
+    server->setRefusalLogWindow(std::chrono::milliseconds(1500));
+    const int tries = OrderServer::maxLoggedRefusals + 5;
+    for (int i = 0; i < tries; ++i)
+        ASSERT_TRUE(rawGet(port, QByteArray("/guess") + QByteArray::number(i) + "/").startsWith("HTTP/1.1 403")) << i;
+    const auto refusalLines = [] { return LogCapture::containing(QStringLiteral("GET /*/ 403")).size(); };
+    EXPECT_EQ(refusalLines(), OrderServer::maxLoggedRefusals) << LogCapture::lines().join('\n').toStdString();
+    EXPECT_EQ(LogCapture::containing(QStringLiteral("refused requests within")).size(), 1);
+    // The count comes when the window ends, with nothing else refused; then refusals are logged again.
+    ASSERT_TRUE(waitUntil(
+        [] { return LogCapture::has(QStringLiteral("Order display server: 5 refused requests were not logged")); },
+        std::chrono::seconds(5)))
+        << LogCapture::lines().join('\n').toStdString();
+    ASSERT_TRUE(rawGet(port, "/guess/").startsWith("HTTP/1.1 403"));
+    EXPECT_EQ(refusalLines(), OrderServer::maxLoggedRefusals + 1);
+}
+
 // ---- start and switch
 
 TEST_F(OrderServerTest, SecondServerOnTheSamePortLogsAndTheFirstGoesOn) {
