@@ -177,3 +177,17 @@ double ProductModel::calculatedPrice() const {
 double ProductModel::calculatedDiscountedPrice() const {
     return (discountedPrice + p_Taxamount * discountedPrice / 100) * p_Quantity + additionalTotal(additionalItems);
 }
+
+bool ProductModel::hasSalesOptions() const {
+    return namesSalesOptions(p_salesoptionName);
+}
+
+bool namesSalesOptions(QStringView salesoptionName) {
+    const QStringView list = salesoptionName.trimmed();
+    return !list.isEmpty() && list != u"null";
+}
+
+bool namesSalesOptions(QByteArrayView salesoptionName) {
+    const QByteArrayView list = salesoptionName.trimmed();
+    return !list.isEmpty() && list != QByteArrayView("null");
+}

@@ -2,10 +2,12 @@
 
 #include "models/Row.h"
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVariantMap>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -50,7 +52,16 @@ struct ProductModel {
     double calculatedPrice() const;
     // As calculatedPrice but from discountedPrice; additional items still count at calculatedPrice.
     double calculatedDiscountedPrice() const;
+
+    // Whether p_salesoptionName names option products (see namesSalesOptions).
+    bool hasSalesOptions() const;
 };
+
+// Whether an option list (p_salesoptionName) names option products. Options that arrived as null are stored as the
+// text "null"; that text, like an empty or blank one, names none. The stored text itself is kept as it came.
+bool namesSalesOptions(QStringView salesoptionName);
+// The same for the list as the database holds it (UTF-8).
+bool namesSalesOptions(QByteArrayView salesoptionName);
 
 // Reads products from positional result rows whose columns are located once by name: the product grid loads the
 // whole catalogue (100,000 products) and a map per row costs more than the query.

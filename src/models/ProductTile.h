@@ -11,5 +11,5 @@ struct ProductTile {
     double p_Quantity = 0; // stock
     QString p_category_color;
     QString p_category_TEXT_color;
-    bool hasOptions = false; // p_salesoptionName is not empty
+    bool hasOptions = false; // p_salesoptionName names options (namesSalesOptions)
 };

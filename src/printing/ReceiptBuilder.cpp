@@ -18,6 +18,12 @@ QString cents(qint64 amount, int decimals = 2) {
     return fixed(money::fromCents(amount), decimals);
 }
 
+// A rule line with its text in the middle, as long as the paper's line ("===== Customer Receipt =====").
+QString ruled(const QString& text, QChar rule, const EscPosGenerator& gen) {
+    const qsizetype fill = qMax<qsizetype>(0, gen.profile().charsPerLine - text.size());
+    return QString(fill / 2, rule) + text + QString(fill - fill / 2, rule);
+}
+
 void appendHeader(QByteArray& out, EscPosGenerator& gen, const ReceiptData& data, const QString& title,
                   const QString& heading) {
     const QImage logo = fitLogo(data.logo);
@@ -68,7 +74,7 @@ void appendFooter(QByteArray& out, EscPosGenerator& gen, const ReceiptData& data
         out += gen.text(QStringLiteral("Tax No: ") + data.company.taxNo, PosStyles::centredBold());
     out += gen.text(QStringLiteral("Company No: ") + data.company.companyNo, PosStyles::centredBold());
     out += gen.qrcode(EscPosGenerator::encode(data.transactionNumber));
-    out += gen.text(QStringLiteral("----------Thank you, visit again----------"), PosStyles::centred());
+    out += gen.text(ruled(QStringLiteral("Thank you, visit again"), QLatin1Char('-'), gen), PosStyles::centred());
     out += gen.feed(2);
     out += gen.cut();
     out += gen.drawer(EscPosGenerator::DrawerPin::Pin2);
@@ -109,7 +115,7 @@ QByteArray buildReceipt(const ReceiptData& data) {
     out.reserve(4096);
     const QString title =
         data.options.printLocation == QLatin1String("NA") ? data.company.name : data.options.printLocation;
-    appendHeader(out, gen, data, title, QStringLiteral("============ Customer Receipt ============"));
+    appendHeader(out, gen, data, title, ruled(QStringLiteral(" Customer Receipt "), QLatin1Char('='), gen));
 
     appendTotals(out, gen, data, data.totals.saved);
     if (data.type == QLatin1String("CASH")) {
@@ -127,7 +133,7 @@ QByteArray buildRefundReceipt(const ReceiptData& data) {
     EscPosGenerator gen(data.paper);
     QByteArray out;
     out.reserve(4096);
-    appendHeader(out, gen, data, data.company.name, QStringLiteral("============ Customer Refund ============"));
+    appendHeader(out, gen, data, data.company.name, ruled(QStringLiteral(" Customer Refund "), QLatin1Char('='), gen));
 
     appendTotals(out, gen, data, 0); // a refund never shows a saving
     if (data.type == QLatin1String("CASH"))

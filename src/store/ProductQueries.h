@@ -3,6 +3,7 @@
 // Pieces of the catalogue's statements shared by the whole-catalogue reads (ProductsRepository) and the grid's
 // pages (ProductTilePager). Internal to the store.
 
+#include "models/ProductModel.h"
 #include "models/ProductTile.h"
 #include "store/SqliteStatement.h"
 
@@ -40,7 +41,7 @@ public:
         tile.p_Quantity = rows.real(3);
         tile.p_category_color = shared(rows, 4);
         tile.p_category_TEXT_color = shared(rows, 5);
-        tile.hasOptions = !rows.bytes(6).isEmpty();
+        tile.hasOptions = namesSalesOptions(rows.bytes(6));
     }
 
 private:

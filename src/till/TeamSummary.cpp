@@ -87,6 +87,9 @@ TeamSummaryReport fetchTeamSummary(AppDatabase& db, const Preferences& prefs, co
 
     TeamSummaryReport report;
     report.username = user;
+    // Without a session of today there is nothing to report; the log's figures stay 0.
+    if (open.isEmpty())
+        return report;
 
     // Till actions of the user in the window; the day's cash takings of every user.
     const QHash<QString, qint64> actions =

@@ -33,7 +33,8 @@ struct TeamSummaryRow {
 };
 
 // The end-of-session report: nine rows in a fixed order (OPEN, CASH, CARD, PAY LATER, CASH REFUND,
-// CARD REFUND, CASH WITHDRAWAL, CLOSE, CASH IN DRAWER) and the open/close summary the log is built from.
+// CARD REFUND, CASH WITHDRAWAL, CLOSE, CASH IN DRAWER) and the open/close summary the log is built from; no rows
+// (and a summary of zeros) when today has no session.
 struct TeamSummaryReport {
     QString username; // heading of the user column
     QList<TeamSummaryRow> rows;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class QPixmap;
@@ -16,5 +17,8 @@ void saveScreenshot(QWidget* w, const QString& name);
 // Saves a picture already taken (and checked by the test) as name in screenshotDir(); does nothing when no folder is
 // set.
 void saveScreenshot(const QPixmap& picture, const QString& name);
+// Saves a picture that arrived as PNG bytes (a browser's screenshot) as name in screenshotDir(); does nothing when no
+// folder is set.
+void saveScreenshot(const QByteArray& png, const QString& name);
 
 } // namespace testsupport

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QPixmap>
+#include <QSaveFile>
 #include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -68,6 +69,16 @@ void saveScreenshot(const QPixmap& picture, const QString& name) {
         return;
     EXPECT_TRUE(picture.save(QDir(dir).filePath(name)))
         << "cannot save " << name.toStdString() << " in " << dir.toStdString();
+}
+
+void saveScreenshot(const QByteArray& png, const QString& name) {
+    const QString dir = screenshotDir();
+    if (dir.isEmpty())
+        return;
+    QSaveFile file(QDir(dir).filePath(name));
+    const bool saved = file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.commit();
+    EXPECT_TRUE(saved) << "cannot save " << name.toStdString() << " in " << dir.toStdString() << ": "
+                       << file.errorString().toStdString();
 }
 
 } // namespace testsupport

@@ -15,6 +15,7 @@
 #include "ui/common/Feedback.h"
 #include "ui/common/Navigator.h"
 #include "ui/common/Routes.h"
+#include "ui/common/ScreenAppBar.h"
 #include "ui/printing/ImagePicker.h"
 #include "ui/printing/PrinterConnectionPanel.h"
 #include "ui/printing/PrinterDeviceDialogs.h"
@@ -26,6 +27,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -104,10 +106,7 @@ PrinterSettingsBase::PrinterSettingsBase(const QString& title, const QString& he
     back->setText(QStringLiteral("\u2190"));
     back->setToolTip(QStringLiteral("Back"));
     back->setStyleSheet(QStringLiteral("font-size: 24px;"));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Navigator* nav = Navigator::of(this))
-            nav->pop();
-    });
+    connect(back, &QToolButton::clicked, this, [this] { ScreenAppBar::goBack(this); });
     barLayout->addWidget(back);
     auto* titleLabel = new QLabel(title, bar);
     titleLabel->setObjectName(QStringLiteral("appBarTitle"));
@@ -155,6 +154,13 @@ PrinterSettingsBase::PrinterSettingsBase(const QString& title, const QString& he
 }
 
 PrinterSettingsBase::~PrinterSettingsBase() = default;
+
+void PrinterSettingsBase::keyPressEvent(QKeyEvent* event) {
+    // A dialog's keys never arrive here; the fields let Escape through.
+    if (event->key() == Qt::Key_Escape && ScreenAppBar::goBack(this))
+        return;
+    QWidget::keyPressEvent(event);
+}
 
 PrinterSettingsServices PrinterSettingsBase::resolvedServices() const {
     return services_;

@@ -21,6 +21,7 @@ class SpoolerClient;
 class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -63,6 +64,8 @@ signals:
     void deviceChoiceFinished();
 
 protected:
+    // Escape that no control of the screen wanted leaves it, as the back arrow does.
+    void keyPressEvent(QKeyEvent* event) override;
     PrinterSettingsServices resolvedServices() const;
     PrinterConnectionPanel& panel() { return *panel_; }
     QHBoxLayout& appBarActions() { return *appBarActions_; }

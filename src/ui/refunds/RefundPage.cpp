@@ -16,6 +16,7 @@
 #include "ui/common/TouchControls.h"
 #include "ui/sales/CartList.h"
 #include "ui/sales/CustomerDialog.h"
+#include "ui/sales/ProductGridView.h"
 #include "ui/sales/ProductPanel.h"
 
 #include <QComboBox>
@@ -64,8 +65,6 @@ RefundPage::RefundPage(AppContext& ctx, CartProvider& cart, ReceiptPrinter* prin
     layout->addWidget(bar);
 
     products_ = new ProductPanel(cart_, {tr("Search products (F2); Escape leaves the field")});
-    // Enter in the search field adds the only product found, so a returned item can be found and picked by keys.
-    connect(products_->searchField(), &QLineEdit::returnPressed, products_, &ProductPanel::pickOnlyProduct);
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(12, 12, 12, 12);
@@ -157,8 +156,8 @@ void RefundPage::keyPressEvent(QKeyEvent* event) {
     // Keys no field of the page wanted; a dialog's keys never arrive here.
     switch (event->key()) {
     case Qt::Key_Escape:
-        // First out of the search field, then back to the sales screen.
-        if (products_->searchField()->hasFocus())
+        // First out of the search field or the grid, then back to the sales screen.
+        if (products_->searchField()->hasFocus() || products_->grid()->hasFocus())
             setFocus();
         else
             ScreenAppBar::goBack(this);

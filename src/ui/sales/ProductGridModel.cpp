@@ -9,13 +9,15 @@
 ProductGridModel::ProductGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 ProductTile ProductGridModel::tileOf(const ProductModel& product) {
-    return {product.p_code,
-            product.p_name,
-            product.p_price,
-            product.p_Quantity,
-            product.p_category_color,
-            product.p_category_TEXT_color,
-            !product.p_salesoptionName.isEmpty()};
+    return {
+        product.p_code,
+        product.p_name,
+        product.p_price,
+        product.p_Quantity,
+        product.p_category_color,
+        product.p_category_TEXT_color,
+        product.hasSalesOptions(),
+    };
 }
 
 void ProductGridModel::setProducts(QList<ProductTile> products, MoreTiles more) {

@@ -28,7 +28,7 @@ public:
         PriceTextRole,               // "$" + p_price in default decimal form
         InCartQuantityRole,          // double, 0 when the product is not in the cart
         ProductCodeRole,             // p_code
-        HasOptionsRole,              // bool: p_salesoptionName is not empty
+        HasOptionsRole,              // bool: the product names options
     };
 
     // How much of a product (by p_code) the cart holds; 0 when none.

@@ -4,6 +4,7 @@
 #include "ui/sales/ProductTileDelegate.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QResizeEvent>
 
 ProductGridView::ProductGridView(QWidget* parent)
@@ -49,6 +50,42 @@ void ProductGridView::showPages(std::shared_ptr<ProductTilePager> pager) {
 
 void ProductGridView::tapProduct(int position) {
     onClicked(model_->indexOfProduct(position));
+}
+
+bool ProductGridView::enterFromAbove() {
+    const QModelIndex first = model_->indexOfProduct(0);
+    if (!model_->productAt(first))
+        return false;
+    setFocus(Qt::TabFocusReason);
+    setCurrentIndex(first);
+    return true;
+}
+
+void ProductGridView::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            onClicked(currentIndex());
+            return;
+        }
+        break;
+    case Qt::Key_Up:
+        if (currentIndex().row() <= 0) {
+            emit leftUpwards();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+QModelIndex ProductGridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    // The cells after the last product are empty: the focus stays on a tile.
+    const QModelIndex next = QTableView::moveCursor(action, modifiers);
+    return model_->productAt(next) ? next : currentIndex();
 }
 
 void ProductGridView::onClicked(const QModelIndex& index) {

@@ -10,8 +10,9 @@ class ProductGridModel;
 class ProductTileDelegate;
 
 // The product grid: four tiles per row, each twice as wide as high. A tap on a tile that the tap guard accepts
-// is reported with the tile's product. The grid never takes the keyboard focus, so scanner input and typing go
-// to the screen and its barcode listener instead of jumping between tiles.
+// is reported with the tile's product. A click never gives the grid the keyboard focus, so typing goes to the
+// screen; the keyboard enters it only from the search field (enterFromAbove): the arrow keys then move between
+// the tiles, Enter taps the focused tile and Up from the top row hands the focus back (leftUpwards).
 class ProductGridView : public QTableView {
     Q_OBJECT
 public:
@@ -28,12 +29,18 @@ public:
 
     // A tap at a product position, as a click on its tile would make it (tests and keyboard use).
     void tapProduct(int position);
+    // Takes the keyboard focus on the first tile; false (and the focus stays) when no product is shown.
+    bool enterFromAbove();
 
 signals:
     void productTapped(const ProductTile& product);
+    // Up was pressed on the top row.
+    void leftUpwards();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void keyboardSearch(const QString&) override {}
 
 private:

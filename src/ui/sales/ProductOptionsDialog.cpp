@@ -166,8 +166,11 @@ void ProductOptionsDialog::refreshCard(int position) {
         return;
     QWidget* card = item->widget();
     const ProductModel& option = options_[position];
+    // What the chosen pieces cost; until some are chosen, what one piece costs.
+    const PricedLine priced = priceLine(option);
+    const qint64 shownCents = option.p_Quantity > 0 ? priced.amountCents() : priced.unitWithTaxCents();
     card->findChild<QLabel*>(QStringLiteral("optionPrice"))
-        ->setText(QStringLiteral("Price: $") + formatMoney(money::fromCents(priceLine(option).amountCents())));
+        ->setText(QStringLiteral("Price: $") + formatMoney(money::fromCents(shownCents)));
     card->findChild<QLabel*>(QStringLiteral("optionQty"))->setText(oneDecimal(option.p_Quantity));
 }
 

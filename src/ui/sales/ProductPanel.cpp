@@ -16,9 +16,11 @@
 
 #include <QCoroSignal>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -70,12 +72,15 @@ ProductPanel::ProductPanel(CartProvider& cart, Options options, QWidget* parent)
     search_->setMinimumHeight(48);
     search_->setStyleSheet(QStringLiteral("QLineEdit { font-size: 18px; padding: 4px 12px; }"));
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { filter_.updateSearchTerm(text); });
+    connect(search_, &QLineEdit::returnPressed, this, &ProductPanel::pickOnlyProduct);
+    search_->installEventFilter(this);
     controls->addWidget(search_, 1);
     layout->addLayout(controls);
 
     gridStack_ = new QStackedWidget;
     grid_ = new ProductGridView;
     connect(grid_, &ProductGridView::productTapped, this, &ProductPanel::onProductTapped);
+    connect(grid_, &ProductGridView::leftUpwards, search_, [this] { search_->setFocus(Qt::BacktabFocusReason); });
     gridStack_->addWidget(grid_);
     auto* spinnerPage = new QWidget;
     spinnerPage->setObjectName(QStringLiteral("loadingIndicator"));
@@ -106,6 +111,15 @@ void ProductPanel::installKeys(QWidget* screen, Qt::ShortcutContext context) {
     add(Qt::Key_F5, [this] { loadAllProducts(); });
 }
 
+bool ProductPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == search_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier && grid_->enterFromAbove())
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 // ---------------------------------------------------------------- products
 
 void ProductPanel::setLoading(bool loading) {
@@ -114,6 +128,11 @@ void ProductPanel::setLoading(bool loading) {
 }
 
 void ProductPanel::loadAllProducts() {
+    {
+        // The old search text would no longer describe the grid; emptying it must not load the filtered products.
+        const QSignalBlocker quiet(filter_);
+        search_->clear();
+    }
     const bool wasLoading = loading_;
     setLoading(true);
     try {
@@ -161,7 +180,7 @@ void ProductPanel::onProductTapped(const ProductTile& tile) {
         showCustomSnackBar(this, fetchError(e));
         return;
     }
-    if (!product.p_salesoptionName.isEmpty())
+    if (product.hasSalesOptions())
         startGuarded(openOptions(product), QStringLiteral("product options"));
     else
         addToCart(product, 0);

@@ -17,6 +17,9 @@ class QToolButton;
 // products load). A tapped tile or a scanned code goes into the cart: the full catalogue record is read, a product
 // with options opens the options popup first, a code that several products share shows those products. The tiles
 // show how many of each product the cart holds. Used by the sales screen and the refund page.
+//
+// By keyboard alone: Enter in the search field adds the only product found; Down leads from the field into the
+// grid, where the arrow keys move, Enter adds the focused tile and Up from the top row returns to the field.
 class ProductPanel : public QWidget {
     Q_OBJECT
 public:
@@ -41,7 +44,8 @@ public:
     // The spinner shows in place of the grid while loading is set.
     void setLoading(bool loading);
 
-    // The whole catalogue (F5); a failed read says "Error fetching products: " and keeps the grid as it was.
+    // The whole catalogue (F5), with the search field emptied (the chosen categories stay); a failed read says
+    // "Error fetching products: " and keeps the grid as it was.
     void loadAllProducts();
     // The products the search term and the chosen categories match.
     void loadFilteredProducts();
@@ -55,6 +59,9 @@ public:
 
     // The panel's keys on screen: F2 search, F5 all products and, with filters, F3 the filter dialog.
     void installKeys(QWidget* screen, Qt::ShortcutContext context);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void onProductTapped(const ProductTile& tile);

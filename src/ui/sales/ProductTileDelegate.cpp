@@ -75,6 +75,14 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->setPen(QColor(0x10, 0x10, 0x10));
         painter->drawText(badge, Qt::AlignCenter, text);
     }
+
+    // The tile that Enter adds while the grid has the keyboard.
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setClipping(false);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(QColor(0xff, 0xca, 0x28), 3)); // as a cart line with the keyboard
+        painter->drawRoundedRect(tile.adjusted(1.5, 1.5, -1.5, -1.5), tileRadius, tileRadius);
+    }
     painter->restore();
 }
 

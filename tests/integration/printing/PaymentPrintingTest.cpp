@@ -226,7 +226,7 @@ TEST_F(PaymentPrintingTest, OrderTicketOnACupsQueueAndReceiptOnTheNetworkPrinter
     ASSERT_EQ(kitchen.received.size(), 1u);
     const QStringList receipt = decodePrintableText(device.received[0]).split('\n');
     const QStringList ticket = decodePrintableText(kitchen.received[0]).split('\n');
-    EXPECT_TRUE(hasLine(receipt, "============ Customer Receipt ============"));
+    EXPECT_TRUE(hasLine(receipt, "======= Customer Receipt ======="));
     EXPECT_FALSE(device.received[0].contains("ORDER"));
     EXPECT_TRUE(hasLine(ticket, "============ ORDER ============"));
     EXPECT_TRUE(hasLine(ticket, "Deliver to the back door")); // the note's line break prints as a space
@@ -263,7 +263,7 @@ TEST_F(PaymentPrintingTest, RefundReceiptPrintsEvenWithReceiptsSwitchedOff) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return printing->jobsInFlight() == 0; }));
     ASSERT_TRUE(device.waitForJobs(1));
     const QStringList lines = printedLines(0);
-    EXPECT_TRUE(hasLine(lines, "============ Customer Refund ============"));
+    EXPECT_TRUE(hasLine(lines, "======= Customer Refund ========"));
     // The refund's receipt prints what is paid back: the cart's priced sale, tier included (no saving is shown).
     EXPECT_TRUE(hasLine(lines, "Total Amount: 27.00"));
     EXPECT_TRUE(hasLine(lines, "You Saved: 0.00"));

@@ -112,13 +112,17 @@ TEST_F(TeamSummaryTest, OnlyOneSessionRowOfTodayFails) {
     EXPECT_THROW(summary(), std::runtime_error);
 }
 
-TEST_F(TeamSummaryTest, NoSessionGivesZeros) {
+// Without an opening and a closing of today there is nothing to report: no rows, whatever else was stored, and the
+// figures of the close-of-day log are all 0.
+TEST_F(TeamSummaryTest, NoSessionOfTodayGivesNoRows) {
+    act("OPEN", 100, at(9, 0, 0, -1));
+    act("CLOSE", 100, at(17, 0, 0, -1));
+    invoice(at(17, 59), "CASH", 20);
     const TeamSummaryReport r = summary();
-    ASSERT_EQ(r.rows.size(), 9);
-    for (const TeamSummaryRow& x : r.rows) {
-        EXPECT_EQ(x.totalCents, 0) << x.label.toStdString();
-        EXPECT_EQ(x.userCents, 0) << x.label.toStdString();
-    }
+    EXPECT_TRUE(r.rows.isEmpty());
+    EXPECT_EQ(r.totalCents(QStringLiteral("CASH")), 0);
+    EXPECT_EQ(r.GlobaloverallOpenCloseSummary.openCents, 0);
+    EXPECT_EQ(r.GlobaloverallOpenCloseSummary.expectedCashCents(), 0);
 }
 
 } // namespace

@@ -62,7 +62,7 @@ struct PaymentProbe {
 class CheckoutDialogsTest : public checkouttest::CheckoutFixture<::testing::Test> {
 protected:
     void SetUp() override {
-        if (qEnvironmentVariableIsSet("QUILLMART_SCREENSHOT_DIR"))
+        if (!testsupport::screenshotDir().isEmpty())
             applyDarkTheme(*qApp);
         CheckoutFixture::SetUp();
     }
@@ -117,8 +117,6 @@ TEST_F(CheckoutDialogsTest, CashTilesAndBalanceFollowTheTenderedAmount) {
     EXPECT_EQ(text(&dialog, "balanceLabel"), QStringLiteral("2.65"));
     EXPECT_DOUBLE_EQ(cart->cashTendered, 10.0);
     EXPECT_DOUBLE_EQ(cart->cardTendered, 0.0);
-    dialog.resize(1100, 640);
-    testsupport::saveScreenshot(&dialog, QStringLiteral("cash-checkout.png"));
 }
 
 TEST_F(CheckoutDialogsTest, KeypadAndKeyboardEnterCentsFromTheRight) {

@@ -2,6 +2,7 @@
 // and the dialog stay for another try, and the next Pay once space is back stores the sale exactly once.
 #include "CheckoutFixture.h"
 #include "support/DiskFaults.h"
+#include "support/Screenshot.h"
 #include "support/TestSupport.h"
 
 #include "common/Money.h"
@@ -88,9 +89,8 @@ TEST_P(FullDiskCheckoutTest, PayingSaysWhyKeepsTheCartAndStoresOnceWhenSpaceIsBa
     QLabel* shown = bar.currentBar();
     ASSERT_NE(shown, nullptr);
     EXPECT_GE(shown->height(), shown->heightForWidth(shown->width())) << "the bar shows every line of the message";
-    const QString shots = qEnvironmentVariable("QUILLMART_SCREENSHOT_DIR");
-    if (!shots.isEmpty() && c.fault == DiskFault::Full)
-        parent.grab().save(shots + QStringLiteral("/checkout-disk-full.png"));
+    if (c.fault == DiskFault::Full)
+        testsupport::saveScreenshot(parent.grab(), QStringLiteral("checkout-disk-full.png"));
     EXPECT_FALSE(result.has_value());
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(pay->isEnabled());

@@ -8,23 +8,18 @@
 #include "maintenance/OrderDisplayPublisher.h"
 #include "maintenance/OrderServer.h"
 #include "selling/PaymentProcess.h"
+#include "support/Screenshot.h"
 
-#include <QDir>
-#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
 
 using testsupport::waitUntil;
 
-// Screenshots go to QUILLMART_SCREENSHOT_DIR when set (docs/screenshots is refreshed that way), else beside the
-// test.
+// The browser's picture of a page; kept for the documentation when a picture folder is set.
 void keepScreenshot(const QByteArray& png, const QString& name) {
     ASSERT_FALSE(png.isEmpty());
-    const QString dir = qEnvironmentVariable("QUILLMART_SCREENSHOT_DIR", QDir::currentPath());
-    QFile file(QDir(dir).filePath(name));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << file.fileName().toStdString();
-    file.write(png);
+    testsupport::saveScreenshot(png, name);
 }
 
 class DisplayPages : public SellingFixture {

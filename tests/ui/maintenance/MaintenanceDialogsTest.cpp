@@ -4,6 +4,7 @@
 #include "backoffice-sim/testing/SimProcess.h"
 #include "maintenance/DatabaseBackup.h"
 #include "store/AppDatabase.h"
+#include "support/Screenshot.h"
 #include "support/TestDatabase.h"
 #include "support/TestSupport.h"
 #include "ui/common/SnackBarHost.h"
@@ -98,9 +99,7 @@ TEST_F(MaintenanceDialogs, NewerReleaseShowsTheDialogAndLaterLeavesNoFile) {
     EXPECT_EQ(shown->findChild<QLabel*>(QStringLiteral("updateWhatsNew"))->text(), QStringLiteral("What's New:"));
     EXPECT_EQ(shown->findChild<QLabel*>(QStringLiteral("updateNotes"))->text(),
               QStringLiteral("Faster product search.\nReceipt printing fixes."));
-    const QString shots = qEnvironmentVariable("QUILLMART_SCREENSHOT_DIR");
-    if (!shots.isEmpty())
-        shown->grab().save(QDir(shots).filePath(QStringLiteral("update-dialog.png")));
+    testsupport::saveScreenshot(shown->grab(), QStringLiteral("update-dialog.png"));
 
     QTest::mouseClick(shown->findChild<QPushButton*>(QStringLiteral("laterButton")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return *done; }));
@@ -209,9 +208,7 @@ TEST_F(Diagnostics, CompletedDialogShowsThePath) {
               QStringLiteral("Your Diagnostics has been successfully saved at: "));
     EXPECT_EQ(shown->findChild<QLabel*>(QStringLiteral("diagnosticsShare"))->text(),
               QStringLiteral("Kindly share it over the email for detailed Analysis. "));
-    const QString shots = qEnvironmentVariable("QUILLMART_SCREENSHOT_DIR");
-    if (!shots.isEmpty())
-        shown->grab().save(QDir(shots).filePath(QStringLiteral("diagnostics-dialog.png")));
+    testsupport::saveScreenshot(shown->grab(), QStringLiteral("diagnostics-dialog.png"));
     QTest::mouseClick(shown->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return *done; }));
     EXPECT_TRUE(bars.isEmpty());

@@ -295,6 +295,20 @@ TEST_F(PrinterSettingsTest, OrderPrinterSaveLeavesTheReceiptKeysAndBecomesCurren
     EXPECT_EQ(prefs->getString(PrefKeys::printerAddress), "192.168.1.50");
 }
 
+// Escape leaves either printer settings screen as the back arrow does, also from inside its address field.
+TEST_F(PrinterSettingsTest, EscapeLeavesTheScreen) {
+    auto* below = new QWidget;
+    nav.push(below);
+    auto* screen = open();
+    click(screen, "configureOrderPrinterButton");
+    ASSERT_EQ(nav.depth(), 3);
+    QTest::keyClick(find<QLineEdit>(nav.top(), "printerAddressField"), Qt::Key_Escape);
+    ASSERT_EQ(nav.top(), screen);
+    QTest::keyClick(find<QLineEdit>(screen, "printerAddressField"), Qt::Key_Escape);
+    EXPECT_EQ(nav.top(), below);
+    EXPECT_EQ(nav.depth(), 1);
+}
+
 TEST_F(PrinterSettingsTest, UsbDialogListsTheSpoolersPrintersOrSaysThereAreNone) {
     auto* screen = open();
     QSignalSpy done(screen, &PrinterSettingsBase::deviceChoiceFinished);
@@ -487,9 +501,8 @@ TEST_F(PrinterSettingsTest, OrderDisplaysButtonOnlyInARunWithDisplays) {
 
 // Saves both screens and the preview as pictures when QUILLMART_SCREENSHOT_DIR names a folder (docs/screenshots).
 TEST_F(PrinterSettingsTest, Screenshots) {
-    const QString dir = qEnvironmentVariable("QUILLMART_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "QUILLMART_SCREENSHOT_DIR not set";
+    if (testsupport::screenshotDir().isEmpty())
+        GTEST_SKIP() << "no picture folder set";
     applyDarkTheme(*qApp);
     withOrderDisplays = true; // as in the program
     prefs->setString(PrefKeys::Company_name, "Pennywell Stores");
@@ -509,7 +522,7 @@ TEST_F(PrinterSettingsTest, Screenshots) {
         p.setFont(f);
         p.drawText(logo.rect(), Qt::AlignCenter, "PENNYWELL");
     }
-    logo.save(dataDir.file("logo.png"));
+    ASSERT_TRUE(logo.save(dataDir.file("logo.png")));
     picker.answer = dataDir.file("logo.png");
 
     auto* screen = open();

@@ -180,7 +180,8 @@ TEST_F(RefundPageTest, CashRefundOfTwoItemsIsStoredPrintedAndTheReasonStays) {
 
     ASSERT_TRUE(printer.waitForJobs(1));
     const QString text = decodePrintableText(printer.received.at(0));
-    EXPECT_TRUE(text.contains(QStringLiteral("============ Customer Refund ============"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("=============== Customer Refund ================")))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Tran No: ") + refund.transactionNumber));
     EXPECT_TRUE(text.contains(QStringLiteral("Cash Tendered: 15.00")));
     EXPECT_FALSE(text.contains(QStringLiteral("Change: ")));
@@ -218,6 +219,25 @@ TEST_F(RefundPageTest, CardRefundByKeyboardAlone) {
     EXPECT_EQ(rows.first().type, QStringLiteral("CARD"));
     EXPECT_DOUBLE_EQ(rows.first().cardTendered, 10);
     EXPECT_DOUBLE_EQ(rows.first().cashTendered, 0);
+}
+
+// The product panel's keys are the sales screen's: Down leads from the search field into the grid, Enter adds the
+// focused tile, and Escape leaves the grid for the page (Enter on the page is then the refund button).
+TEST_F(RefundPageTest, ArrowsLeadIntoTheGridAndEscapeLeavesIt) {
+    open();
+    QTest::keyClick(page, Qt::Key_F2);
+    auto* search = page->findChild<QLineEdit*>(QStringLiteral("searchField"));
+    ASSERT_TRUE(search->hasFocus());
+    keys.press(search, Qt::Key_Down);
+    ASSERT_TRUE(page->grid()->hasFocus());
+    keys.press(page->grid(), Qt::Key_Right);
+    keys.press(page->grid(), Qt::Key_Return);
+    ASSERT_EQ(env.cart->orderLines().size(), 1);
+    EXPECT_EQ(env.cart->orderLines().at(0).p_code, page->grid()->gridModel()->products().at(1).p_code);
+    keys.press(page->grid(), Qt::Key_Escape);
+    EXPECT_TRUE(page->hasFocus());
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(storedRows(), 0);
 }
 
 TEST_F(RefundPageTest, ScanningAddsTheProduct) {

@@ -8,7 +8,6 @@
 #include "ui/sales/ProductGridView.h"
 
 #include <QDialog>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,7 +15,7 @@
 using namespace salestest;
 
 TEST(SalesCounter, TheChangeOfTheLastCashSaleStaysShownUntilTheNextItem) {
-    const bool pictures = !qEnvironmentVariable("QUILLMART_SCREENSHOT_DIR").isEmpty();
+    const bool pictures = !testsupport::screenshotDir().isEmpty();
     if (pictures)
         applyDarkTheme(*qApp);
     SalesEnv env;
@@ -37,7 +36,7 @@ TEST(SalesCounter, TheChangeOfTheLastCashSaleStaysShownUntilTheNextItem) {
     if (pictures) {
         dialog->resize(dialog->sizeHint());
         QCoreApplication::processEvents();
-        dialog->grab().save(QDir(qEnvironmentVariable("QUILLMART_SCREENSHOT_DIR")).filePath("cash-checkout.png"));
+        testsupport::saveScreenshot(dialog->grab(), QStringLiteral("cash-checkout.png"));
     }
     dialog->findChild<QPushButton*>(QStringLiteral("payButton"))->click();
     ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); }));
@@ -51,7 +50,7 @@ TEST(SalesCounter, TheChangeOfTheLastCashSaleStaysShownUntilTheNextItem) {
     EXPECT_DOUBLE_EQ(rows.first().invoiceAmount, 11.18);
     if (pictures) {
         QCoreApplication::processEvents();
-        s.nav.grab().save(QDir(qEnvironmentVariable("QUILLMART_SCREENSHOT_DIR")).filePath("sales-after-sale.png"));
+        testsupport::saveScreenshot(s.nav.grab(), QStringLiteral("sales-after-sale.png"));
     }
 
     // The next customer's first item: the change has been handed back.

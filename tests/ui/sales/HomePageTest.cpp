@@ -234,6 +234,129 @@ TEST(HomePageGrid, SearchAndCategoryNarrowTheGridAndRefreshShowsAll) {
     EXPECT_EQ(s.page->filter().category(), QStringLiteral("NOPE")); // refresh leaves the filter as it is
 }
 
+namespace {
+
+int positionOf(const ProductGridModel* model, const QString& code) {
+    for (int i = 0; i < model->productCount(); ++i)
+        if (model->products().at(i).p_code == code)
+            return i;
+    return -1;
+}
+
+// F2, then text typed into the search field as a person types; returns the field.
+QLineEdit* typeSearch(Screen& s, const QString& text) {
+    auto* search = s.child<QLineEdit>(QStringLiteral("searchField"));
+    QTest::keyClick(s.page, Qt::Key_F2);
+    EXPECT_TRUE(search->hasFocus());
+    s.keys.type(search, text);
+    return search;
+}
+
+} // namespace
+
+// Options that arrived as null are stored as the text "null"; that text, like a blank one, names no options, so the
+// tile adds the product at once instead of opening an empty options popup. The stored text stays as it came.
+TEST(HomePageGrid, OptionsStoredAsNullOrBlankAddTheProductAtOnce) {
+    SalesEnv env;
+    addProducts({product(QStringLiteral("N1"), QStringLiteral("Null Options"), 1, 0, 10, {}, QStringLiteral("null")),
+                 product(QStringLiteral("N2"), QStringLiteral("Blank Options"), 1, 0, 10, {}, QStringLiteral("  ")),
+                 product(QStringLiteral("N3"), QStringLiteral("No Options"), 1),
+                 product(QStringLiteral("OPT"), QStringLiteral("Extra Shot"), 0.5),
+                 product(QStringLiteral("W1"), QStringLiteral("With Options"), 2, 0, 10, {}, QStringLiteral("[OPT]"))});
+    openTill(env);
+    Screen s(env);
+    ProductGridModel* model = s.page->grid()->gridModel();
+    const QStringList atOnce{QStringLiteral("N1"), QStringLiteral("N2"), QStringLiteral("N3")};
+    for (const QString& code : atOnce) {
+        const int position = positionOf(model, code);
+        ASSERT_GE(position, 0) << code.toStdString();
+        EXPECT_FALSE(model->data(model->indexOfProduct(position), ProductGridModel::HasOptionsRole).toBool())
+            << code.toStdString();
+        s.page->grid()->tapProduct(position);
+        testsupport::processPendingEvents();
+        EXPECT_EQ(visibleTopLevel(QStringLiteral("productOptionsDialog")), nullptr) << code.toStdString();
+        EXPECT_GT(env.cart->quantityInCart(code), 0) << code.toStdString();
+    }
+    EXPECT_EQ(env.cart->orderLines().size(), 3);
+    EXPECT_EQ(ProductsRepository(testDatabase())
+                  .findbyProductCode(QStringLiteral("N1"))
+                  .first()
+                  .value(QStringLiteral("p_salesoptionName"))
+                  .toString(),
+              QStringLiteral("null"));
+
+    // A product with an option list still opens the popup.
+    const int withOptions = positionOf(model, QStringLiteral("W1"));
+    EXPECT_TRUE(model->data(model->indexOfProduct(withOptions), ProductGridModel::HasOptionsRole).toBool());
+    s.page->grid()->tapProduct(withOptions);
+    QWidget* popup = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (popup = visibleTopLevel(QStringLiteral("productOptionsDialog"))); }));
+    popup->close();
+    EXPECT_EQ(env.cart->orderLines().size(), 3);
+}
+
+// A cashier without a mouse: Enter in the search field adds the only product found; with several found it adds
+// nothing, and the arrow keys lead from the field into the grid, where Enter adds the tile that has the focus.
+TEST(HomePageKeys, EnterInTheSearchFieldAddsTheOnlyMatch) {
+    SalesEnv env;
+    stockedEnv(env);
+    Screen s(env);
+    QLineEdit* search = typeSearch(s, QStringLiteral("e")); // Latte and Mature Cheddar
+    ASSERT_EQ(s.page->grid()->gridModel()->productCount(), 2);
+    s.keys.press(search, Qt::Key_Return);
+    EXPECT_TRUE(env.cart->orderLines().isEmpty());
+
+    search->clear();
+    s.keys.type(search, QStringLiteral("croissant"));
+    ASSERT_EQ(s.page->grid()->gridModel()->productCount(), 1);
+    s.keys.press(search, Qt::Key_Return);
+    ASSERT_EQ(env.cart->orderLines().size(), 1);
+    EXPECT_EQ(env.cart->orderLines().at(0).p_code, QStringLiteral("P2"));
+    EXPECT_EQ(search->text(), QStringLiteral("croissant"));
+    EXPECT_TRUE(s.snacks.isEmpty()) << s.snacks.join(QLatin1Char('|')).toStdString();
+}
+
+TEST(HomePageKeys, ArrowsLeadFromTheSearchFieldIntoTheGridAndEnterAddsTheFocusedTile) {
+    SalesEnv env;
+    stockedEnv(env);
+    Screen s(env);
+    ProductGridView* grid = s.page->grid();
+    QLineEdit* search = typeSearch(s, QStringLiteral("e")); // Latte and Mature Cheddar
+    ASSERT_EQ(grid->gridModel()->productCount(), 2);
+
+    s.keys.press(search, Qt::Key_Down);
+    ASSERT_TRUE(grid->hasFocus());
+    EXPECT_EQ(grid->currentIndex(), grid->gridModel()->indexOfProduct(0));
+    s.keys.press(grid, Qt::Key_Right);
+    EXPECT_EQ(grid->currentIndex(), grid->gridModel()->indexOfProduct(1));
+    s.keys.press(grid, Qt::Key_Return);
+    ASSERT_EQ(env.cart->orderLines().size(), 1);
+    EXPECT_EQ(env.cart->orderLines().at(0).p_code, grid->gridModel()->products().at(1).p_code);
+    EXPECT_TRUE(grid->hasFocus()); // the next item can be picked at once
+
+    // Up from the first row goes back to the search field.
+    s.keys.press(grid, Qt::Key_Up);
+    EXPECT_TRUE(search->hasFocus());
+}
+
+TEST(HomePageKeys, F5ShowsAllProductsWithAnEmptySearchField) {
+    SalesEnv env;
+    stockedEnv(env);
+    Screen s(env);
+    QLineEdit* search = typeSearch(s, QStringLiteral("crois"));
+    ASSERT_EQ(s.page->grid()->gridModel()->productCount(), 1);
+
+    QTest::keyClick(search, Qt::Key_F5);
+    EXPECT_EQ(search->text(), QString());
+    EXPECT_EQ(s.page->filter().searchTerm(), QString());
+    EXPECT_EQ(s.page->grid()->gridModel()->productCount(), 3);
+
+    // The next search starts from an empty field.
+    s.keys.type(search, QStringLiteral("latte"));
+    ASSERT_EQ(s.page->grid()->gridModel()->productCount(), 1);
+    EXPECT_EQ(s.page->grid()->gridModel()->products().first().p_code, QStringLiteral("P1"));
+}
+
 TEST(HomePageScan, WeightCodeAddsTheWeighedProductAndShowsTheCode) {
     SalesEnv env;
     stockedEnv(env);

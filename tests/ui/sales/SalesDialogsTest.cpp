@@ -244,16 +244,24 @@ protected:
     ProductModel latte;
 };
 
-TEST_F(OptionsTest, ListsTheKnownOptionsAtZero) {
+// Each card shows the price of one piece with its tax until some are chosen, then what the chosen pieces cost.
+TEST_F(OptionsTest, ListsTheKnownOptionsAtZeroWithTheirPrice) {
     ProductOptionsDialog dialog(latte, *env.cart);
     ASSERT_EQ(dialog.options().size(), 2); // the unknown code is left out without a message
     EXPECT_EQ(cardText(dialog, 0, "optionQty"), QStringLiteral("0.0"));
-    EXPECT_EQ(cardText(dialog, 0, "optionPrice"), QStringLiteral("Price: $0.00"));
+    EXPECT_EQ(cardText(dialog, 0, "optionPrice"), QStringLiteral("Price: $0.60")); // 0.50 + 20 % tax
+    EXPECT_EQ(cardText(dialog, 1, "optionPrice"), QStringLiteral("Price: $0.40"));
     EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("optionsTaxRate"))->text(), QStringLiteral("Tax Rate: 0.00%"));
     EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("optionsUnitPrice"))->text(),
               QStringLiteral("Unit Price: $3.00"));
     press(dialog, 0, "optionMinus");
     EXPECT_EQ(cardText(dialog, 0, "optionQty"), QStringLiteral("0.0"));
+    press(dialog, 1, "optionPlus");
+    press(dialog, 1, "optionPlus");
+    press(dialog, 1, "optionPlus");
+    EXPECT_EQ(cardText(dialog, 1, "optionPrice"), QStringLiteral("Price: $1.20"));
+    click(&dialog, QStringLiteral("clearSelectionsButton"));
+    EXPECT_EQ(cardText(dialog, 1, "optionPrice"), QStringLiteral("Price: $0.40"));
 }
 
 TEST_F(OptionsTest, AddsTheProductWithTheChosenOptions) {
@@ -299,6 +307,23 @@ TEST_F(OptionsTest, ClearAndCloseChangeNothing) {
 }
 
 // ---------------------------------------------------------------- filter dialog
+
+// The options popup of the sample catalogue's latte, saved as a picture for the documentation when a picture folder
+// is set.
+TEST(OptionsScreenshot, LatteWithItsOptions) {
+    themeForScreenshots();
+    SalesEnv env;
+    const SampleCatalogue catalogue = sampleCatalogue();
+    addProducts(catalogue.products);
+    const auto latte = std::find_if(catalogue.products.begin(), catalogue.products.end(),
+                                    [](const ProductModel& p) { return p.p_name == QStringLiteral("Latte"); });
+    ASSERT_NE(latte, catalogue.products.end());
+    ProductOptionsDialog dialog(*latte, *env.cart);
+    dialog.resize(960, 560);
+    dialog.show();
+    ASSERT_EQ(dialog.options().size(), 2);
+    testsupport::saveScreenshot(&dialog, QStringLiteral("product-options.png"));
+}
 
 TEST(FilterCategoryDialog, EmptyTablesSayNothingFound) {
     SalesEnv env;

@@ -300,7 +300,8 @@ TEST_F(SalesLogScreenTest, ReprintOfASentRefundPrintsTheRefundReceipt) {
     ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
     ASSERT_TRUE(printer.waitForJobs(1));
     const QString text = decodePrintableText(printer.received.at(0));
-    EXPECT_TRUE(text.contains(QStringLiteral("============ Customer Refund ============"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("=============== Customer Refund ================")))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Pen")));
     EXPECT_TRUE(text.contains(QStringLiteral("Cash Tendered: 5.00")));
 }

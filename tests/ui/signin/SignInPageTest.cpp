@@ -193,9 +193,8 @@ TEST(Splash, GivesWayToTheSignInScreenForGood) {
 
 // Saves the sign-in screen as a picture when QUILLMART_SCREENSHOT_DIR names a folder (docs/screenshots).
 TEST(SignInPage, Screenshot) {
-    const QString dir = qEnvironmentVariable("QUILLMART_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "QUILLMART_SCREENSHOT_DIR not set";
+    if (testsupport::screenshotDir().isEmpty())
+        GTEST_SKIP() << "no picture folder set";
     applyDarkTheme(*qApp);
     SignInScreen s;
     s.window.setFixedSize(1500, 820);

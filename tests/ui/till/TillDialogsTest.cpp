@@ -41,7 +41,7 @@ protected:
         testDatabase().openAt(data.file(QStringLiteral("app_database.db")));
         prefs = std::make_unique<Preferences>(data.file(QStringLiteral("preferences.ini")));
         prefs->setString(QStringLiteral("username"), QStringLiteral("alice"));
-        if (qEnvironmentVariableIsSet("QUILLMART_SCREENSHOT_DIR"))
+        if (!testsupport::screenshotDir().isEmpty())
             applyDarkTheme(*qApp);
         // The till screens live in the navigator; closing the register must leave the sign-in screen alone.
         nav.setRoute(QString::fromLatin1(Routes::signIn), [] {
@@ -285,6 +285,21 @@ TEST_F(TillDialogsTest, SummaryWithoutAClosingShowsTheErrorAndStoresNoLog) {
     QTest::keyClick(summary, Qt::Key_Return); // Enter is Close Register
     ASSERT_TRUE(waitUntil([&] { return run.finished(); }));
     EXPECT_TRUE(OpenCloseLogRepository(testDatabase()).getUnsentLogs().isEmpty());
+    EXPECT_EQ(nav.top()->objectName(), QStringLiteral("signInScreen"));
+}
+
+// A summary opened without an opening and a closing of today has nothing to show, and says so.
+TEST_F(TillDialogsTest, SummaryWithoutASessionOfTodaySaysThereIsNoData) {
+    addSale(QStringLiteral("CASH"), 20);
+    auto run = testsupport::startTask(showTeamSummaryDialog(home(), *prefs, testDatabase()));
+    auto* summary = open<TeamSummaryDialog>();
+    ASSERT_NE(summary, nullptr);
+    auto* message = summary->findChild<QLabel*>(QStringLiteral("summaryMessage"));
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text(), QStringLiteral("No data available for today."));
+    EXPECT_FALSE(summary->findChild<QTableWidget*>(QStringLiteral("summaryTable"))->isVisible());
+    QTest::keyClick(summary, Qt::Key_Return); // Enter is Close Register
+    ASSERT_TRUE(waitUntil([&] { return run.finished(); }));
     EXPECT_EQ(nav.top()->objectName(), QStringLiteral("signInScreen"));
 }
 

@@ -2,6 +2,9 @@
 #include "EscPosReader.h"
 #include "SampleReceipt.h"
 
+#include "support/TestSupport.h"
+
+#include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
 #include <limits>
@@ -15,13 +18,19 @@ int indexOf(const QStringList& lines, const QString& text) {
     return int(lines.indexOf(text));
 }
 
+QByteArray fixtureBytes(const QString& name) {
+    QFile file(testsupport::fixturePath(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    return file.readAll();
+}
+
 } // namespace
 
 TEST(ReceiptBuilder, CashSaleTopToBottom) {
     const auto printout = escposreader::read(buildReceipt(sampleSale()));
     const QStringList expected = {
         "Pennywell Stores",
-        "============ Customer Receipt ============",
+        "======= Customer Receipt =======",
         "Tran No: 20240105103000 ",
         "Date: 2024-01-05T10:30:00.000",
         "Cust Name: Walk In",
@@ -42,7 +51,7 @@ TEST(ReceiptBuilder, CashSaleTopToBottom) {
         "Tel: 555-0100",
         "Tax No: TX-9",
         "Company No: C-42",
-        "----------Thank you, visit again----------",
+        "-----Thank you, visit again-----",
         "",
         "",
         "",
@@ -71,6 +80,44 @@ TEST(ReceiptBuilder, SeparatorLengthFollowsPaper) {
         d.paper = paper;
         const QStringList texts = escposreader::read(buildReceipt(d)).texts();
         EXPECT_EQ(texts.count(QString(n, '-')), 4) << n;
+    }
+}
+
+// The rule lines fill the paper's line with their text in the middle; every other byte of the sale and the refund
+// receipt is as it was (the expected bytes are the earlier layout's with only the three rule lines replaced).
+TEST(ReceiptBuilder, RuleLinesFillThePaperAndNothingElseMoves) {
+    struct Case {
+        PaperProfile paper;
+        const char* name;
+        const char* receiptRule;
+        const char* refundRule;
+        const char* thanksRule;
+    };
+    const Case cases[] = {
+        {PaperProfile::mm58(), "58mm",
+         "======= Customer Receipt =======", "======= Customer Refund ========", "-----Thank you, visit again-----"},
+        {PaperProfile::mm80(), "80mm", "=============== Customer Receipt ===============",
+         "=============== Customer Refund ================", "-------------Thank you, visit again-------------"},
+        {PaperProfile::mm100(), "100mm", "============ Customer Receipt ============",
+         "============ Customer Refund =============", "----------Thank you, visit again----------"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = sampleSale();
+        d.paper = c.paper;
+        const QByteArray receipt = buildReceipt(d);
+        const QByteArray refund = buildRefundReceipt(d);
+        const QStringList receiptTexts = escposreader::read(receipt).texts();
+        const QStringList refundTexts = escposreader::read(refund).texts();
+        EXPECT_EQ(receiptTexts[1].toStdString(), c.receiptRule);
+        EXPECT_EQ(refundTexts[1].toStdString(), c.refundRule);
+        EXPECT_TRUE(receiptTexts.contains(c.thanksRule));
+        EXPECT_TRUE(refundTexts.contains(c.thanksRule));
+        for (const char* rule : {c.receiptRule, c.refundRule, c.thanksRule})
+            EXPECT_EQ(int(qstrlen(rule)), c.paper.charsPerLine) << rule;
+
+        EXPECT_EQ(receipt, fixtureBytes(QStringLiteral("printing/receipt-%1.bin").arg(c.name)));
+        EXPECT_EQ(refund, fixtureBytes(QStringLiteral("printing/refund-%1.bin").arg(c.name)));
     }
 }
 
@@ -167,7 +214,7 @@ TEST(ReceiptBuilder, RefundReceipt) {
     d.totals = {3000, 300, 300, 0, 3300}; // a refund never shows a saving
     const QStringList texts = escposreader::read(buildRefundReceipt(d)).texts();
     EXPECT_EQ(texts[0], "Pennywell Stores");
-    EXPECT_EQ(texts[1], "============ Customer Refund ============");
+    EXPECT_EQ(texts[1], "======= Customer Refund ========");
     EXPECT_GE(indexOf(texts, "Bolt3.033.000"), 0);
     const int total = indexOf(texts, "Total Amount: 30.00");
     ASSERT_GE(total, 0);
