@@ -138,9 +138,12 @@ void readAllRaw(sqlite3* db, const char* sql, const std::vector<QByteArray>& pat
 }
 
 // Baseline of the batch insert: the same rows bound and inserted with one prepared statement per table in one
-// transaction, on the store's own connection to a fresh database.
+// transaction, on the store's own connection to a fresh database, into the same tables and their indexes but
+// without the search index (which the store has to keep, in whatever way it finds best).
 void rawInsert(const QList<ProductModel>& products, const QList<DiscountMatrixModel>& discountTiers) {
     sqlite3* db = appConnection();
+    for (const char* trigger : {"ProductSearch_insert", "ProductSearch_update", "ProductSearch_delete"})
+        sqlite3_exec(db, (std::string("DROP TRIGGER IF EXISTS ") + trigger).c_str(), nullptr, nullptr, nullptr);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* p = prepareRaw(
         db, "INSERT INTO Products (p_code, p_barcode, p_name, p_desc, p_price, p_Category, p_Quantity, p_Taxamount, "
@@ -394,6 +397,11 @@ constexpr FirstPageCase kFirstPageCases[] = {
     {"a sales category", "", "Sales3", ""},
     {"a category and a sales category that exclude each other", "", "Sales3", "Cat7"},
     {"a search within a category", "99", "", "Cat7"},
+    {"one character within a category", "9", "", "Cat7"},
+    {"one character within a category, no product", "q", "", "Cat7"},
+    {"a long text within a category, one product", "Item 999999 of", "", "Cat39"},
+    {"a search within a sales category", "99", "Sales3", ""},
+    {"a search within a category and a sales category", "99", "Sales2", "Cat7"},
 };
 
 void BM_FirstPage(benchmark::State& state) {

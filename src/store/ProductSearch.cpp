@@ -216,6 +216,29 @@ int deleteAllProducts(QSqlDatabase& db) {
     return deleted;
 }
 
+void insertInBulk(QSqlDatabase& db, const std::function<void()>& insertRows) {
+    // New rows get row ids above the largest one (SQLite picks another only once the largest possible is taken):
+    // the rows above it are the new ones.
+    QSqlQuery last(db);
+    if (!last.exec(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM Products")) || !last.next())
+        throw DatabaseError(last.lastError().text());
+    const qint64 before = last.value(0).toLongLong();
+    last.finish();
+    if (before > std::numeric_limits<qint64>::max() / 2) {
+        insertRows();
+        return;
+    }
+    run(db, QStringLiteral("DROP TRIGGER ProductSearch_insert"));
+    insertRows();
+    QSqlQuery fill(db);
+    fill.prepare(QStringLiteral("INSERT INTO ProductSearch(rowid, words) SELECT p.rowid, ") + indexedText("p") +
+                 QStringLiteral(" FROM Products p WHERE p.rowid > ?"));
+    fill.addBindValue(before);
+    if (!fill.exec())
+        throw DatabaseError(fill.lastError().text());
+    run(db, insertTrigger());
+}
+
 void createIndex(QSqlDatabase& db) {
     // The category filters look their values up by these.
     for (const char* sql :
@@ -380,35 +403,6 @@ std::optional<QList<QStringList>> matchingPairs(AppDatabase& db, const QString& 
             pairs.append({value, sales});
     }
     return pairs;
-}
-
-qint64 countUpTo(AppDatabase& db, const QStringList& columns, const QList<QStringList>& values, qint64 bound) {
-    QStringList equal;
-    for (const QString& column : columns)
-        equal << column + QStringLiteral(" = ?");
-    const QString sql = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM Products WHERE ") +
-                        equal.join(QStringLiteral(" AND ")) + QStringLiteral(" LIMIT ?)");
-    qint64 total = 0;
-    for (const QStringList& value : values) {
-        if (total >= bound)
-            break;
-        QVariantList args;
-        for (const QString& v : value)
-            args << v;
-        args << bound - total;
-        SqliteStatement count(SqliteStatement::Keep{}, db, sql, args, QStringLiteral("counting a category"));
-        if (count.next())
-            total += count.integer(0);
-    }
-    return total;
-}
-
-qint64 candidatesUpTo(AppDatabase& db, const QString& expression, qint64 bound) {
-    SqliteStatement count(SqliteStatement::Keep{}, db,
-                          QStringLiteral("SELECT count(*) FROM (SELECT rowid FROM ProductSearch WHERE ProductSearch "
-                                         "MATCH ? LIMIT ?)"),
-                          {expression, bound}, QStringLiteral("counting the search candidates"));
-    return count.next() ? count.integer(0) : bound;
 }
 
 } // namespace ProductSearch

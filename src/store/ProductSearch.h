@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 
 class AppDatabase;
@@ -40,6 +41,12 @@ void createIndex(QSqlDatabase& db);
 // index. Returns the number of products deleted.
 int deleteAllProducts(QSqlDatabase& db);
 
+// Runs insertRows (which inserts products) with the index filled for all the new products at once afterwards, in
+// one statement, instead of row by row by the insert trigger: storing a catalogue of 100,000 products took seven
+// times as long with the trigger (the index writes its pending terms out at every insert statement). To be called
+// inside a transaction, on a database with the index; a failure rolls the whole of it back.
+void insertInBulk(QSqlDatabase& db, const std::function<void()>& insertRows);
+
 // Merges the index into one piece: after a catalogue is stored whole, a search walks one list per trigram instead
 // of one per piece written (a search of a long text that almost matches went from 10.6 to 1.1 ms at 1,000,000
 // products). Costs about five seconds at 1,000,000 products. On a database with the index.
@@ -72,12 +79,5 @@ std::optional<QStringList> matchingValues(AppDatabase& db, const QString& column
 // match (or finding them would take many more look-ups than that).
 std::optional<QList<QStringList>> matchingPairs(AppDatabase& db, const QString& category, const QString& salesCategory,
                                                 int maxPairs);
-
-// The rows that hold one of values in columns (each value a list matching columns), counted through the columns'
-// index up to bound.
-qint64 countUpTo(AppDatabase& db, const QStringList& columns, const QList<QStringList>& values, qint64 bound);
-
-// The search index's candidates for an index query, counted up to bound.
-qint64 candidatesUpTo(AppDatabase& db, const QString& expression, qint64 bound);
 
 } // namespace ProductSearch

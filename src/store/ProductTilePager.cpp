@@ -68,8 +68,6 @@ bool stillCurrent(AppDatabase& db, const SearchTrail& trail) {
 namespace {
 // More matching category values than this are read row by row: such a filter keeps much of the catalogue anyway.
 constexpr int maxMergedValues = 64;
-// A category with more rows than this is not weighed against a search's candidates: the search's own plan reads it.
-constexpr qint64 maxCountedRows = 200000;
 } // namespace
 
 std::shared_ptr<ProductTilePager> ProductTilePager::filtered(AppDatabase& db, const QString& search,
@@ -108,20 +106,12 @@ std::shared_ptr<ProductTilePager> ProductTilePager::filtered(AppDatabase& db, co
     if (!search.isEmpty() && ProductSearch::hasIndex(db)) {
         if (auto query = ProductSearch::indexQuery(db, search)) {
             if (values) {
-                // Both narrow: the side with fewer rows to test drives, each counted only as far as the other.
-                const qint64 categoryRows = ProductSearch::countUpTo(db, columns, *values, maxCountedRows);
-                if (categoryRows < maxCountedRows) {
-                    const QString expression = query->shortText.isEmpty()
-                                                   ? query->expression
-                                                   : ProductSearch::shortMatchExpression(db, query->shortText);
-                    if (ProductSearch::candidatesUpTo(db, expression, categoryRows + 1) > categoryRows)
-                        return fromCategories();
-                    pager->source_ = Source::SearchIndex;
-                    pager->match_ = expression;
-                    return pager;
-                }
+                // Both narrow: the category's rows and the search's candidates are met by row id.
+                fromCategories();
+                pager->source_ = Source::Intersection;
+            } else {
+                pager->source_ = query->shortText.isEmpty() ? Source::SearchIndex : Source::ShortSearch;
             }
-            pager->source_ = query->shortText.isEmpty() ? Source::SearchIndex : Source::ShortSearch;
             pager->match_ = query->expression;
             pager->shortText_ = query->shortText;
             return pager;
@@ -157,19 +147,12 @@ QList<ProductTile> ProductTilePager::nextOfShortSearch(int count) {
     const QString where = where_.isEmpty() ? QString() : QStringLiteral(" AND ") + where_;
     QVariantList args{lastRow_, lastRow_ + shortSearchRows};
     args << args_ << count;
-    SqliteStatement rows(db_,
-                         QStringLiteral("SELECT ") + kTileColumns +
-                             QStringLiteral(", p.rowid FROM Products p WHERE p.rowid > ? AND p.rowid <= ?") + where +
-                             QStringLiteral(" ORDER BY p.rowid LIMIT ?"),
-                         args, QStringLiteral("reading product tiles"));
-    TileReader reader;
-    QList<ProductTile> tiles;
-    tiles.reserve(count);
     const qint64 examinedUpTo = lastRow_ + shortSearchRows;
-    while (rows.next()) {
-        reader.read(rows, tiles.emplace_back());
-        lastRow_ = rows.integer(kTileColumnCount);
-    }
+    QList<ProductTile> tiles =
+        readPage(QStringLiteral("SELECT ") + kTileColumns +
+                     QStringLiteral(", p.rowid FROM Products p WHERE p.rowid > ? AND p.rowid <= ?") + where +
+                     QStringLiteral(" ORDER BY p.rowid LIMIT ?"),
+                 args, count);
     if (tiles.size() == count)
         return tiles;
     // Sparse here: the rest comes from the index.
@@ -180,34 +163,23 @@ QList<ProductTile> ProductTilePager::nextOfShortSearch(int count) {
     return tiles;
 }
 
-QList<ProductTile> ProductTilePager::nextFromIndex(int count) {
-    QString sql;
-    QVariantList args;
-    const QString where = where_.isEmpty() ? QString() : QStringLiteral(" AND ") + where_;
-    if (source_ == Source::SearchIndex) {
-        // The index's candidates in row order (its own order), each tested by the LIKE rule.
-        sql = QStringLiteral("SELECT ") + kTileColumns +
-              QStringLiteral(", p.rowid FROM ProductSearch CROSS JOIN Products p ON p.rowid = ProductSearch.rowid "
-                             "WHERE ProductSearch MATCH ? AND ProductSearch.rowid > ?") +
-              where + QStringLiteral(" ORDER BY ProductSearch.rowid LIMIT ?");
-        args << match_ << lastRow_ << args_ << count;
-    } else {
-        // One range of the columns' index per matching value (or pair), each in row order; SQLite merges them.
-        QString equal;
-        for (const QString& column : columns_)
-            equal += QStringLiteral("p.") + column + QStringLiteral(" = ? AND ");
-        QStringList arms;
-        for (const QStringList& value : values_) {
-            arms << QStringLiteral("SELECT ") + kTileColumns + QStringLiteral(", p.rowid FROM Products p WHERE ") +
-                        equal + QStringLiteral("p.rowid > ?") + where;
-            for (const QString& v : value)
-                args << v;
-            args << lastRow_ << args_;
-        }
-        sql =
-            arms.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY %1 LIMIT ?").arg(kTileColumnCount + 1);
-        args << count;
+QString ProductTilePager::categoryRanges(const QString& select, const QString& condition, const QVariantList& after,
+                                         QVariantList& args) const {
+    // One range of the columns' index per matching value (or pair), each in row order; SQLite merges them.
+    QString equal;
+    for (const QString& column : columns_)
+        equal += QStringLiteral("p.") + column + QStringLiteral(" = ? AND ");
+    QStringList arms;
+    for (const QStringList& value : values_) {
+        arms << QStringLiteral("SELECT ") + select + QStringLiteral(" FROM Products p WHERE ") + equal + condition;
+        for (const QString& v : value)
+            args << v;
+        args << after;
     }
+    return arms.join(QStringLiteral(" UNION ALL "));
+}
+
+QList<ProductTile> ProductTilePager::readPage(const QString& sql, const QVariantList& args, int count) {
     SqliteStatement rows(db_, sql, args, QStringLiteral("reading product tiles"));
     TileReader reader;
     QList<ProductTile> tiles;
@@ -215,6 +187,111 @@ QList<ProductTile> ProductTilePager::nextFromIndex(int count) {
     while (rows.next()) {
         reader.read(rows, tiles.emplace_back());
         lastRow_ = rows.integer(kTileColumnCount);
+    }
+    return tiles;
+}
+
+QList<ProductTile> ProductTilePager::nextFromIndex(int count) {
+    const QString where = where_.isEmpty() ? QString() : QStringLiteral(" AND ") + where_;
+    QString sql;
+    QVariantList args;
+    if (source_ == Source::SearchIndex) {
+        // The index's candidates in row order (its own order), each tested by the LIKE rule.
+        sql = QStringLiteral("SELECT ") + kTileColumns +
+              QStringLiteral(", p.rowid FROM ProductSearch CROSS JOIN Products p ON p.rowid = ProductSearch.rowid "
+                             "WHERE ProductSearch MATCH ? AND ProductSearch.rowid > ?") +
+              where + QStringLiteral(" ORDER BY ProductSearch.rowid LIMIT ?");
+        args << match_ << lastRow_ << args_;
+    } else {
+        QVariantList after{lastRow_};
+        after << args_;
+        sql = categoryRanges(kTileColumns + QStringLiteral(", p.rowid"), QStringLiteral("p.rowid > ?") + where, after,
+                             args) +
+              QStringLiteral(" ORDER BY %1 LIMIT ?").arg(kTileColumnCount + 1);
+    }
+    args << count;
+    QList<ProductTile> tiles = readPage(sql, args, count);
+    if (tiles.size() < count)
+        stage_ = Stage::Done;
+    return tiles;
+}
+
+namespace {
+// A search of one or two characters within a category tests the category's rows directly, this many at a time, for
+// as long as at least one in minDirectShare matches: a common character fills a page among them, and the index's
+// look-up of such a character's trigrams costs in proportion to all the products holding it (40 ms for a digit at a
+// million products, where reading 500 rows of a category costs 4 to 7 ms).
+constexpr int directCategoryRows = 500;
+constexpr int minDirectShare = 10;
+} // namespace
+
+QList<ProductTile> ProductTilePager::nextOfIntersection(int count) {
+    QList<ProductTile> tiles;
+    const QString where = where_.isEmpty() ? QString() : QStringLiteral(" AND ") + where_;
+    while (!shortText_.isEmpty()) {
+        // The row id of the category's row directCategoryRows on: the rows up to it are tested directly.
+        QVariantList args;
+        const QString sql = categoryRanges(QStringLiteral("p.rowid"), QStringLiteral("p.rowid > ?"), {lastRow_}, args) +
+                            QStringLiteral(" ORDER BY 1 LIMIT 1 OFFSET ?");
+        args << directCategoryRows - 1;
+        SqliteStatement last(db_, sql, args, QStringLiteral("reading a category"));
+        const qint64 upTo = last.next() ? last.integer(0) : std::numeric_limits<qint64>::max();
+        QVariantList after{lastRow_, upTo};
+        after << args_;
+        QVariantList pageArgs;
+        const QString page = categoryRanges(kTileColumns + QStringLiteral(", p.rowid"),
+                                            QStringLiteral("p.rowid > ? AND p.rowid <= ?") + where, after, pageArgs) +
+                             QStringLiteral(" ORDER BY %1 LIMIT ?").arg(kTileColumnCount + 1);
+        pageArgs << count - int(tiles.size());
+        const qsizetype found = tiles.size();
+        tiles += readPage(page, pageArgs, count - int(tiles.size()));
+        if (tiles.size() == count)
+            return tiles;
+        if (upTo == std::numeric_limits<qint64>::max()) {
+            stage_ = Stage::Done;
+            return tiles;
+        }
+        lastRow_ = upTo;
+        // Few matches among these rows: the rest comes from the index (a common character would have matched more
+        // often, and its look-up in the index is the costly one).
+        if ((tiles.size() - found) * minDirectShare < directCategoryRows) {
+            match_ = ProductSearch::shortMatchExpression(db_, shortText_);
+            shortText_.clear();
+        }
+    }
+    // Both lists of row ids in ascending order, walked together; only a row id in both is read and tested.
+    QVariantList categoryArgs;
+    SqliteStatement inCategory(
+        db_,
+        categoryRanges(QStringLiteral("p.rowid"), QStringLiteral("p.rowid > ?"), {lastRow_}, categoryArgs) +
+            QStringLiteral(" ORDER BY 1"),
+        categoryArgs, QStringLiteral("reading a category"));
+    SqliteStatement candidates(
+        db_, QStringLiteral("SELECT rowid FROM ProductSearch WHERE ProductSearch MATCH ? AND rowid > ? ORDER BY rowid"),
+        {match_, lastRow_}, QStringLiteral("reading the search candidates"));
+    QVariantList rowArgs{qint64(0)};
+    rowArgs << args_;
+    SqliteStatement row(db_,
+                        QStringLiteral("SELECT ") + kTileColumns +
+                            QStringLiteral(", p.rowid FROM Products p WHERE p.rowid = ?") + where,
+                        rowArgs, QStringLiteral("reading product tiles"));
+    TileReader reader;
+    tiles.reserve(count);
+    bool inA = inCategory.next(), inB = candidates.next();
+    while (inA && inB && tiles.size() < count) {
+        const qint64 a = inCategory.integer(0), b = candidates.integer(0);
+        if (a < b) {
+            inA = inCategory.next();
+        } else if (b < a) {
+            inB = candidates.next();
+        } else {
+            row.restartWith(1, a);
+            if (row.next())
+                reader.read(row, tiles.emplace_back());
+            lastRow_ = a;
+            inA = inCategory.next();
+            inB = candidates.next();
+        }
     }
     if (tiles.size() < count)
         stage_ = Stage::Done;
@@ -248,6 +325,8 @@ QList<ProductTile> ProductTilePager::next(int count) {
         return tiles;
     if (source_ == Source::ShortSearch)
         return nextOfShortSearch(count);
+    if (source_ == Source::Intersection)
+        return nextOfIntersection(count);
     if (source_ != Source::Rows)
         return nextFromIndex(count);
     TileReader reader;

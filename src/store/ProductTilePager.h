@@ -37,11 +37,19 @@ private:
     enum class Stage { Sold, Rest, Done };
     // How the rest of the catalogue is read: every row in order, the search index's candidates, the rows in
     // order for a while and then the index (a search of one or two characters), or the ranges of a category
-    // index (one per matching value or pair of values, merged in row order).
-    enum class Source { Rows, SearchIndex, ShortSearch, CategoryIndex };
+    // index (one per matching value or pair of values, merged in row order), or both of the last two met by row id
+    // (a search within a category).
+    enum class Source { Rows, SearchIndex, ShortSearch, CategoryIndex, Intersection };
     explicit ProductTilePager(AppDatabase& db) : db_(db) {}
 
     QList<ProductTile> nextFromIndex(int count);
+    QList<ProductTile> nextOfIntersection(int count);
+    // The UNION ALL of one statement per category range: SELECT select ... WHERE <the range> AND condition, with
+    // after bound for condition's marks in each; appends the arguments to args.
+    QString categoryRanges(const QString& select, const QString& condition, const QVariantList& after,
+                           QVariantList& args) const;
+    // Reads the tiles of sql (the tile columns, then the row id) and notes the last row read.
+    QList<ProductTile> readPage(const QString& sql, const QVariantList& args, int count);
     QList<ProductTile> nextOfShortSearch(int count);
     // A search narrowing the one before re-checks that one's matches.
     void noteMatch(qint64 row);

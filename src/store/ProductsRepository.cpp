@@ -351,7 +351,14 @@ int ProductsRepository::getAllProductsCount() {
 }
 
 QList<qint64> ProductsRepository::addBatch(const QList<ProductModel>& products) {
-    return batchInsertInSlices(tableName(), products);
+    if (!ProductSearch::hasIndex(appDatabase()))
+        return batchInsertInSlices(tableName(), products);
+    return transaction([&] {
+        QList<qint64> ids;
+        QSqlDatabase db = database();
+        ProductSearch::insertInBulk(db, [&] { ids = batchInsertInSlices(tableName(), products); });
+        return ids;
+    });
 }
 
 void ProductsRepository::compactSearchIndex() {

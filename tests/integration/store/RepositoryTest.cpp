@@ -655,7 +655,8 @@ TEST_F(StoreTest, IndexedSearchesAndFiltersFindWhatLikeFinds) {
                    {"m j", "", ""},         {"top q", "", ""},     {"", "", "Fruit"},   {"", "season", ""},
                    {"", "", "AT1"},         {"", "S1", "CAT"},     {"", "", "nothing"}, {"", "s0", "fru"},
                    {"q", "", "Fruit"},      {"tea 1", "S2", "T3"}, {"", "%", "_"},      {"", "", "CAT6"},
-                   {"tea 2049", "", "CAT"}, {"zz", "S", ""},       {"e", "S1", "CAT"},  {"ea 3", "", "AT2"}};
+                   {"tea 2049", "", "CAT"}, {"zz", "S", ""},       {"e", "S1", "CAT"},  {"ea 3", "", "AT2"},
+                   {"7", "", "CAT3"},       {"20", "", "CAT2"},    {"Q", "", "CAT"},    {"99", "S1", ""}};
     auto check = [&](const char* when) {
         SCOPED_TRACE(when);
         for (const auto& f : filters) {
