@@ -137,13 +137,16 @@ void readAllRaw(sqlite3* db, const char* sql, const std::vector<QByteArray>& pat
     benchmark::DoNotOptimize(out.size());
 }
 
-// Baseline of the batch insert: the same rows bound and inserted with one prepared statement per table in one
-// transaction, on the store's own connection to a fresh database, into the same tables and their indexes but
-// without the search index (which the store has to keep, in whatever way it finds best).
-void rawInsert(const QList<ProductModel>& products, const QList<DiscountMatrixModel>& discountTiers) {
+// Baselines of the batch insert: the same rows bound and inserted with one prepared statement per table in one
+// transaction, on the store's own connection to a fresh database, into the same tables and their indexes; without
+// the search index (the catalogue as stored before there was one), or with the search index filled for all the
+// products in one statement after them (withIndex: the same work as the store's, done the cheapest way known).
+void rawInsert(const QList<ProductModel>& products, const QList<DiscountMatrixModel>& discountTiers, bool withIndex) {
     sqlite3* db = appConnection();
     for (const char* trigger : {"ProductSearch_insert", "ProductSearch_update", "ProductSearch_delete"})
         sqlite3_exec(db, (std::string("DROP TRIGGER IF EXISTS ") + trigger).c_str(), nullptr, nullptr, nullptr);
+    if (!withIndex)
+        sqlite3_exec(db, "DROP TABLE ProductSearch", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* p = prepareRaw(
         db, "INSERT INTO Products (p_code, p_barcode, p_name, p_desc, p_price, p_Category, p_Quantity, p_Taxamount, "
@@ -189,6 +192,11 @@ void rawInsert(const QList<ProductModel>& products, const QList<DiscountMatrixMo
         sqlite3_reset(d);
     }
     sqlite3_finalize(d);
+    if (withIndex)
+        sqlite3_exec(db,
+                     "INSERT INTO ProductSearch(rowid, words) SELECT rowid, lower(coalesce(p_name, '') || char(1) || "
+                     "coalesce(p_desc, '') || char(1, 1)) FROM Products",
+                     nullptr, nullptr, nullptr);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
@@ -201,12 +209,13 @@ void BM_AddBatchProductsAndTiers(benchmark::State& state) {
     const auto products = catalogue(int(state.range(0)));
     const auto discountTiers = tiers(products);
     Pair pair;
+    std::vector<double> indexed;
     for (auto _ : state) {
-        {
+        for (const bool withIndex : {false, true}) {
             Store store;
             const auto start = std::chrono::steady_clock::now();
-            rawInsert(products, discountTiers);
-            pair.raw.push_back(seconds(start));
+            rawInsert(products, discountTiers, withIndex);
+            (withIndex ? indexed : pair.raw).push_back(seconds(start));
         }
         Store store;
         const auto start = std::chrono::steady_clock::now();
@@ -216,6 +225,9 @@ void BM_AddBatchProductsAndTiers(benchmark::State& state) {
         state.SetIterationTime(pair.store.back());
     }
     pair.report(state, 1e3, "raw_ms");
+    const double i = median(indexed);
+    state.counters["raw_indexed_ms"] = i * 1e3;
+    state.counters["x_raw_indexed"] = i > 0 ? median(pair.store) / i : 0;
 }
 
 // A till that has been selling: the catalogue, 1,000 products with sales figures.

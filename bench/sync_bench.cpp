@@ -273,7 +273,7 @@ double medianOf(std::vector<double> v) {
 
 void BM_CatalogueDownload_Baseline(benchmark::State& state) {
     const int products = static_cast<int>(state.range(0));
-    std::vector<double> bare, indexed;
+    std::vector<double> bare;
     simtesting::SimProcess& sim = simulator(products);
     for (auto _ : state) {
         state.PauseTiming();
@@ -300,21 +300,11 @@ void BM_CatalogueDownload_Baseline(benchmark::State& state) {
         insertRaw(dir.filePath(QStringLiteral("baseline.db")), items);
         state.PauseTiming();
         bare.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        // The same insert into the till's own schema: its indexes and the search index cost what they cost.
-        const QString indexedPath = dir.filePath(QStringLiteral("indexed.db"));
-        {
-            AppDatabase schema;
-            schema.openAt(indexedPath);
-        }
-        start = std::chrono::steady_clock::now();
-        insertRaw(indexedPath, items);
-        indexed.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         state.ResumeTiming();
     }
     state.counters["products"] = products;
-    // Seconds: the bare insert inside the baseline's time, and the same insert into the till's schema (not timed).
+    // Seconds: the bare insert inside the baseline's time.
     state.counters["insert_s"] = medianOf(bare);
-    state.counters["indexed_insert_s"] = medianOf(indexed);
 }
 
 // The 2,000 sales as the till stores them (api null), each with its own file name.

@@ -18,7 +18,8 @@ class AppDatabase;
 //
 // The index (ProductSearch) holds the trigrams of every product's name and description, folded as lower() folds
 // them, with two end marks so that every one or two characters of the text start a trigram as well. Triggers on
-// Products keep it in step with every insert, update and delete, in the statement's own transaction. It only
+// Products keep it in step with every insert, update and delete, in the statement's own transaction (a batch of
+// products is added in one statement instead, see insertInBulk). It only
 // proposes candidates: a product it proposes is still tested by the LIKE rule, so results and order stay LIKE's.
 namespace ProductSearch {
 

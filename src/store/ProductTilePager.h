@@ -18,8 +18,9 @@ class AppDatabase;
 // by their figure, then the catalogue by row), so nothing stays open on the connection between pages.
 //
 // A filtered pager finds its products through an index wherever it can: a search text through the search index,
-// a category or sales category alone through that column's index (see ProductSearch). Only a search that gives
-// the index no hold (wildcards only) or a database without the index examines the catalogue row by row.
+// a category or sales category alone through that column's index (see ProductSearch), both together by walking the
+// category's row ids and the search's candidates side by side and reading only the rows in both. Only a search that
+// gives the index no hold (wildcards only) or a database without the index examines the catalogue row by row.
 class ProductTilePager {
 public:
     static std::shared_ptr<ProductTilePager> allProducts(AppDatabase& db);
