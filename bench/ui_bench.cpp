@@ -34,6 +34,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -92,8 +93,10 @@ double peakMegabytes() {
     return 0;
 }
 
-// Starts the peak-memory mark afresh from what the program holds now.
+// Starts the peak-memory mark afresh from what the program holds now. Free heap kept from storing the catalogue
+// (which a till does in its download, not while it sells) is given back first, so that it does not count.
 void resetPeakMemory() {
+    malloc_trim(0);
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     if (refs.open(QIODevice::WriteOnly))
         refs.write("5");
