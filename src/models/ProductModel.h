@@ -40,6 +40,9 @@ struct ProductModel {
     QDateTime lastUpdated;
     // The tier price of the line (cart pricing); never stored.
     double discountedPrice = 0;
+    // The line's unit price (p_price) was changed in the manual price change, after a PIN; kept with a saved order,
+    // never stored in the catalogue.
+    bool priceChanged = false;
 
     // Reads a Products row (also the getAllProducts row with total_quantity_sold, which is ignored).
     static ProductModel fromMap(const QVariantMap& row);

@@ -140,12 +140,13 @@ CartProvider::Lines CartProvider::withSavedLines(Lines base, const QList<SavedLi
     QList<ProductModel> top;
     const QDateTime t = now();
     for (const SavedLine& s : saved) {
-        // The rule of addToCart: same product, the same options for each piece; and the same unit price, so that a
-        // price of the line's own stays with its own pieces.
+        // The rule of addToCart: same product, the same options for each piece; and the same unit price of the same
+        // kind (both catalogue prices, or both a PIN-approved change), so that a price of the line's own stays with
+        // its own pieces.
         const auto options = optionKey(s.line, s.line.p_Quantity);
         auto same = [&](const ProductModel& line) {
-            return line.p_code == s.line.p_code && line.p_price == s.line.p_price &&
-                   optionKey(line, line.p_Quantity) == options;
+            return line.p_code == s.line.p_code && line.priceChanged == s.line.priceChanged &&
+                   line.p_price == s.line.p_price && optionKey(line, line.p_Quantity) == options;
         };
         auto join = [&](ProductModel& line) {
             line.p_Quantity += s.line.p_Quantity;

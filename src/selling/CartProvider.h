@@ -88,9 +88,9 @@ public:
     };
     // base with saved lines put back on top, in the given order, each as it was saved (price, quantity, tier price
     // and options untouched). A saved line joins a line by the rule of addToCart (same p_code, the same options for
-    // each piece, the option quantities grow with it) and only when its unit price is that line's too: a price of
-    // its own (a PIN-approved change) stays with its own pieces. A joined line's tier follows its new quantity,
-    // which re-reads its tiers (and may throw). The cart itself is not changed.
+    // each piece, the option quantities grow with it) and only when its unit price is that line's too, of the same
+    // kind (ProductModel::priceChanged): a price of its own (a PIN-approved change) stays with its own pieces. A joined
+    // line's tier follows its new quantity, which re-reads its tiers (and may throw). The cart itself is not changed.
     Lines withSavedLines(const QList<SavedLine>& saved) const { return withSavedLines(currentLines(), saved); }
     Lines withSavedLines(Lines base, const QList<SavedLine>& saved) const;
     Lines currentLines() const { return {orderLines_, catalogueDiscount_}; }

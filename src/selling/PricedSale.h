@@ -27,10 +27,11 @@ struct PricedLine {
     double unitPrice = 0;    // unit price before tax, after the quantity-break tier
     double unitDiscount = 0; // listPrice - unitPrice: the tier's discount per unit (0 without a tier)
     double taxPercent = 0;
-    qint64 netCents = 0;   // the amount without its tax
-    qint64 taxCents = 0;   // unitPrice x tax rate x quantity
-    qint64 listCents = 0;  // (listPrice + its tax) x quantity: what the line costs without its tier
-    qint64 savedCents = 0; // unitDiscount x quantity: what the tier takes off, before tax
+    bool priceChanged = false; // listPrice was set by a PIN-approved price change, not taken from the catalogue
+    qint64 netCents = 0;       // the amount without its tax
+    qint64 taxCents = 0;       // unitPrice x tax rate x quantity
+    qint64 listCents = 0;      // (listPrice + its tax) x quantity: what the line costs without its tier
+    qint64 savedCents = 0;     // unitDiscount x quantity: what the tier takes off, before tax
     std::vector<PricedLine> options;
 
     bool discounted() const { return unitDiscount != 0; }

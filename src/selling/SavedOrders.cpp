@@ -92,6 +92,7 @@ ProductModel productFromJson(const Json& json) {
 QString lineExtras(const ProductModel& line, std::optional<double> cataloguePrice) {
     Json extras = Json::object();
     extras["discountedPrice"] = line.discountedPrice;
+    extras["priceChanged"] = line.priceChanged;
     extras["cataloguePrice"] = cataloguePrice ? Json(*cataloguePrice) : Json(nullptr);
     if (line.additionalItems) {
         Json options = Json::array();
@@ -122,6 +123,8 @@ SavedLineState lineFromItem(const OrderItemModel& item) {
         throw DatabaseError(QStringLiteral("the saved line %1 cannot be read").arg(item.product.p_name));
     if (const auto d = extras.find("discountedPrice"); d != extras.end() && d->is_number())
         state.line.discountedPrice = d->get<double>();
+    if (const auto changed = extras.find("priceChanged"); changed != extras.end() && changed->is_boolean())
+        state.line.priceChanged = changed->get<bool>();
     if (const auto c = extras.find("cataloguePrice"); c != extras.end() && c->is_number())
         state.cataloguePrice = c->get<double>();
     if (const auto options = extras.find("additionalItems"); options != extras.end() && options->is_array()) {

@@ -64,7 +64,8 @@ QAction* addEditAction(QLineEdit* field, const QString& objectName, const QStrin
 
 ManualPriceChangeDialog::ManualPriceChangeDialog(int position, const ProductModel& line, CartProvider& cart,
                                                  Authorize authorize, QWidget* parent)
-    : QDialog(parent), position_(position), line_(line), cart_(cart), authorize_(std::move(authorize)) {
+    : QDialog(parent), position_(position), line_(line), cart_(cart), authorize_(std::move(authorize)),
+      openedPrice_(line.p_price), openedPriceChanged_(line.priceChanged) {
     setObjectName(QStringLiteral("manualPriceChangeDialog"));
     setWindowTitle(tr("Manual Price Change"));
     setModal(true);
@@ -212,8 +213,11 @@ QLineEdit* ManualPriceChangeDialog::fieldOf(Target target) const {
 void ManualPriceChangeDialog::updateBalance() {
     // The fields show two decimals; a value the cashier did not touch keeps its full precision (a 0.755 kg
     // line stays 0.755 kg, a price below a cent stays as it was).
-    if (priceEdited_)
+    if (priceEdited_) {
         line_.p_price = readNumber(price_->text());
+        // A price of the line's own from now on (the PIN approved it), unless it is typed back as it was.
+        line_.priceChanged = openedPriceChanged_ || line_.p_price != openedPrice_;
+    }
     if (quantityEdited_)
         line_.p_Quantity = readNumber(quantity_->text());
     const PricePreview preview = previewPrice(line_.p_price, line_.p_Quantity, line_.p_Taxamount);

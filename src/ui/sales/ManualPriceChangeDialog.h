@@ -59,6 +59,8 @@ private:
     bool discountLocked_ = true;
     bool priceEdited_ = false; // only fields the cashier changed are written back into the line
     bool quantityEdited_ = false;
+    const double openedPrice_; // the line's price and price-change state when the dialog opened
+    const bool openedPriceChanged_;
     Target target_ = Target::None;
 
     QLineEdit* price_ = nullptr;

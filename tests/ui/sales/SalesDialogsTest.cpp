@@ -112,6 +112,24 @@ TEST_F(PriceChangeTest, LockedPriceTakesNoKeypadInputUntilAPinUnlocksIt) {
     EXPECT_EQ(textOf(dialog.get(), "totalPriceField"), QStringLiteral("0.00"));
 }
 
+// The priced line says whether its price is the catalogue's or one the PIN approved (a recall keeps such a price with
+// its own pieces); typing the same price back is no change.
+TEST_F(PriceChangeTest, APinApprovedPriceMarksTheLine) {
+    unlockPrice(true);
+    auto* price = dialog->findChild<QLineEdit*>(QStringLiteral("priceField"));
+    price->selectAll();
+    keys({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("0")});
+    EXPECT_FALSE(dialog->line().priceChanged);
+    keys({QStringLiteral("\u2190"), QStringLiteral("\u2190"), QStringLiteral("0"), QStringLiteral("0")});
+    EXPECT_TRUE(dialog->line().priceChanged);
+    click(dialog.get(), QStringLiteral("payButton"));
+    ASSERT_EQ(dialog->result(), QDialog::Accepted);
+    const PricedSale priced = env.cart->pricedSale();
+    ASSERT_EQ(priced.lines.size(), 1u);
+    EXPECT_TRUE(priced.lines.front().priceChanged);
+    EXPECT_EQ(priced.lines.front().listPrice, 12.0);
+}
+
 TEST_F(PriceChangeTest, FailedPinOnPriceSaysSoOnDiscountSaysNothing) {
     auto& host = SnackBarHost::of(dialog.get());
     unlockPrice(false);
@@ -140,6 +158,7 @@ TEST_F(PriceChangeTest, QuantityByKeypadThenPayUpdatesTheCart) {
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(env.cart->orderLines().at(0).p_Quantity, 3.0);
     EXPECT_DOUBLE_EQ(env.cart->cartTotalAmount(), 41.25);
+    EXPECT_FALSE(env.cart->pricedSale().lines.front().priceChanged); // the catalogue's price, three times
 }
 
 TEST_F(PriceChangeTest, CancelLeavesTheLineAsItWas) {
