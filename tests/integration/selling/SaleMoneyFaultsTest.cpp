@@ -101,18 +101,26 @@ TEST_F(SaleMoneyTest, AReprintShowsWhatWasChargedWhateverTheCatalogueSaysNow) {
     const StoredSale sale = storeSale(*cart);
     const QString first = receiptOf(sale);
 
-    // Today: the lamp is delisted, the bolt taxed at 20 % without its tier.
-    sql(QStringLiteral("DELETE FROM Products WHERE p_code = 'LAMP'"));
-    sql(QStringLiteral("UPDATE Products SET p_Taxamount = 20 WHERE p_code = 'BOLT'"));
-    sql(QStringLiteral("DELETE FROM DiscountMatrix"));
-    const StoredSale reprinted = rebuildStoredSale(testDatabase(), sale.invoice);
-    const QString reprint = receiptOf(reprinted);
-
-    EXPECT_EQ(reprint, first); // the same receipt, line for line and figure for figure
-    EXPECT_TRUE(reprint.contains(QStringLiteral("Grand Total: %1").arg(sale.invoice.invoiceAmount, 0, 'f', 2)));
-    EXPECT_FALSE(reprint.contains(QStringLiteral("Service Charge")));
-    EXPECT_TRUE(reprint.contains(lamp.p_name));
-    EXPECT_EQ(reprinted.priced.grandTotalCents, 2835 + 600); // 3 x 9.00 + 5 %, 5.00 + 20 %
+    // The catalogue changes day by day: first the lamp is delisted, then the bolt is taxed at 20 % without its tier.
+    const std::pair<const char*, QStringList> days[] = {
+        {"the lamp delisted", {QStringLiteral("DELETE FROM Products WHERE p_code = 'LAMP'")}},
+        {"the bolt's tax raised and its tier gone",
+         {QStringLiteral("UPDATE Products SET p_Taxamount = 20 WHERE p_code = 'BOLT'"),
+          QStringLiteral("DELETE FROM DiscountMatrix")}},
+    };
+    for (const auto& [day, statements] : days) {
+        SCOPED_TRACE(day);
+        for (const QString& statement : statements)
+            sql(statement);
+        const StoredSale reprinted = rebuildStoredSale(testDatabase(), sale.invoice);
+        const QString reprint = receiptOf(reprinted);
+        EXPECT_EQ(reprint, first); // the same receipt, line for line and figure for figure
+        EXPECT_TRUE(reprint.contains(QStringLiteral("Grand Total: %1").arg(sale.invoice.invoiceAmount, 0, 'f', 2)))
+            << reprint.toStdString();
+        EXPECT_FALSE(reprint.contains(QStringLiteral("Service Charge")));
+        EXPECT_TRUE(reprint.contains(lamp.p_name));
+        EXPECT_EQ(reprinted.priced.grandTotalCents, 2835 + 600); // 3 x 9.00 + 5 %, 5.00 + 20 %
+    }
 
     // A row stored before priced sales were kept beside it: its grand total is still the stored amount.
     sql(QStringLiteral("DELETE FROM SaleReceipts"));
@@ -171,50 +179,73 @@ TEST_F(SaleMoneyTest, RecallKeepsEveryOptionByTheRuleOfAddingToTheCart) {
     EXPECT_EQ(cart->cartTotalCents(), 3 * 370);
 }
 
-// The order's price change went to the cart line's pieces, its customer and payment type replaced the sale's, its
-// charge was applied to the merged cart; "Save Cart First" emptied the cart when the recall then failed.
-TEST_F(SaleMoneyTest, RecallIntoASaleInProgressChangesOnlyItsLines) {
+// The order of a regular: one latte at a PIN-approved 2.00, on account for ACME, 10 % service. The till is then
+// back with the walk-in customer paying cash.
+class RecallIntoASaleTest : public SaleMoneyTest {
+protected:
+    void SetUp() override {
+        SaleMoneyTest::SetUp();
+        storeProducts({latte, tea});
+        CustomerRepository(testDatabase()).addCustomer(customer(QStringLiteral("ACME")).toMap());
+        cart->setSelectedCustomer(customer(QStringLiteral("ACME")));
+        cart->SetselectedPaymentType(QStringLiteral("PayLater"));
+        cart->addToCart(latte, 1);
+        ProductModel changed = cart->orderLines().first();
+        changed.p_price = 2;
+        changed.priceChanged = true;
+        cart->updateToCart(0, changed);
+        cart->setServiceCharge(10);
+        saved = SavedOrders::saveOrder(*cart);
+        cart->setSelectedCustomer(customer(QStringLiteral("CASH")));
+        cart->SetselectedPaymentType(QStringLiteral("CASH"));
+    }
     const ProductModel latte = product(QStringLiteral("LATTE"), 3.2, 0);
-    storeProducts({latte});
-    CustomerRepository(testDatabase()).addCustomer(customer(QStringLiteral("ACME")).toMap());
-    // The order: one latte at a PIN-approved 2.00, on account for ACME, 10 % service.
-    cart->setSelectedCustomer(customer(QStringLiteral("ACME")));
-    cart->SetselectedPaymentType(QStringLiteral("PayLater"));
-    cart->addToCart(latte, 1);
-    ProductModel changed = cart->orderLines().first();
-    changed.p_price = 2;
-    cart->updateToCart(0, changed);
-    cart->setServiceCharge(10);
-    const SavedOrder saved = SavedOrders::saveOrder(*cart);
+    const ProductModel tea = product(QStringLiteral("TEA"), 2.5, 0);
+    SavedOrder saved;
+};
 
-    // A walk-in paying cash has one latte at the catalogue price.
-    cart->setSelectedCustomer(customer(QStringLiteral("CASH")));
-    cart->SetselectedPaymentType(QStringLiteral("CASH"));
+// The cart line's price won: the order's changed price was lost, or went to the cart's pieces too.
+TEST_F(RecallIntoASaleTest, ALinesOwnPriceStaysWithItsOwnPieces) {
     cart->addToCart(latte, 1);
+    SavedOrders::recallOrder(*cart, saved.id, RecallMode::AddToCart);
+    ASSERT_EQ(cart->orderLines().size(), 2);
+    EXPECT_EQ(cart->cartTotalCents(), 320 + 200);
+    const PricedSale priced = cart->pricedSale();
+    EXPECT_EQ(
+        std::count_if(priced.lines.begin(), priced.lines.end(), [](const PricedLine& l) { return l.priceChanged; }), 1);
+}
+
+// The order's customer and payment type replaced the walk-in's, and its charge was laid on the merged cart.
+TEST_F(RecallIntoASaleTest, TheSaleInProgressKeepsItsCustomerPaymentTypeAndCharge) {
+    cart->addToCart(tea, 1);
     const RecallResult result = SavedOrders::recallOrder(*cart, saved.id, RecallMode::AddToCart);
     EXPECT_FALSE(result.customer.has_value());
-    ASSERT_EQ(cart->orderLines().size(), 2); // each price with its own piece
-    EXPECT_EQ(cart->cartTotalCents(), 520);
     EXPECT_EQ(cart->selectedCustomer->Cust_code, QStringLiteral("CASH"));
     EXPECT_EQ(cart->selectedPaymentType(), QStringLiteral("CASH"));
     EXPECT_EQ(cart->serviceCharge(), 0);
+    EXPECT_EQ(cart->cartTotalCents(), 250 + 200);
 
-    // Into an empty cart the order is taken up whole, its customer too.
-    const SavedOrder again = SavedOrders::saveOrder(*cart);
+    // Into an empty cart the order is taken up whole: its customer, payment type and charge come with it.
+    const SavedOrder walkIn = SavedOrders::saveOrder(*cart);
     cart->setSelectedCustomer(customer(QStringLiteral("ACME")));
-    const RecallResult whole = SavedOrders::recallOrder(*cart, again.id, RecallMode::AddToCart);
+    cart->SetselectedPaymentType(QStringLiteral("PayLater"));
+    cart->setServiceCharge(5);
+    const RecallResult whole = SavedOrders::recallOrder(*cart, walkIn.id, RecallMode::AddToCart);
     ASSERT_TRUE(whole.customer.has_value());
     EXPECT_EQ(cart->selectedCustomer->Cust_code, QStringLiteral("CASH"));
-    EXPECT_EQ(cart->orderLines().size(), 2);
+    EXPECT_EQ(cart->selectedPaymentType(), QStringLiteral("CASH"));
+    EXPECT_EQ(cart->serviceCharge(), 0);
+    EXPECT_EQ(cart->cartTotalCents(), 250 + 200);
+}
 
-    // "Save Cart First" whose recall fails (a saved line cannot be read) changes nothing: the cart keeps its line and
-    // nothing is saved or removed.
-    const SavedOrder third = SavedOrders::saveOrder(*cart);
-    cart->addToCart(latte, 1);
+// "Save Cart First" saved and emptied the cart, and then the recall failed.
+TEST_F(RecallIntoASaleTest, SaveCartFirstChangesNothingWhenTheRecallFails) {
+    cart->addToCart(tea, 1);
     const int before = SavedOrders::countSavedOrders(testDatabase());
-    sql(QStringLiteral("UPDATE OrderItems SET p_discountMatrix = '{' WHERE orderid = %1").arg(third.id));
-    EXPECT_ANY_THROW(SavedOrders::recallOrder(*cart, third.id, RecallMode::SaveCartFirst));
-    EXPECT_EQ(cart->orderLines().size(), 1);
+    sql(QStringLiteral("UPDATE OrderItems SET p_discountMatrix = '{' WHERE orderid = %1").arg(saved.id));
+    EXPECT_ANY_THROW(SavedOrders::recallOrder(*cart, saved.id, RecallMode::SaveCartFirst));
+    ASSERT_EQ(cart->orderLines().size(), 1);
+    EXPECT_EQ(cart->orderLines().first().p_code, tea.p_code);
     EXPECT_EQ(SavedOrders::countSavedOrders(testDatabase()), before);
 }
 
@@ -222,13 +253,14 @@ TEST_F(SaleMoneyTest, RecallIntoASaleInProgressChangesOnlyItsLines) {
 TEST_F(SaleMoneyTest, TheHeaderStartsAfreshWheneverTheCartIsEmptied) {
     const ProductModel kettle = product(QStringLiteral("KETTLE"), 20, 0);
     storeProducts({kettle});
-    const std::function<void()> empties[] = {
-        [&] { cart->clearCart(); },             // Delete All
-        [&] { cart->removefromCartByIdex(0); }, // the last line removed
-        [&] { SavedOrders::saveOrder(*cart); }, // put aside
-        [&] { storeSale(*cart); },              // sold
+    const std::pair<const char*, std::function<void()>> empties[] = {
+        {"Delete All", [&] { cart->clearCart(); }},
+        {"the last line removed", [&] { cart->removefromCartByIdex(0); }},
+        {"put aside", [&] { SavedOrders::saveOrder(*cart); }},
+        {"sold", [&] { storeSale(*cart); }},
     };
-    for (const auto& empty : empties) {
+    for (const auto& [path, empty] : empties) {
+        SCOPED_TRACE(path);
         now = now.addSecs(1);
         cart->addToCart(kettle, 1);
         cart->setServiceCharge(10);

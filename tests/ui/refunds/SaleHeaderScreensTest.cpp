@@ -3,6 +3,7 @@
 // after asking.
 #include "../sales/SalesScreen.h"
 
+#include "selling/CartProvider.h"
 #include "store/InvoiceRepository.h"
 #include "support/EventLoop.h"
 #include "support/Screenshot.h"
@@ -20,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace salestest;
 using testsupport::waitUntil;
@@ -89,41 +91,57 @@ TEST(SaleHeaderScreens, AChargeIsShownWhileInForceAndGoesWithTheCart) {
     delete page;
 }
 
-TEST(SaleHeaderScreens, SigningOutEmptiesTheCartAfterAsking) {
+// A sale in progress with its header, and the drawer's Logout.
+struct SignOutScreen {
     SalesEnv env;
-    stockedEnv(env);
-    addCustomer(QStringLiteral("CASH"), QStringLiteral("Cash Customer"), true);
-    Screen s(env);
-    s.page->grid()->tapProduct(0);
-    env.cart->SetselectedPaymentType(QStringLiteral("PayLater"));
-    env.cart->setOrderNotes(QStringLiteral("table 4"));
-    env.cart->setServiceCharge(10);
-    auto* drawer = s.child<SalesDrawer>(QStringLiteral("drawer"));
-    auto logout = [&] {
-        s.click(QStringLiteral("menuButton"));
-        drawer->button(QStringLiteral("Logout"))->click();
-    };
+    std::unique_ptr<Screen> s;
+    SignOutScreen() {
+        stockedEnv(env);
+        addCustomer(QStringLiteral("CASH"), QStringLiteral("Cash Customer"), true);
+        s = std::make_unique<Screen>(env);
+        s->page->grid()->tapProduct(0);
+        env.cart->SetselectedPaymentType(QStringLiteral("PayLater"));
+        env.cart->setOrderNotes(QStringLiteral("table 4"));
+        env.cart->setServiceCharge(10);
+    }
+    void logout() {
+        s->click(QStringLiteral("menuButton"));
+        s->child<SalesDrawer>(QStringLiteral("drawer"))->button(QStringLiteral("Logout"))->click();
+    }
+    bool signedOut() const { return s->nav.top() && s->nav.top()->objectName() == QStringLiteral("signInScreen"); }
+};
 
-    // "No" keeps the sale and the cashier signed in.
-    logout();
+// Logout left the lines, payment type, notes and charge in the cart for the next cashier.
+TEST(SaleHeaderScreens, SigningOutEmptiesTheCart) {
+    SignOutScreen screen;
+    screen.logout();
+    // Whether or not the till asks first, yes is the answer here.
+    ASSERT_TRUE(waitUntil([&] {
+        if (QWidget* confirm = visibleTopLevel(QStringLiteral("yesNoDialog")))
+            confirm->findChild<QPushButton*>(QStringLiteral("yesButton"))->click();
+        return screen.signedOut();
+    }));
+    CartProvider& cart = *screen.env.cart;
+    EXPECT_TRUE(cart.orderLines().isEmpty());
+    EXPECT_EQ(cart.selectedPaymentType(), QStringLiteral("CASH"));
+    EXPECT_FALSE(cart.selectedCustomer.has_value());
+    EXPECT_TRUE(cart.orderNotes().isEmpty());
+    EXPECT_EQ(cart.serviceCharge(), 0);
+}
+
+TEST(SaleHeaderScreens, LogoutAsksFirstWhenTheCartHoldsASale) {
+    SignOutScreen screen;
+    screen.logout();
     QWidget* confirm = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (confirm = visibleTopLevel(QStringLiteral("yesNoDialog"))); }));
     EXPECT_EQ(confirm->windowTitle(), QStringLiteral("Logout"));
+    // "No" keeps the sale and the cashier signed in.
     confirm->findChild<QPushButton*>(QStringLiteral("noButton"))->click();
     testsupport::processPendingEvents();
-    EXPECT_EQ(env.cart->orderLines().size(), 1);
-    EXPECT_TRUE(env.ctx->preferences().contains(QStringLiteral("username")));
-
-    logout();
-    ASSERT_TRUE(waitUntil([&] { return (confirm = visibleTopLevel(QStringLiteral("yesNoDialog"))); }));
-    confirm->findChild<QPushButton*>(QStringLiteral("yesButton"))->click();
-    ASSERT_TRUE(waitUntil([&] { return s.nav.top() && s.nav.top()->objectName() == QStringLiteral("signInScreen"); }));
-    // Nothing of the sale is left for the next cashier.
-    EXPECT_TRUE(env.cart->orderLines().isEmpty());
-    EXPECT_EQ(env.cart->selectedPaymentType(), QStringLiteral("CASH"));
-    EXPECT_FALSE(env.cart->selectedCustomer.has_value());
-    EXPECT_TRUE(env.cart->orderNotes().isEmpty());
-    EXPECT_EQ(env.cart->serviceCharge(), 0);
+    EXPECT_FALSE(screen.signedOut());
+    EXPECT_EQ(screen.env.cart->orderLines().size(), 1);
+    EXPECT_EQ(screen.env.cart->serviceCharge(), 10);
+    EXPECT_TRUE(screen.env.ctx->preferences().contains(QStringLiteral("username")));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "../sales/SalesScreen.h"
 
 #include "program/MyApp.h"
+#include "selling/CartProvider.h"
 #include "ui/customers/CustomerPage.h"
 #include "ui/refunds/RefundPage.h"
 #include "ui/sales/SalesDrawer.h"
@@ -43,6 +44,30 @@ TEST(DrawerRoutes, EachEntryOpensItsScreenAndEscapeComesBack) {
         QTest::keyClick(nav.top(), Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return nav.top() == home; })) << entry.toStdString();
     }
+}
+
+// Close Register, Logout and an account change all go through the sign-in screen (another account can only be signed
+// into there): whatever leads to it, nothing of the last cashier's sale, lines or header, is left in the cart.
+TEST(DrawerRoutes, TheSignInScreenStartsWithAnEmptyCart) {
+    SalesEnv env;
+    addCustomer(QStringLiteral("ACME"), QStringLiteral("Acme Ltd"), true);
+    env.ctx->createSharedHolders();
+    CartProvider& cart = env.ctx->cart();
+    cart.addToCart(product(QStringLiteral("K1"), QStringLiteral("Kettle"), 20));
+    CustomerModel acme;
+    acme.Cust_code = QStringLiteral("ACME");
+    cart.setSelectedCustomer(acme);
+    cart.SetselectedPaymentType(QStringLiteral("PayLater"));
+    cart.setOrderNotes(QStringLiteral("table 4"));
+    cart.setServiceCharge(10);
+    Navigator nav;
+    installRoutes(nav, *env.ctx);
+    ASSERT_NE(nav.pushNamed(QString::fromLatin1(Routes::signIn)), nullptr);
+    EXPECT_TRUE(cart.orderLines().isEmpty());
+    EXPECT_FALSE(cart.selectedCustomer.has_value());
+    EXPECT_EQ(cart.selectedPaymentType(), QStringLiteral("CASH"));
+    EXPECT_TRUE(cart.orderNotes().isEmpty());
+    EXPECT_EQ(cart.serviceCharge(), 0);
 }
 
 } // namespace
