@@ -7,6 +7,7 @@
 #include "models/ProductSalesModel.h"
 #include "selling/CartProvider.h"
 #include "selling/PaymentProcess.h"
+#include "selling/SaleDocuments.h"
 #include "selling/SavedOrders.h"
 #include "store/AppDatabase.h"
 #include "store/DiscountMatrixRepository.h"
@@ -63,7 +64,7 @@ struct Shop {
         cart = std::make_unique<CartProvider>(*prefs, tillDatabase());
         CustomerModel customer;
         customer.Cust_code = QStringLiteral("C1");
-        cart->selectedCustomer = customer;
+        cart->setSelectedCustomer(customer);
         cart->cashTendered = 1000;
     }
     ~Shop() {
@@ -96,7 +97,7 @@ void BM_GenerateInvoiceJson_50Lines(benchmark::State& state) {
     Shop shop(1000);
     shop.fill(50);
     for (auto _ : state) {
-        auto doc = shop.cart->generateInvoiceJson();
+        auto doc = SaleDocuments::of(*shop.cart).invoice();
         benchmark::DoNotOptimize(doc.dump());
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app/BackofficeLink.h"
 #include "app/CashierPrompts.h"
+#include "backoffice/UnsentSales.h"
 #include "printing/PaymentPrinting.h"
 #include "printing/PrinterProvider.h"
 #include "printing/PrinterTransport.h"
@@ -17,7 +18,7 @@
 AppContext::AppContext(AppConfig config, std::unique_ptr<Preferences> preferences, std::unique_ptr<SecretStore> secrets,
                        AppDatabase& database)
     : config_(std::move(config)), preferences_(std::move(preferences)), secrets_(std::move(secrets)),
-      database_(database) {}
+      database_(database), unsentSales_(std::make_unique<UnsentSales>(database)) {}
 
 AppContext::~AppContext() = default;
 
@@ -36,6 +37,8 @@ void AppContext::createSharedHolders() {
         return;
     holdersCreated_ = true;
     cart_ = std::make_unique<CartProvider>(*preferences_, database_);
+    QObject::connect(cart_.get(), &CartProvider::saleStored, unsentSales_.get(), &UnsentSales::refresh);
+    QObject::connect(cart_.get(), &CartProvider::refundStored, unsentSales_.get(), &UnsentSales::refresh);
     printerProvider_ = std::make_unique<PrinterProvider>(*preferences_);
     spooler_ = SpoolerClient::create();
     printerTransport_ = std::make_unique<PrinterTransport>(spooler_.get());
@@ -53,6 +56,9 @@ template <class T> T& holder(const std::unique_ptr<T>& p, const char* name) {
 
 CartProvider& AppContext::cart() {
     return holder(cart_, "CartProvider");
+}
+UnsentSales& AppContext::unsentSales() {
+    return *unsentSales_;
 }
 PrinterProvider& AppContext::printerProvider() {
     return holder(printerProvider_, "PrinterProvider");

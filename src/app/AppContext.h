@@ -10,6 +10,7 @@ class Preferences;
 class SecretStore;
 class CashierPrompts;
 class CartProvider;
+class UnsentSales;
 class PrinterProvider;
 class PrinterTransport;
 class PaymentPrinting;
@@ -50,6 +51,9 @@ public:
 
     // The shared holders; valid after createSharedHolders().
     CartProvider& cart();
+    // The count of sales and refunds waiting for upload (there from the start): recounted after each one the shared
+    // cart stores and, once the program follows its uploads, after every upload tick.
+    UnsentSales& unsentSales();
     PrinterProvider& printerProvider();
     // Prints receipts and order tickets for payments and refunds (the ReceiptPrinter of the selling core).
     PaymentPrinting& paymentPrinting();
@@ -67,6 +71,7 @@ private:
     bool onlineMode_ = true;
     bool holdersCreated_ = false;
     std::unique_ptr<CartProvider> cart_;
+    std::unique_ptr<UnsentSales> unsentSales_;
     std::unique_ptr<PrinterProvider> printerProvider_;
     std::unique_ptr<SpoolerClient> spooler_;
     std::unique_ptr<PrinterTransport> printerTransport_;

@@ -162,22 +162,6 @@ ProductModel ProductModel::fromJson(const nlohmann::ordered_json& json) {
     return p;
 }
 
-static double additionalTotal(const std::optional<QList<ProductModel>>& items) {
-    double sum = 0;
-    if (items)
-        for (const auto& item : *items)
-            sum += item.calculatedPrice();
-    return sum;
-}
-
-double ProductModel::calculatedPrice() const {
-    return (p_price + p_Taxamount * p_price / 100) * p_Quantity + additionalTotal(additionalItems);
-}
-
-double ProductModel::calculatedDiscountedPrice() const {
-    return (discountedPrice + p_Taxamount * discountedPrice / 100) * p_Quantity + additionalTotal(additionalItems);
-}
-
 bool ProductModel::hasSalesOptions() const {
     return namesSalesOptions(p_salesoptionName);
 }

@@ -51,11 +51,6 @@ struct ProductModel {
     // Reads one product of the catalogue reply; throws MappingError on a wrong-typed text field.
     static ProductModel fromJson(const nlohmann::ordered_json& json);
 
-    // (price + tax) x quantity + the calculatedPrice of each additional item. No rounding.
-    double calculatedPrice() const;
-    // As calculatedPrice but from discountedPrice; additional items still count at calculatedPrice.
-    double calculatedDiscountedPrice() const;
-
     // Whether p_salesoptionName names option products (see namesSalesOptions).
     bool hasSalesOptions() const;
 };

@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "app/GuardedTask.h"
 #include "backoffice/BackgroundTaskService.h"
+#include "backoffice/UnsentSales.h"
 #include "common/Log.h"
 #include "printing/PaymentPrinting.h"
 #include "program/MaintenanceDialogs.h"
@@ -124,14 +125,7 @@ MyApp::~MyApp() = default;
 void followUploads(AppContext& ctx) {
     if (!ctx.services().isRegistered<BackgroundTaskService>())
         return;
-    CartProvider& cart = ctx.cart();
     // The app bar's unsent count follows every upload, not only the till's own sales.
-    QObject::connect(
-        ctx.services().get<BackgroundTaskService>().get(), &BackgroundTaskService::tickFinished, &cart, [&cart] {
-            try {
-                cart.updateUnsentInvoiceCount();
-            } catch (const std::exception& e) {
-                diagnostic(QStringLiteral("Could not count unsent invoices: ") + QString::fromUtf8(e.what()));
-            }
-        });
+    QObject::connect(ctx.services().get<BackgroundTaskService>().get(), &BackgroundTaskService::tickFinished,
+                     &ctx.unsentSales(), &UnsentSales::refresh);
 }

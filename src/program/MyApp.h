@@ -23,7 +23,7 @@ private:
 // Registers every route of the program on navigator; "/order-displays" only when the run has order displays.
 void installRoutes(Navigator& navigator, AppContext& ctx, OrderDisplays* displays = nullptr);
 
-// After each upload tick of the registered BackgroundTaskService the cart recounts its unsent invoices (the
+// After each upload tick of the registered BackgroundTaskService the unsent count is taken again (the
 // sales screen's app bar shows the count). Nothing happens when no upload service is registered.
 void followUploads(AppContext& ctx);
 

@@ -3,7 +3,6 @@
 #include "common/Log.h"
 #include "common/Money.h"
 #include "store/DiscountMatrixRepository.h"
-#include "store/InvoiceRepository.h"
 
 #include <algorithm>
 #include <cmath>
@@ -271,14 +270,6 @@ void CartProvider::setServiceCharge(double percent) {
 
 void CartProvider::setTipAmount(double amount) {
     header_.tip = amount;
-    emit changed();
-}
-
-void CartProvider::updateUnsentInvoiceCount() {
-    const auto rows = InvoiceRepository(db_).runRawQuery(
-        QStringLiteral("SELECT COUNT(*) AS unsent FROM Invoices WHERE isSent = ?"), {0});
-    unsentInvoiceCount_ = rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("unsent")).toInt();
-    cl(QStringLiteral("Unpaid count %1").arg(unsentInvoiceCount_));
     emit changed();
 }
 

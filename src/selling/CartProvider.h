@@ -2,7 +2,6 @@
 
 #include "common/TimeStamps.h"
 #include "models/CustomerModel.h"
-#include "models/DeliveryModel.h"
 #include "models/DiscountMatrixModel.h"
 #include "models/InvoiceModel.h"
 #include "models/ProductModel.h"
@@ -14,7 +13,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 class AppDatabase;
@@ -27,7 +25,7 @@ struct TierPrice {
 };
 
 // The one cart of the running till: the lines of the sale in progress and the sale's header (SaleHeader, one value).
-// It sets each line's quantity-break tier price and builds the sale and refund documents. Lines are copies owned by
+// It sets each line's quantity-break tier price. Lines are copies owned by
 // the cart (a line is identified by its p_code and its chosen options), so screens change them only through the
 // operations below. Listeners connect to changed().
 //
@@ -113,9 +111,10 @@ public:
 
     // ---- header values (one SaleHeader)
     const SaleHeader& header() const { return header_; }
-    // Fields of the header under the names the screens use. Screens set the customer with setSelectedCustomer
-    // (notifies); the direct writes of the checkout dialogs notify nobody.
-    std::optional<CustomerModel>& selectedCustomer = header_.customer;
+    // Fields of the header under the names the screens use. The customer is read here and set only through
+    // setSelectedCustomer, which notifies; the tendered amounts are written by the checkout dialogs as they are typed
+    // (and notify nobody).
+    const std::optional<CustomerModel>& selectedCustomer = header_.customer;
     double& cashTendered = header_.cashTendered;
     double& cardTendered = header_.cardTendered;
     void setSelectedCustomer(std::optional<CustomerModel> customer);
@@ -126,7 +125,6 @@ public:
     const QString& orderNotes() const { return header_.notes; }
     double serviceCharge() const { return header_.serviceCharge; }
     double tipAmount() const { return header_.tip; }
-    int unsentInvoiceCount() const { return unsentInvoiceCount_; }
 
     void SetselectedPaymentType(const QString& type);
     void SetselectedRefundReason(const QString& reason);
@@ -136,9 +134,6 @@ public:
     // The tip typed in a checkout dialog; kept with the header, carried by no document, row or receipt.
     void setTipAmount(double amount);
 
-    // Counts the Invoices rows waiting for upload (sales and refunds) and notifies.
-    void updateUnsentInvoiceCount();
-
     // Service charge, tip, notes, card number and tendered amounts belong to one sale: the header starts the next
     // sale (customer, payment type and refund reason stay). Notifies. Emptying the lines does this too.
     void startNextSale();
@@ -147,14 +142,6 @@ public:
     // is added. nullopt when there is none to show.
     std::optional<qint64> lastChangeCents() const { return lastChangeCents_; }
     void setLastChange(std::optional<qint64> cents);
-
-    // ---- documents (key order and number forms are part of the stored data and the wire format)
-    // The sale document; requires selectedCustomer (throws std::logic_error otherwise). "api" is null.
-    // reference, when given, is the sale's 14-digit reference ("filename" and the payment's refno) in place of the
-    // clock's second.
-    nlohmann::ordered_json generateInvoiceJson(const std::optional<QString>& reference = std::nullopt);
-    // The refund document for source; "api" is null.
-    nlohmann::ordered_json generateRefundJson(const DeliveryModel& source) const;
 
     // While a payment is being stored and printed a second one must not start (no double sale); checkout
     // screens disable Pay/Approve while this is true.
@@ -167,19 +154,19 @@ signals:
     void paymentInProgressChanged(bool running);
     // A sale's row has been committed (emitted by storeSale before the lines are emptied, with the lines as sold).
     void saleStored(const InvoiceModel& invoice, const QList<ProductModel>& lines);
+    // A refund's row has been committed (emitted by storeRefund before the lines are emptied).
+    void refundStored(const InvoiceModel& invoice);
 
 private:
     void applyTierPrice(ProductModel& line, double catalogueDiscount) const;
     void putBack(QList<ProductModel>::iterator existing, const ProductModel& product);
     void linesChanged();
-    nlohmann::ordered_json paymentEntry(const QString& refno, double amount) const;
 
     QList<ProductModel> orderLines_;
     QHash<QString, double> quantityByCode_;
     // The catalogue's p_Discount of each line, restored when a line falls below every tier.
     QHash<QString, double> catalogueDiscount_;
     QString selectedRefundReason_ = QStringLiteral("Select Reason");
-    int unsentInvoiceCount_ = 0;
     bool paymentInProgress_ = false;
     std::optional<qint64> lastChangeCents_;
 

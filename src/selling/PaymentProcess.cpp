@@ -6,6 +6,7 @@
 #include "models/ProductSalesModel.h"
 #include "selling/CartProvider.h"
 #include "selling/ReceiptPrinter.h"
+#include "selling/SaleDocuments.h"
 #include "store/BaseRepository.h"
 #include "store/InvoiceRepository.h"
 #include "store/ProductSalesRepository.h"
@@ -57,16 +58,6 @@ QList<ProductSalesModel> tallyOf(const Json& doc) {
     for (const Json& line : *lines)
         tally.append(ProductSalesModel::fromJson(line));
     return tally;
-}
-
-// The counter is only a display; once the row is committed a failure here must not look like a failed sale,
-// or the cashier would take the money twice.
-void refreshUnsentCount(CartProvider& cart) {
-    try {
-        cart.updateUnsentInvoiceCount();
-    } catch (const std::exception& e) {
-        diagnostic(QStringLiteral("Could not count unsent invoices: ") + QString::fromUtf8(e.what()));
-    }
 }
 
 class PaymentGuard {
@@ -141,7 +132,8 @@ StoredSale storeSale(CartProvider& cart) {
     }
 
     InvoiceRepository invoices(cart.database());
-    Json doc = cart.generateInvoiceJson(freeReference(invoices, cart.now(), 0));
+    const QDateTime t = cart.now();
+    Json doc = SaleDocuments(sale.priced, cart.header(), cart.username(), t).invoice(freeReference(invoices, t, 0));
     QString paymentType;
     double amount = 0;
     readPayment(doc, paymentType, amount);
@@ -172,7 +164,6 @@ StoredSale storeSale(CartProvider& cart) {
         throw NotStoredError(notStoredMessage(QStringLiteral("sale"), e.text()).toStdString());
     }
 
-    refreshUnsentCount(cart);
     emit cart.saleStored(sale.invoice, sale.lines);
     cart.clearCart(); // and the header starts the next sale
     // The change to hand back stays on the screen until the next item is added.
@@ -259,7 +250,8 @@ StoredSale storeRefund(CartProvider& cart) {
                                customer.Cust_phone.value_or(QString()),
                                customer.Cust_email.value_or(QString()),
                                stamp};
-    const Json doc = cart.generateRefundJson(source);
+    const Json doc =
+        SaleDocuments(refund.priced, cart.header(), cart.username(), t).refund(source, cart.selectedRefundReason());
 
     InvoiceModel& invoice = refund.invoice;
     invoice.transactionNumber = stamp;
@@ -283,7 +275,7 @@ StoredSale storeRefund(CartProvider& cart) {
         diagnostic(QStringLiteral("Refund not stored: ") + e.text());
         throw NotStoredError(notStoredMessage(QStringLiteral("refund"), e.text()).toStdString());
     }
-    refreshUnsentCount(cart);
+    emit cart.refundStored(refund.invoice);
     cart.clearCart(); // and the header starts the next sale
     cart.setLastChange(std::nullopt);
     return refund;

@@ -18,6 +18,7 @@ PricedLine price(const ProductModel& line, bool tierApplies) {
     p.unitPrice = tierApplies && line.discountedPrice > 0 ? line.discountedPrice : line.p_price;
     p.unitDiscount = p.listPrice - p.unitPrice;
     p.taxPercent = line.p_Taxamount;
+    p.discountAmount = line.p_Discount;
     p.priceChanged = line.priceChanged;
     // The amount charged is rounded once (the price with tax, times the quantity); the tax is rounded from its own
     // exact value and the net is the rest, so net + tax is always the amount.
@@ -44,10 +45,19 @@ Json lineJson(const PricedLine& l) {
     Json options = Json::array();
     for (const PricedLine& o : l.options)
         options.push_back(lineJson(o));
-    return Json{{"code", l.code.toStdString()},   {"name", l.name.toStdString()}, {"quantity", l.quantity},
-                {"listPrice", l.listPrice},       {"unitPrice", l.unitPrice},     {"taxPercent", l.taxPercent},
-                {"priceChanged", l.priceChanged}, {"netCents", l.netCents},       {"taxCents", l.taxCents},
-                {"listCents", l.listCents},       {"savedCents", l.savedCents},   {"options", std::move(options)}};
+    return Json{{"code", l.code.toStdString()},
+                {"name", l.name.toStdString()},
+                {"quantity", l.quantity},
+                {"listPrice", l.listPrice},
+                {"unitPrice", l.unitPrice},
+                {"taxPercent", l.taxPercent},
+                {"discountAmount", l.discountAmount},
+                {"priceChanged", l.priceChanged},
+                {"netCents", l.netCents},
+                {"taxCents", l.taxCents},
+                {"listCents", l.listCents},
+                {"savedCents", l.savedCents},
+                {"options", std::move(options)}};
 }
 
 PricedLine lineFromJson(const Json& j) {
@@ -59,7 +69,9 @@ PricedLine lineFromJson(const Json& j) {
     l.unitPrice = j.at("unitPrice").get<double>();
     l.unitDiscount = l.listPrice - l.unitPrice;
     l.taxPercent = j.at("taxPercent").get<double>();
-    l.priceChanged = j.value("priceChanged", false); // not kept with the sales stored before it was
+    // Not kept with the sales stored before these were.
+    l.discountAmount = j.value("discountAmount", 0.0);
+    l.priceChanged = j.value("priceChanged", false);
     l.netCents = j.at("netCents").get<qint64>();
     l.taxCents = j.at("taxCents").get<qint64>();
     l.listCents = j.at("listCents").get<qint64>();
@@ -72,7 +84,11 @@ PricedLine lineFromJson(const Json& j) {
 } // namespace
 
 qint64 PricedLine::amountCents() const {
-    qint64 amount = netCents + taxCents;
+    return netCents + taxCents + optionsCents();
+}
+
+qint64 PricedLine::optionsCents() const {
+    qint64 amount = 0;
     for (const PricedLine& option : options)
         amount += option.amountCents();
     return amount;

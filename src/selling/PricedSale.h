@@ -27,6 +27,7 @@ struct PricedLine {
     double unitPrice = 0;    // unit price before tax, after the quantity-break tier
     double unitDiscount = 0; // listPrice - unitPrice: the tier's discount per unit (0 without a tier)
     double taxPercent = 0;
+    double discountAmount = 0; // the discount per unit the documents state: the tier's, else the catalogue's
     bool priceChanged = false; // listPrice was set by a PIN-approved price change, not taken from the catalogue
     qint64 netCents = 0;       // the amount without its tax
     qint64 taxCents = 0;       // unitPrice x tax rate x quantity
@@ -37,6 +38,8 @@ struct PricedLine {
     bool discounted() const { return unitDiscount != 0; }
     // What the line is charged: its own net and tax plus its options'.
     qint64 amountCents() const;
+    // What its options are charged (0 without options).
+    qint64 optionsCents() const;
     // The line's own amount without the tier, plus its options (the receipt's printed line amount).
     qint64 listAmountCents() const;
     // Unit prices with tax, in cents, as shown beside a line.

@@ -122,7 +122,7 @@ private:
         CartProvider cart(prefs_, tillDatabase());
         CustomerModel walkIn;
         walkIn.Cust_name = QStringLiteral("Cash customer");
-        cart.selectedCustomer = walkIn;
+        cart.setSelectedCustomer(walkIn);
 
         QList<ProductModel> products;
         for (const QVariantMap& row : BaseRepository(tillDatabase(), QStringLiteral("Products"))

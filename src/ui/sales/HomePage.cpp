@@ -64,7 +64,7 @@ HomePage::HomePage(AppContext& ctx, CartProvider& cart, ReceiptPrinter* printer,
         cartPanel_->setCustomer(customer, customer.Cust_name);
     });
 
-    appBar_ = new SalesAppBar(cart_);
+    appBar_ = new SalesAppBar(ctx_.unsentSales());
     connect(appBar_, &ScreenAppBar::menuRequested, this, &HomePage::openDrawer);
     products_ = new ProductPanel(cart_, {tr("Search products (F2)"), true, savedOrders_->savedOrdersButton()});
     cartPanel_ = new CartPanel(ctx_, cart_, printer, savedOrders_->saveOrderButton());

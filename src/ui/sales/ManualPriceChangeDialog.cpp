@@ -88,8 +88,7 @@ ManualPriceChangeDialog::ManualPriceChangeDialog(int position, const ProductMode
     price_ = makeAmountField("priceField", formatAmount(formatMoney(line_.p_price)));
     // The line as charged under its tier; without a tier only its options count here.
     const PricedLine priced = priceLine(line_);
-    const qint64 discounted =
-        priced.discounted() ? priced.amountCents() : priced.amountCents() - priced.netCents - priced.taxCents;
+    const qint64 discounted = priced.discounted() ? priced.amountCents() : priced.optionsCents();
     discount_ = makeAmountField("discountField", formatAmount(formatMoney(money::fromCents(discounted))));
     tax_ = makeAmountField("taxField", formatAmount(formatMoney(money::fromCents(opened.unitTaxCents))));
     total_ = makeAmountField("totalPriceField", formatAmount(formatMoney(money::fromCents(opened.totalCents))));

@@ -1,14 +1,13 @@
 #include "ui/sales/SalesAppBar.h"
 
-#include "common/Log.h"
-#include "selling/CartProvider.h"
+#include "backoffice/UnsentSales.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
-SalesAppBar::SalesAppBar(CartProvider& cart, QWidget* parent)
-    : ScreenAppBar(tr("Sales"), Leading::Menu, parent), cart_(cart) {
+SalesAppBar::SalesAppBar(UnsentSales& unsent, QWidget* parent)
+    : ScreenAppBar(tr("Sales"), Leading::Menu, parent), unsentSales_(unsent) {
     unsent_ = new QPushButton;
     unsent_->setObjectName(QStringLiteral("unsentIndicator"));
     unsent_->setFocusPolicy(Qt::NoFocus);
@@ -16,13 +15,7 @@ SalesAppBar::SalesAppBar(CartProvider& cart, QWidget* parent)
     unsent_->setStyleSheet(QStringLiteral("QPushButton { background: #0d47a1; color: white; font-size: 15px;"
                                           " padding: 8px 14px; border-radius: 6px; }"
                                           "QPushButton:hover { background: #1976d2; }"));
-    connect(unsent_, &QPushButton::clicked, this, [this] {
-        try {
-            cart_.updateUnsentInvoiceCount();
-        } catch (const std::exception& e) {
-            diagnostic(QStringLiteral("Error counting unsent transactions: ") + QString::fromUtf8(e.what()));
-        }
-    });
+    connect(unsent_, &QPushButton::clicked, &unsentSales_, &UnsentSales::refresh);
     addWidget(unsent_);
 
     QToolButton* help = addAction(QStringLiteral("helpButton"), QStringLiteral("?"), tr("Help"));
@@ -30,8 +23,8 @@ SalesAppBar::SalesAppBar(CartProvider& cart, QWidget* parent)
 
     scanArea_ = addScanArea(tr("Scan a barcode anywhere on this screen"));
 
-    // The cart tells of every count (a tap above, or the background upload after each tick).
-    connect(&cart_, &CartProvider::changed, this, &SalesAppBar::showUnsentCount);
+    // Every count is shown: a tap above, a sale or refund stored, the background upload after each tick.
+    connect(&unsentSales_, &UnsentSales::countChanged, this, &SalesAppBar::showUnsentCount);
     showUnsentCount();
 }
 
@@ -40,6 +33,5 @@ void SalesAppBar::showScannedCode(const QString& code) {
 }
 
 void SalesAppBar::showUnsentCount() {
-    unsent_->setText(QStringLiteral("Tap to Check Transactions in queue  ") +
-                     QString::number(cart_.unsentInvoiceCount()));
+    unsent_->setText(QStringLiteral("Tap to Check Transactions in queue  ") + QString::number(unsentSales_.count()));
 }

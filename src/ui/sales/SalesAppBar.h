@@ -2,7 +2,7 @@
 
 #include "ui/common/ScreenAppBar.h"
 
-class CartProvider;
+class UnsentSales;
 class QPushButton;
 
 // The sales screen's app bar: the menu button (F9 on the screen), the title, the count of sales waiting for upload
@@ -10,14 +10,14 @@ class QPushButton;
 class SalesAppBar : public ScreenAppBar {
     Q_OBJECT
 public:
-    explicit SalesAppBar(CartProvider& cart, QWidget* parent = nullptr);
+    explicit SalesAppBar(UnsentSales& unsent, QWidget* parent = nullptr);
 
     void showScannedCode(const QString& code);
 
 private:
     void showUnsentCount();
 
-    CartProvider& cart_;
+    UnsentSales& unsentSales_;
     QPushButton* unsent_;
     QLabel* scanArea_;
 };

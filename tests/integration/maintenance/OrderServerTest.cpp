@@ -567,7 +567,7 @@ TEST_F(OrderServerTest, PublisherSendsTheCartAndStoredSalesWhenEnabled) {
     EXPECT_EQ(a1["unitPrice"], "2.75");
     EXPECT_EQ(a1["quantity"], 2.0);
 
-    cart->selectedCustomer = customer(QStringLiteral("C7"));
+    cart->setSelectedCustomer(customer(QStringLiteral("C7")));
     cart->cashTendered = 10;
     const StoredSale sale = storeSale(*cart);
     ASSERT_TRUE(waitUntil([&] {
@@ -617,7 +617,7 @@ TEST_F(OrderServerTest, PublisherSendsNothingWhenDisabled) {
     Display display(port, key);
     ASSERT_TRUE(display.connected());
     cart->addToCart(product(QStringLiteral("A1"), 2.50), 1);
-    cart->selectedCustomer = customer(QStringLiteral("C7"));
+    cart->setSelectedCustomer(customer(QStringLiteral("C7")));
     storeSale(*cart);
     // A message the test sends after the sale arrives, and it is the only one.
     server->broadcast(QStringLiteral("marker"));

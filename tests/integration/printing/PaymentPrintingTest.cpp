@@ -41,7 +41,7 @@ protected:
         CustomerModel walkIn;
         walkIn.Cust_code = "C1";
         walkIn.Cust_name = "Walk In";
-        cart->selectedCustomer = walkIn;
+        cart->setSelectedCustomer(walkIn);
         transport.setNetworkPort(device.port());
         printing =
             std::make_unique<PaymentPrinting>(*prefs, testDatabase(), transport, [this](const QString& text, int ms) {

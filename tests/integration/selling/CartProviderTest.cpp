@@ -1,5 +1,6 @@
 #include "SellingFixture.h"
 
+#include "selling/SaleDocuments.h"
 #include "store/InvoiceRepository.h"
 #include "support/TestDatabase.h"
 
@@ -159,8 +160,8 @@ TEST_F(CartProviderTest, AProductWithOtherOptionsIsALineOfItsOwn) {
     // 6 coffees at 3.00 and every option chosen at 0.50: VAN 1+1+2+2, CAR 1+1+1
     EXPECT_DOUBLE_EQ(cart->cartTotalAmount(), 18 + 0.5 * 9);
 
-    cart->selectedCustomer = customer(QStringLiteral("C9"));
-    const auto doc = cart->generateInvoiceJson();
+    cart->setSelectedCustomer(customer(QStringLiteral("C9")));
+    const auto doc = SaleDocuments::of(*cart).invoice();
     double vanilla = 0;
     for (const auto& line : doc["param"][0]["orderlines"])
         if (line["stockid"] == "VAN")
@@ -184,7 +185,7 @@ TEST_F(CartProviderTest, RemovingAndClearingStartTheNextSale) {
     EXPECT_EQ(cart->orderLines().first().p_code, QStringLiteral("P1"));
     EXPECT_DOUBLE_EQ(cart->quantityInCart(QStringLiteral("P2")), 0);
 
-    cart->selectedCustomer = customer(QStringLiteral("C1"));
+    cart->setSelectedCustomer(customer(QStringLiteral("C1")));
     cart->SetselectedPaymentType(QStringLiteral("CARD"));
     cart->setOrderNotes(QStringLiteral("no onions"));
     cart->setServiceCharge(12.5);
@@ -277,25 +278,6 @@ TEST_F(CartProviderTest, ReferenceStampIsFourteenDigitsOfLocalTime) {
               QStringLiteral("20241231235959"));
     EXPECT_EQ(CartProvider::formatDateTime(QDateTime(QDate(2025, 3, 7), QTime(9, 5, 3))),
               QStringLiteral("20250307090503"));
-}
-
-TEST_F(CartProviderTest, UnsentCountCoversWaitingSalesAndRefundsOnly) {
-    InvoiceRepository invoices(testDatabase());
-    for (auto [isSent, isRefund] : {std::pair{0, 0}, {0, 1}, {1, 0}, {-1, 0}}) {
-        InvoiceModel row;
-        row.transactionNumber = QStringLiteral("1");
-        row.transactionDateTime = QStringLiteral("2025-03-07T09:05:03.412");
-        row.invoiceData = QStringLiteral("{}");
-        row.type = QStringLiteral("CASH");
-        row.username = QStringLiteral("alice");
-        row.isSent = isSent;
-        row.isRefund = isRefund;
-        invoices.addInvoice(row);
-    }
-    QSignalSpy changed(cart.get(), &CartProvider::changed);
-    cart->updateUnsentInvoiceCount();
-    EXPECT_EQ(cart->unsentInvoiceCount(), 2);
-    EXPECT_EQ(changed.count(), 1);
 }
 
 } // namespace

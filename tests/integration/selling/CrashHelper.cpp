@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     CartProvider cart(prefs, testDatabase());
     CustomerModel customer;
     customer.Cust_code = QStringLiteral("C1");
-    cart.selectedCustomer = customer;
+    cart.setSelectedCustomer(customer);
     if (pay)
         payThenHang(cart);
     saveOrdersForever(cart);

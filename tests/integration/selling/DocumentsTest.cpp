@@ -1,5 +1,7 @@
 #include "SellingFixture.h"
 
+#include "selling/SaleDocuments.h"
+
 #include <QFile>
 
 using Json = nlohmann::ordered_json;
@@ -18,12 +20,12 @@ protected:
 
 TEST_F(DocumentsTest, CashSaleDocumentMatchesTheStoredFormByteForByte) {
     cart->addToCart(product(QStringLiteral("P1"), 2), 3);
-    cart->selectedCustomer = customer(QStringLiteral("C001"));
+    cart->setSelectedCustomer(customer(QStringLiteral("C001")));
     cart->cashTendered = 10;
 
     QFile expected(testsupport::fixturePath(QStringLiteral("selling/cash_sale.json")));
     ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
-    EXPECT_EQ(cart->generateInvoiceJson().dump(), expected.readAll().trimmed().toStdString());
+    EXPECT_EQ(SaleDocuments::of(*cart).invoice().dump(), expected.readAll().trimmed().toStdString());
 }
 
 struct PaymentCase {
@@ -38,13 +40,13 @@ class SalePaymentTest : public DocumentsTest, public ::testing::WithParamInterfa
 TEST_P(SalePaymentTest, PaymentTypeChoosesCommandAndEntry) {
     const PaymentCase& c = GetParam();
     cart->addToCart(product(QStringLiteral("P1"), 2.5), 2);
-    cart->selectedCustomer = customer(QString());
+    cart->setSelectedCustomer(customer(QString()));
     cart->SetselectedPaymentType(QString::fromLatin1(c.selected));
     cart->setCardBumber(QStringLiteral("4242"));
     cart->cashTendered = 20;
     cart->setServiceCharge(10);
 
-    const Json doc = cart->generateInvoiceJson();
+    const Json doc = SaleDocuments::of(*cart).invoice();
     EXPECT_EQ(keys(doc),
               (QList<std::string>{"param", "command", "api", "username", "payment", "filename", "tranDateTime"}));
     EXPECT_EQ(doc["command"], c.command);
@@ -77,9 +79,9 @@ TEST_F(DocumentsTest, OptionEntriesFollowAllLinesInLineOrder) {
     now = now.addSecs(1);
     cart->addToCart(withOptions(product(QStringLiteral("L1"), 5), QStringLiteral("O11"), QStringLiteral("O12")));
     cart->addToCart(product(QStringLiteral("L3"), 1)); // no options at all
-    cart->selectedCustomer = customer(QStringLiteral("C1"));
+    cart->setSelectedCustomer(customer(QStringLiteral("C1")));
 
-    const Json lines = cart->generateInvoiceJson()["param"][0]["orderlines"];
+    const Json lines = SaleDocuments::of(*cart).invoice()["param"][0]["orderlines"];
     QList<std::string> codes;
     for (const Json& l : lines)
         codes.append(l["stockid"].get<std::string>());
@@ -89,10 +91,10 @@ TEST_F(DocumentsTest, OptionEntriesFollowAllLinesInLineOrder) {
 
 TEST_F(DocumentsTest, SaleNeedsACustomerAndWritesAMissingUserAsNull) {
     cart->addToCart(product(QStringLiteral("P1"), 2));
-    EXPECT_THROW(cart->generateInvoiceJson(), std::logic_error);
+    EXPECT_THROW(SaleDocuments::of(*cart).invoice(), std::logic_error);
     prefs->remove(PrefKeys::username);
-    cart->selectedCustomer = customer(QStringLiteral("C1"));
-    EXPECT_TRUE(cart->generateInvoiceJson()["username"].is_null());
+    cart->setSelectedCustomer(customer(QStringLiteral("C1")));
+    EXPECT_TRUE(SaleDocuments::of(*cart).invoice()["username"].is_null());
 }
 
 TEST_F(DocumentsTest, RefundCarriesItsConstantsAndNoOptions) {
@@ -106,7 +108,7 @@ TEST_F(DocumentsTest, RefundCarriesItsConstantsAndNoOptions) {
     const DeliveryModel source{QStringLiteral("C1"),  QStringLiteral("F"), QStringLiteral("Ann"), QStringLiteral("R"),
                                QStringLiteral("555"), QString(),           QStringLiteral("I")};
 
-    const Json doc = cart->generateRefundJson(source);
+    const Json doc = SaleDocuments::of(*cart).refund(source, cart->selectedRefundReason());
     EXPECT_EQ(keys(doc), (QList<std::string>{"param", "command", "api", "username"}));
     EXPECT_EQ(doc["command"], "newposrefund");
     const Json& p = doc["param"];
@@ -137,7 +139,7 @@ TEST_F(DocumentsTest, CardRefundGetsAFreshReferenceStamp) {
                                QString(),
                                QStringLiteral("20250307090503")};
     now = QDateTime(QDate(2025, 3, 7), QTime(9, 6, 0));
-    const Json pay = cart->generateRefundJson(source)["param"]["payment"][0];
+    const Json pay = SaleDocuments::of(*cart).refund(source, cart->selectedRefundReason())["param"]["payment"][0];
     EXPECT_EQ(pay.dump(), R"({"type":"CARD","refno":"20250307090600","cardNumber":"1234","amount":3.0})");
 }
 

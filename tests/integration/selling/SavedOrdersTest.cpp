@@ -40,7 +40,7 @@ protected:
         ProductModel overridden = cart->orderLines().at(1); // the cheddar, repriced by hand
         overridden.p_price = 11.99;
         cart->updateToCart(overridden);
-        cart->selectedCustomer = customer(QStringLiteral("C1"));
+        cart->setSelectedCustomer(customer(QStringLiteral("C1")));
         cart->SetselectedPaymentType(QStringLiteral("CARD"));
         cart->setOrderNotes(QStringLiteral("Table 4, no onions"));
     }
@@ -63,7 +63,8 @@ void expectSameLines(const QList<ProductModel>& got, const QList<ProductModel>& 
         EXPECT_EQ(got[i].p_Taxamount, want[i].p_Taxamount);
         EXPECT_EQ(got[i].p_Discount, want[i].p_Discount);
         EXPECT_EQ(got[i].discountedPrice, want[i].discountedPrice);
-        EXPECT_EQ(got[i].calculatedPrice(), want[i].calculatedPrice());
+        EXPECT_EQ(got[i].priceChanged, want[i].priceChanged);
+        EXPECT_EQ(priceLine(got[i]).amountCents(), priceLine(want[i]).amountCents());
         ASSERT_EQ(got[i].additionalItems.has_value(), want[i].additionalItems.has_value());
         if (want[i].additionalItems) {
             ASSERT_EQ(got[i].additionalItems->size(), want[i].additionalItems->size());
@@ -162,7 +163,7 @@ TEST_F(SavedOrdersTest, GoneProductIsLeftOutAndAChangedPriceKeepsTheSavedOne) {
 TEST_F(SavedOrdersTest, RecallIntoACartThatHoldsLines) {
     cart->addToCart(latte, 2);
     cart->addToCart(cheddar, 1);
-    cart->selectedCustomer = customer(QStringLiteral("C1"));
+    cart->setSelectedCustomer(customer(QStringLiteral("C1")));
     const SavedOrder saved = SavedOrders::saveOrder(*cart);
 
     for (const RecallMode mode : {RecallMode::AddToCart, RecallMode::SaveCartFirst}) {
@@ -203,7 +204,7 @@ TEST_F(SavedOrdersTest, ListIsNewestFirstAndSearchesByCustomer) {
     QList<qint64> ids;
     for (const char* code : {"C1", "C2", "C3"}) {
         cart->addToCart(latte, 1);
-        cart->selectedCustomer = customer(QString::fromLatin1(code));
+        cart->setSelectedCustomer(customer(QString::fromLatin1(code)));
         ids << SavedOrders::saveOrder(*cart).id;
         now = now.addSecs(60);
     }

@@ -343,7 +343,7 @@ TEST_F(CheckoutDialogsTest, RealPaymentStoresTheCashSale) {
     CustomerModel walkIn;
     walkIn.Cust_code = QStringLiteral("C1");
     walkIn.Cust_name = QStringLiteral("Walk-in");
-    cart->selectedCustomer = walkIn;
+    cart->setSelectedCustomer(walkIn);
     addLine(QStringLiteral("A"), 7.35);
     std::optional<bool> result;
     auto run = keepResult(runCashCheckout(&parent, *cart, static_cast<ReceiptPrinter*>(nullptr)), &result);
@@ -369,7 +369,7 @@ TEST_F(CheckoutDialogsTest, ChargeAndNotesBelongToOneSaleAndTheDialogShowsWhatTh
     CustomerModel walkIn;
     walkIn.Cust_code = QStringLiteral("C1");
     walkIn.Cust_name = QStringLiteral("Walk-in");
-    cart->selectedCustomer = walkIn;
+    cart->setSelectedCustomer(walkIn);
     addLine(QStringLiteral("A"), 20);
     std::optional<bool> result;
     auto run = keepResult(runCashCheckout(&parent, *cart, static_cast<ReceiptPrinter*>(nullptr)), &result);

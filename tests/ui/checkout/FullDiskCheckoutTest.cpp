@@ -56,7 +56,7 @@ TEST_P(FullDiskCheckoutTest, PayingSaysWhyKeepsTheCartAndStoresOnceWhenSpaceIsBa
     CustomerModel walkIn;
     walkIn.Cust_code = QStringLiteral("C1");
     walkIn.Cust_name = QStringLiteral("Walk-in");
-    cart->selectedCustomer = walkIn;
+    cart->setSelectedCustomer(walkIn);
     // A big basket: its document needs pages the full file no longer has.
     for (int i = 0; i < 120; ++i) {
         ProductModel p;

@@ -1,8 +1,10 @@
 #include "app/AppContext.h"
 #include "app/BackofficeLink.h"
 #include "backoffice/BackgroundTaskService.h"
+#include "backoffice/UnsentSales.h"
 #include "program/MyApp.h"
 #include "selling/CartProvider.h"
+#include "selling/PaymentProcess.h"
 #include "store/InvoiceRepository.h"
 #include "store/Preferences.h"
 #include "till/TillSession.h"
@@ -17,6 +19,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using testsupport::waitUntil;
@@ -52,9 +55,44 @@ TEST(UnsentCount, FollowsEveryUploadTick) {
 
     InvoiceRepository(testDatabase()).markInvoiceAsSent(first); // the back office took one of them
     emit uploads->tickFinished();
-    EXPECT_EQ(t.ctx->cart().unsentInvoiceCount(), 1);
+    EXPECT_EQ(t.ctx->unsentSales().count(), 1);
     EXPECT_EQ(unsent->text(), QStringLiteral("Tap to Check Transactions in queue  1"));
     qunsetenv("QUILLMART_SPLASH_MS");
+}
+
+// The count takes the rows still waiting, sales and refunds alike (a refused row, isSent -1, waits for nobody), and
+// a sale or refund stored on this till is counted at once, before any upload.
+TEST(UnsentCount, CountsWhatWaitsAndFollowsTheTillsOwnSales) {
+    TestContext t;
+    InvoiceRepository invoices(testDatabase());
+    for (auto [isSent, isRefund] : {std::pair{0, 0}, {0, 1}, {1, 0}, {-1, 0}}) {
+        InvoiceModel row;
+        row.transactionNumber = QStringLiteral("1");
+        row.transactionDateTime = QStringLiteral("2025-03-07T09:05:03.412");
+        row.invoiceData = QStringLiteral("{}");
+        row.type = QStringLiteral("CASH");
+        row.isSent = isSent;
+        row.isRefund = isRefund;
+        invoices.addInvoice(row);
+    }
+    UnsentSales& unsent = t.ctx->unsentSales();
+    QSignalSpy counted(&unsent, &UnsentSales::countChanged);
+    unsent.refresh();
+    EXPECT_EQ(unsent.count(), 2);
+
+    CartProvider& cart = t.ctx->cart();
+    CustomerModel walkIn;
+    walkIn.Cust_code = QStringLiteral("CASH");
+    cart.setSelectedCustomer(walkIn);
+    cart.addToCart(salestest::product(QStringLiteral("P1"), QStringLiteral("Latte"), 3.2));
+    cart.cashTendered = 5;
+    storeSale(cart);
+    EXPECT_EQ(unsent.count(), 3);
+    cart.addToCart(salestest::product(QStringLiteral("P1"), QStringLiteral("Latte"), 3.2));
+    cart.SetselectedRefundReason(QStringLiteral("Expired"));
+    storeRefund(cart);
+    EXPECT_EQ(unsent.count(), 4);
+    EXPECT_EQ(counted.count(), 3);
 }
 
 // A 1366x768 or 1024x768 till screen: the window never asks for more than the screen has.

@@ -85,7 +85,7 @@ TEST_F(DisplayPages, CustomerSeesTheCartAndKitchenSeesTheOrder) {
     EXPECT_EQ(customer->eval(QStringLiteral("document.querySelectorAll('#lines b').length")), 0);
     keepScreenshot(customer->screenshotPng(), QStringLiteral("order-display-customer.png"));
 
-    cart->selectedCustomer = SellingFixture::customer(QStringLiteral("C7"));
+    cart->setSelectedCustomer(SellingFixture::customer(QStringLiteral("C7")));
     cart->setOrderNotes(QStringLiteral("No sugar in the latte"));
     cart->cashTendered = 30;
     const StoredSale first = storeSale(*cart);

@@ -280,7 +280,7 @@ TEST(RefundPageScreenshot, TwoReturnedItems) {
     CustomerModel ann;
     ann.Cust_code = QStringLiteral("C1001");
     ann.Cust_name = QStringLiteral("Ann Baker");
-    env.cart->selectedCustomer = ann;
+    env.cart->setSelectedCustomer(ann);
     env.cart->SetselectedRefundReason(QStringLiteral("Damage / Broken"));
     RefundPage page(*env.ctx, *env.cart, nullptr);
     page.resize(1500, 820);

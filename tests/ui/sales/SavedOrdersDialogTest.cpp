@@ -48,7 +48,7 @@ protected:
             CustomerModel c;
             c.Cust_code = QString::fromLatin1(o.code);
             c.Cust_name = QString::fromLatin1(o.name);
-            env.cart->selectedCustomer = c;
+            env.cart->setSelectedCustomer(c);
             ids << SavedOrders::saveOrder(*env.cart).id;
             now = now.addSecs(17 * 60);
         }

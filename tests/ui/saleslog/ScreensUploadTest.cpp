@@ -71,7 +71,7 @@ TEST_F(ScreensUploadTest, RefundReachesTheBackOfficeExactlyOnce) {
     CustomerModel ann;
     ann.Cust_code = QStringLiteral("C001");
     ann.Cust_name = QStringLiteral("Ann Baker");
-    env->cart->selectedCustomer = ann;
+    env->cart->setSelectedCustomer(ann);
     env->cart->SetselectedRefundReason(QStringLiteral("Expired"));
     RefundPage page(*env->ctx, *env->cart, nullptr);
     page.show();

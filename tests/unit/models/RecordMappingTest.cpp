@@ -141,24 +141,6 @@ TEST(ProductModel, LastUpdatedFromRowOrEpoch) {
     EXPECT_EQ(ProductModel::fromMap(row).lastUpdated, QDateTime(QDate(1970, 1, 1), QTime(0, 0)));
 }
 
-TEST(ProductModel, DerivedPrices) {
-    ProductModel p;
-    p.p_price = 10;
-    p.p_Taxamount = 5;
-    p.p_Quantity = 2;
-    EXPECT_DOUBLE_EQ(p.calculatedPrice(), 21);
-    EXPECT_DOUBLE_EQ(p.calculatedDiscountedPrice(), 0);
-
-    ProductModel option;
-    option.p_price = 1;
-    option.p_Quantity = 3;
-    p.additionalItems = QList<ProductModel>{option};
-    p.discountedPrice = 8;
-    EXPECT_DOUBLE_EQ(p.calculatedPrice(), 24);
-    // Options count at their full price in the discounted total too.
-    EXPECT_DOUBLE_EQ(p.calculatedDiscountedPrice(), 8 * 1.05 * 2 + 3);
-}
-
 TEST(CustomerModel, TaxExemptionRewardsAndSyncFromServer) {
     const struct {
         json in;

@@ -1,5 +1,7 @@
-// The sale and refund documents of the cart. Every key, its order and the number forms are part of the stored
-// data and the wire format: amounts are always JSON doubles (a whole value is written 1.0).
+#include "selling/SaleDocuments.h"
+
+#include "common/Money.h"
+#include "common/TimeStamps.h"
 #include "selling/CartProvider.h"
 
 #include <stdexcept>
@@ -16,30 +18,38 @@ Json textOrNull(const std::optional<QString>& text) {
     return text ? Json(utf8(*text)) : Json(nullptr);
 }
 
-Json orderLineEntry(const ProductModel& p) {
-    return Json{{"price", p.p_price},
-                {"Qty", p.p_Quantity},
-                {"description", utf8(p.p_name)},
-                {"stockid", utf8(p.p_code)},
-                {"discountAmount", p.p_Discount}};
+Json orderLineEntry(const PricedLine& line) {
+    return Json{{"price", line.listPrice},
+                {"Qty", line.quantity},
+                {"description", utf8(line.name)},
+                {"stockid", utf8(line.code)},
+                {"discountAmount", line.discountAmount}};
 }
 
-Json refundLineEntry(const ProductModel& p) {
-    return Json{{"ProductID", utf8(p.p_code)},
-                {"ProductName", utf8(p.p_name)},
-                {"UnitPrice", p.p_price},
-                {"Quantity", p.p_Quantity}};
+Json refundLineEntry(const PricedLine& line) {
+    return Json{{"ProductID", utf8(line.code)},
+                {"ProductName", utf8(line.name)},
+                {"UnitPrice", line.listPrice},
+                {"Quantity", line.quantity}};
 }
 
 } // namespace
 
-Json CartProvider::paymentEntry(const QString& refno, double amount) const {
+SaleDocuments::SaleDocuments(PricedSale sale, SaleHeader header, std::optional<QString> username, QDateTime at)
+    : sale_(std::move(sale)), header_(std::move(header)), username_(std::move(username)), at_(std::move(at)) {}
+
+SaleDocuments SaleDocuments::of(const CartProvider& cart) {
+    return SaleDocuments(cart.pricedSale(), cart.header(), cart.username(), cart.now());
+}
+
+Json SaleDocuments::payment(const QString& refno) const {
     const QString& type = header_.paymentType;
+    const double amount = money::fromCents(sale_.grandTotalCents);
     Json payment = Json::array();
     if (type == QLatin1String("CASH") || type == QLatin1String("PayLater")) {
         // A sale on account is paid later; the back office books it as a cash entry.
-        payment.push_back(
-            Json{{"type", "CASH"}, {"refno", utf8(refno)}, {"cashTendered", cashTendered}, {"amount", amount}});
+        payment.push_back(Json{
+            {"type", "CASH"}, {"refno", utf8(refno)}, {"cashTendered", header_.cashTendered}, {"amount", amount}});
     } else if (type == QLatin1String("CARD")) {
         payment.push_back(Json{
             {"type", "CARD"}, {"refno", utf8(refno)}, {"cardNumber", utf8(header_.cardNumber)}, {"amount", amount}});
@@ -47,25 +57,20 @@ Json CartProvider::paymentEntry(const QString& refno, double amount) const {
     return payment;
 }
 
-Json CartProvider::generateInvoiceJson(const std::optional<QString>& reference) {
-    if (!selectedCustomer)
+Json SaleDocuments::invoice(const std::optional<QString>& reference) const {
+    if (!header_.customer)
         throw std::logic_error("Please select customer");
-    const std::optional<QString> user = username();
-    const QDateTime t = now();
-    const QString stamp = reference.value_or(formatDateTime(t));
+    const QString stamp = reference.value_or(referenceStamp(at_));
 
     Json orderlines = Json::array();
-    for (const ProductModel& line : orderLines_)
+    for (const PricedLine& line : sale_.lines)
         orderlines.push_back(orderLineEntry(line));
     // Option products follow all lines, line by line; nothing ties an option entry to its line.
-    for (ProductModel& line : orderLines_) {
-        if (!line.additionalItems)
-            line.additionalItems = QList<ProductModel>{};
-        for (const ProductModel& option : *line.additionalItems)
+    for (const PricedLine& line : sale_.lines)
+        for (const PricedLine& option : line.options)
             orderlines.push_back(orderLineEntry(option));
-    }
 
-    const QString custCode = selectedCustomer->Cust_code;
+    const QString& custCode = header_.customer->Cust_code;
     Json order{{"orderlines", std::move(orderlines)},
                {"custName", custCode.isEmpty() ? std::string("CASH") : utf8(custCode)},
                {"notes", utf8(header_.notes)}};
@@ -74,35 +79,33 @@ Json CartProvider::generateInvoiceJson(const std::optional<QString>& reference) 
     Json doc;
     doc["param"] = Json::array({std::move(order)});
     doc["command"] = payLater ? "makeinvoicewithserial" : "makeinvoice";
-    doc["api"] = nullptr; // filled in by the upload just before each post, never stored
-    doc["username"] = textOrNull(user);
-    doc["payment"] = paymentEntry(stamp, cartTotalAmount());
+    doc["api"] = nullptr;
+    doc["username"] = textOrNull(username_);
+    doc["payment"] = payment(stamp);
     doc["filename"] = utf8(stamp);
-    doc["tranDateTime"] = utf8(isoLocalTime(t));
+    doc["tranDateTime"] = utf8(isoLocalTime(at_));
     return doc;
 }
 
-Json CartProvider::generateRefundJson(const DeliveryModel& source) const {
-    const std::optional<QString> user = username();
-    const double amount = cartTotalAmount();
-
+Json SaleDocuments::refund(const DeliveryModel& source, const QString& reason) const {
     Json orderlines = Json::array();
-    for (const ProductModel& line : orderLines_)
+    for (const PricedLine& line : sale_.lines)
         orderlines.push_back(refundLineEntry(line));
 
     // A card refund gets a reference of its own; cash refunds carry the refund's reference number.
-    const QString refno = header_.paymentType == QLatin1String("CARD") ? formatDateTime(now()) : source.referenceNumber;
+    const QString refno =
+        header_.paymentType == QLatin1String("CARD") ? referenceStamp(at_) : source.referenceNumber;
 
     Json param{{"customercode", utf8(source.custCode)},
                {"phoneNo", utf8(source.phoneNumber)},
                {"email", utf8(source.email)},
                {"customername", utf8(source.custName)},
                {"notes", ""},
-               {"saleperson", textOrNull(user)},
-               {"reason", utf8(selectedRefundReason_)},
+               {"saleperson", textOrNull(username_)},
+               {"reason", utf8(reason)},
                {"bankaccountno", "1000"},
-               {"AmountPaid", amount},
-               {"payment", paymentEntry(refno, amount)},
+               {"AmountPaid", money::fromCents(sale_.grandTotalCents)},
+               {"payment", payment(refno)},
                {"orderlines", std::move(orderlines)},
                {"invoiceno", utf8(source.invoiceNumber)},
                {"filename", utf8(source.fileName)},
@@ -112,6 +115,6 @@ Json CartProvider::generateRefundJson(const DeliveryModel& source) const {
     doc["param"] = std::move(param);
     doc["command"] = "newposrefund";
     doc["api"] = nullptr;
-    doc["username"] = textOrNull(user);
+    doc["username"] = textOrNull(username_);
     return doc;
 }
