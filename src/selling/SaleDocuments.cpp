@@ -48,8 +48,8 @@ Json SaleDocuments::payment(const QString& refno) const {
     Json payment = Json::array();
     if (type == QLatin1String("CASH") || type == QLatin1String("PayLater")) {
         // A sale on account is paid later; the back office books it as a cash entry.
-        payment.push_back(Json{
-            {"type", "CASH"}, {"refno", utf8(refno)}, {"cashTendered", header_.cashTendered}, {"amount", amount}});
+        payment.push_back(
+            Json{{"type", "CASH"}, {"refno", utf8(refno)}, {"cashTendered", header_.cashTendered}, {"amount", amount}});
     } else if (type == QLatin1String("CARD")) {
         payment.push_back(Json{
             {"type", "CARD"}, {"refno", utf8(refno)}, {"cardNumber", utf8(header_.cardNumber)}, {"amount", amount}});
@@ -93,8 +93,7 @@ Json SaleDocuments::refund(const DeliveryModel& source, const QString& reason) c
         orderlines.push_back(refundLineEntry(line));
 
     // A card refund gets a reference of its own; cash refunds carry the refund's reference number.
-    const QString refno =
-        header_.paymentType == QLatin1String("CARD") ? referenceStamp(at_) : source.referenceNumber;
+    const QString refno = header_.paymentType == QLatin1String("CARD") ? referenceStamp(at_) : source.referenceNumber;
 
     Json param{{"customercode", utf8(source.custCode)},
                {"phoneNo", utf8(source.phoneNumber)},
