@@ -4,9 +4,9 @@
 #include "store/AppDatabase.h"
 #include "store/BaseRepository.h"
 #include "store/DatabaseError.h"
-#include "store/DiscountMatrixRepository.h"
-#include "store/ProductsRepository.h"
+#include "store/ProductSearch.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <set>
@@ -18,21 +18,79 @@ std::set<AppDatabase*>& stagingDatabases() {
     return open;
 }
 
-void run(AppDatabase& db, const QString& sql) {
-    QSqlQuery q(db.db());
+void run(QSqlDatabase& db, const QString& sql) {
+    QSqlQuery q(db);
     if (!q.exec(sql))
         throw DatabaseError(q.lastError().text());
 }
 
-// The staged tables have the columns of the tables they stand in for, whatever layout the file has.
-const char* const kCreate[] = {
-    "CREATE TEMP TABLE StagedProducts AS SELECT * FROM main.Products LIMIT 0",
-    "CREATE TEMP TABLE StagedDiscountMatrix AS SELECT * FROM main.DiscountMatrix LIMIT 0",
-};
+QStringList column(QSqlDatabase& db, const QString& sql, const QString& arg) {
+    QSqlQuery q(db);
+    q.prepare(sql);
+    q.addBindValue(arg);
+    if (!q.exec())
+        throw DatabaseError(q.lastError().text());
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
 
-void dropStaged(AppDatabase& db) {
-    run(db, QStringLiteral("DROP TABLE IF EXISTS temp.StagedProducts"));
-    run(db, QStringLiteral("DROP TABLE IF EXISTS temp.StagedDiscountMatrix"));
+// A catalogue table and the new one that fills beside it.
+struct Staged {
+    const char* table;
+    const char* incoming;
+};
+const Staged kStaged[] = {{"Products", "IncomingProducts"}, {"DiscountMatrix", "IncomingDiscountMatrix"}};
+
+// The new table has the columns of the one it stands in for, as the file declares them (whatever layout the file
+// has), and none of its indexes.
+void createIncoming(QSqlDatabase& db, const Staged& s) {
+    const QString table = QString::fromLatin1(s.table);
+    const QString incoming = QString::fromLatin1(s.incoming);
+    const QStringList declared =
+        column(db, QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?"), table);
+    if (declared.isEmpty())
+        throw DatabaseError(QStringLiteral("no table ") + table);
+    const QRegularExpression name(QStringLiteral("^CREATE\\s+TABLE\\s+(\"%1\"|`%1`|\\[%1\\]|%1)(?=[\\s(])").arg(table),
+                                  QRegularExpression::CaseInsensitiveOption);
+    QString create = declared.first();
+    if (create.contains(name))
+        create.replace(name, QStringLiteral("CREATE TABLE main.") + incoming);
+    else
+        create = QStringLiteral("CREATE TABLE main.%1 AS SELECT * FROM main.%2 LIMIT 0").arg(incoming, table);
+    run(db, create);
+}
+
+void dropIncoming(QSqlDatabase& db) {
+    for (const Staged& s : kStaged)
+        run(db, QStringLiteral("DROP TABLE IF EXISTS main.") + QLatin1String(s.incoming));
+}
+
+// Puts the filled new table in place of table: the old one goes with its indexes and triggers, the new one takes
+// its name, then the old one's indexes are built on the new rows in one pass each (cheaper than keeping them up to
+// date row by row while the pages came in), fill() runs, and the triggers come back last, so that none of them
+// runs for the rows already in.
+void swapIn(QSqlDatabase& db, const Staged& s, const std::function<void()>& fill) {
+    const QString table = QString::fromLatin1(s.table);
+    const QStringList indexes =
+        column(db,
+               QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'index' AND tbl_name = ? COLLATE NOCASE "
+                              "AND sql IS NOT NULL ORDER BY rowid"),
+               table);
+    const QStringList triggers = column(
+        db,
+        QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = ? COLLATE NOCASE "
+                       "ORDER BY rowid"),
+        table);
+    run(db, QStringLiteral("DROP TABLE main.") + table);
+    run(db, QStringLiteral("ALTER TABLE main.%1 RENAME TO %2").arg(QLatin1String(s.incoming), table));
+    for (const QString& sql : indexes)
+        run(db, sql);
+    if (fill)
+        fill();
+    for (const QString& sql : triggers)
+        run(db, sql);
 }
 
 } // namespace
@@ -40,17 +98,22 @@ void dropStaged(AppDatabase& db) {
 CatalogueStaging::CatalogueStaging(AppDatabase& db) : db_(db) {
     if (stagingDatabases().count(&db))
         throw DatabaseError(QStringLiteral("a catalogue download is already running"));
-    dropStaged(db);
-    for (const char* sql : kCreate)
-        run(db, QString::fromLatin1(sql));
+    BaseRepository(db_, QStringLiteral("Products")).transaction([&] {
+        QSqlDatabase conn = db_.db();
+        dropIncoming(conn);
+        for (const Staged& s : kStaged)
+            createIncoming(conn, s);
+    });
     stagingDatabases().insert(&db);
 }
 
 CatalogueStaging::~CatalogueStaging() {
     stagingDatabases().erase(&db_);
     try {
-        if (db_.isOpen())
-            dropStaged(db_);
+        if (db_.isOpen()) {
+            QSqlDatabase conn = db_.db();
+            dropIncoming(conn);
+        }
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Staged catalogue not dropped: ") + QString::fromUtf8(e.what()));
     }
@@ -65,11 +128,13 @@ void CatalogueStaging::add(const QList<ProductModel>& products, const QList<Disc
     tierRows.reserve(tiers.size());
     for (const DiscountMatrixModel& t : tiers)
         tierRows.append(t.toMap());
-    // Only temporary tables change: the commit writes nothing to the database file.
-    BaseRepository staged(db_, QStringLiteral("StagedProducts"));
-    staged.transaction([&] {
-        staged.batchInsert(QStringLiteral("StagedProducts"), productRows);
-        staged.batchInsert(QStringLiteral("StagedDiscountMatrix"), tierRows);
+    // The staged rows are worth nothing after a stop of the process (the next download starts over), so a page's
+    // commit does not wait for the disk; the replacement does.
+    NormalDurability staged(db_);
+    BaseRepository repository(db_, QString::fromLatin1(kStaged[0].incoming));
+    repository.transaction([&] {
+        repository.batchInsert(QString::fromLatin1(kStaged[0].incoming), productRows);
+        repository.batchInsert(QString::fromLatin1(kStaged[1].incoming), tierRows);
     });
     products_ += int(products.size());
     tiers_ += int(tiers.size());
@@ -77,11 +142,12 @@ void CatalogueStaging::add(const QList<ProductModel>& products, const QList<Disc
 
 void CatalogueStaging::replaceCatalogue() {
     BaseRepository(db_, QStringLiteral("Products")).transaction([&] {
-        ProductsRepository(db_).deleteAll();
-        run(db_, QStringLiteral("INSERT INTO main.Products SELECT * FROM temp.StagedProducts ORDER BY rowid"));
-        DiscountMatrixRepository(db_).deleteAll();
-        run(db_,
-            QStringLiteral("INSERT INTO main.DiscountMatrix SELECT * FROM temp.StagedDiscountMatrix ORDER BY rowid"));
-        ProductsRepository(db_).compactSearchIndex();
+        QSqlDatabase conn = db_.db();
+        const bool searchIndex = ProductSearch::hasIndex(db_);
+        swapIn(conn, kStaged[0], [&] {
+            if (searchIndex)
+                ProductSearch::fillIndex(conn);
+        });
+        swapIn(conn, kStaged[1], {});
     });
 }

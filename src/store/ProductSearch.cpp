@@ -216,6 +216,36 @@ int deleteAllProducts(QSqlDatabase& db) {
     return deleted;
 }
 
+namespace {
+// FTS5's own settings, stored in the index, that a fill of many products changes for its one statement.
+const QString kSetting = QStringLiteral("INSERT INTO ProductSearch(ProductSearch, rank) VALUES ('%1', %2)");
+
+// Fills the index with the products above row id `after` in one statement. Meanwhile the index merges nothing as it
+// goes (automerge 0) and keeps up to 8 MB of terms before writing a piece out (hashsize): 1,000,000 products
+// entered the index in 9.8 s CPU with FTS5's defaults (automerge 4, hashsize 1 MB) and in 4.9 s so, and the merge
+// into one piece after it took 2.9 s against 1.3 s (the system's SQLite, driven from a script). Both settings are kept
+// in the index's own table, so they are set back to the defaults after the fill, in the same transaction: later writes
+// (an update, a delete) merge as they always did.
+void fillInBulk(QSqlDatabase& db, qint64 after) {
+    run(db, kSetting.arg(QStringLiteral("automerge")).arg(0));
+    run(db, kSetting.arg(QStringLiteral("hashsize")).arg(8 << 20));
+    QSqlQuery fill(db);
+    fill.prepare(QStringLiteral("INSERT INTO ProductSearch(rowid, words) SELECT p.rowid, ") + indexedText("p") +
+                 QStringLiteral(" FROM Products p WHERE p.rowid > ?"));
+    fill.addBindValue(after);
+    if (!fill.exec())
+        throw DatabaseError(fill.lastError().text());
+    run(db, kSetting.arg(QStringLiteral("automerge")).arg(4));
+    run(db, kSetting.arg(QStringLiteral("hashsize")).arg(1 << 20));
+}
+} // namespace
+
+void fillIndex(QSqlDatabase& db) {
+    run(db, QStringLiteral("INSERT INTO ProductSearch(ProductSearch) VALUES ('delete-all')"));
+    fillInBulk(db, std::numeric_limits<qint64>::min());
+    compactIndex(db);
+}
+
 void insertInBulk(QSqlDatabase& db, const std::function<void()>& insertRows) {
     // New rows get row ids above the largest one (SQLite picks another only once the largest possible is taken):
     // the rows above it are the new ones.
@@ -230,12 +260,7 @@ void insertInBulk(QSqlDatabase& db, const std::function<void()>& insertRows) {
     }
     run(db, QStringLiteral("DROP TRIGGER ProductSearch_insert"));
     insertRows();
-    QSqlQuery fill(db);
-    fill.prepare(QStringLiteral("INSERT INTO ProductSearch(rowid, words) SELECT p.rowid, ") + indexedText("p") +
-                 QStringLiteral(" FROM Products p WHERE p.rowid > ?"));
-    fill.addBindValue(before);
-    if (!fill.exec())
-        throw DatabaseError(fill.lastError().text());
+    fillInBulk(db, before);
     run(db, insertTrigger());
 }
 

@@ -48,6 +48,11 @@ int deleteAllProducts(QSqlDatabase& db);
 // inside a transaction, on a database with the index; a failure rolls the whole of it back.
 void insertInBulk(QSqlDatabase& db, const std::function<void()>& insertRows);
 
+// Fills the index anew from every stored product, in one statement, and merges it into one piece (a catalogue
+// stored whole: its products are in, the index's triggers not yet). To be called inside a transaction, on a
+// database with the index.
+void fillIndex(QSqlDatabase& db);
+
 // Merges the index into one piece: after a catalogue is stored whole, a search walks one list per trigram instead
 // of one per piece written (a search of a long text that almost matches went from 10.6 to 1.1 ms at 1,000,000
 // products). Costs about five seconds at 1,000,000 products. On a database with the index.

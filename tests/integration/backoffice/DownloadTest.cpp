@@ -140,6 +140,55 @@ TEST_F(DownloadTest, AFailureAtTheLastPageKeepsThePreviousCatalogueWholeAndSearc
     expectSearchesFindWhatLikeFinds("after an update and a delete");
 }
 
+// The catalogue's tables as the file declares them: columns with their types, indexes and triggers (the new
+// catalogue is written into new tables that take the old ones' place), and whatever a download staged beside them.
+static QStringList catalogueLayout() {
+    QStringList out;
+    BaseRepository schema(testDatabase(), QStringLiteral("Products"));
+    for (const char* table : {"Products", "DiscountMatrix"})
+        for (const QVariantMap& c :
+             schema.rawQuery(QStringLiteral("SELECT name, type FROM pragma_table_info('%1')").arg(table)))
+            out << QString::fromLatin1(table) + QLatin1Char('.') + c.value(QStringLiteral("name")).toString() +
+                       QLatin1Char(' ') + c.value(QStringLiteral("type")).toString();
+    for (const QVariantMap& o : schema.rawQuery(QStringLiteral(
+             "SELECT type, name, sql FROM sqlite_master WHERE (tbl_name IN ('Products', 'DiscountMatrix') AND type "
+             "<> 'table') OR name LIKE 'Incoming%' ORDER BY type, name")))
+        out << o.value(QStringLiteral("type")).toString() + QLatin1Char(' ') +
+                   o.value(QStringLiteral("name")).toString() + QLatin1Char(' ') +
+                   o.value(QStringLiteral("sql")).toString();
+    return out;
+}
+
+// A download replaces the tables with new ones that keep the columns, indexes and search triggers of the old; nothing
+// staged stays behind, whether the download succeeds or fails, nor what a stopped download left in the file.
+TEST_F(DownloadTest, TheNewCatalogueKeepsTheTablesLayoutAndLeavesNothingStaged) {
+    const QStringList fresh = catalogueLayout();
+    ASSERT_TRUE(
+        fresh.contains(QStringLiteral("index idx_products_barcode CREATE INDEX idx_products_barcode ON Products "
+                                      "(p_barcode)")))
+        << fresh.join(QLatin1Char('\n')).toStdString();
+    BaseRepository repo(testDatabase(), QStringLiteral("Products"));
+    repo.rawQuery(QStringLiteral("CREATE TABLE IncomingProducts (p_code TEXT)"));
+    repo.rawQuery(QStringLiteral("INSERT INTO IncomingProducts VALUES ('left by a stopped download')"));
+
+    catalogue();
+    EXPECT_EQ(count("Products"), 42);
+    EXPECT_EQ(catalogueLayout(), fresh);
+    // The search triggers are back: an update and a new product are found.
+    repo.rawQuery(QStringLiteral("UPDATE Products SET p_name = 'Qqz tonic' WHERE rowid = 5"));
+    repo.rawQuery(QStringLiteral("INSERT INTO Products (p_code, p_name) VALUES ('NEW', 'qqz new')"));
+    expectSearchesFindWhatLikeFinds("after a download, an update and an insert");
+    QStringList found;
+    auto pager = ProductTilePager::filtered(testDatabase(), QStringLiteral("qqz"), {}, {});
+    for (const ProductTile& tile : pager->next(10))
+        found << tile.p_code;
+    EXPECT_EQ(found.size(), 2);
+
+    sim().setFaults({{"status", 500}});
+    EXPECT_THROW(catalogue(), DownloadError);
+    EXPECT_EQ(catalogueLayout(), fresh);
+}
+
 TEST_F(DownloadTest, TheFirstPageFillsSettingsCategoriesUsersAndSalesCategories) {
     catalogue();
     EXPECT_EQ(count("Products"), 42);
