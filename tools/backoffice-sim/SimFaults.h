@@ -26,6 +26,10 @@ struct FaultConfig {
     bool any() const {
         return delayMs > 0 || status > 0 || nonJson || refuse || instatus || close || reset || !body.empty() || endless;
     }
+    // The request is answered (or dropped) without the back office ever handling it.
+    bool skipsProcessing() const {
+        return status > 0 || nonJson || refuse || close || reset || !body.empty() || endless;
+    }
 
     // Throws std::exception (nlohmann's or std::invalid_argument) on members of the wrong type.
     static FaultConfig fromJson(const nlohmann::ordered_json& json);

@@ -136,23 +136,23 @@ void SimService::handle(const SimRequest& request, QTcpSocket* socket) {
 
     ++requests_;
     ++perCommand_[command];
-    // Every post of a document counts, whatever happens to it next, so repeated uploads show up.
+    const auto fault = faults_.next(QString::fromStdString(command));
+    // Every post of a document counts, whatever happens to it next, so repeated uploads show up. One handled at
+    // once is counted in the transaction that stores it; any other (delayed, or answered by a fault) right here.
     std::optional<std::pair<int, QString>> document;
+    bool countWhenProcessed = false;
     if (bodyIsJson) {
         if (const auto id = BackOffice::documentIdentity(body)) {
             document = std::make_pair(int(id->first), id->second);
             if (answered_.count(*document))
                 ++repostsAfterAnswer_;
-            try {
-                store_.countPost(id->first, id->second);
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "error: %s\n", e.what());
-            }
+            countWhenProcessed = fault.delayMs <= 0 && !fault.skipsProcessing();
+            if (!countWhenProcessed)
+                countPost(*document);
         }
     }
 
-    const auto fault = faults_.next(QString::fromStdString(command));
-    auto work = [this, sock, request, route, body, bodyIsJson, command, fault, document]() {
+    auto work = [this, sock, request, route, body, bodyIsJson, command, fault, document, countWhenProcessed]() {
         std::fprintf(stderr, "%s %s %s%s\n", request.method.constData(), qPrintable(request.path), command.c_str(),
                      fault.any() ? " [fault]" : "");
         if (fault.close) {
@@ -197,7 +197,8 @@ void SimService::handle(const SimRequest& request, QTcpSocket* socket) {
             send(sock, request, json(200, BackOffice::refusal(command, "Refused by the back office")));
             return;
         }
-        auto answer = process(route, request, body, bodyIsJson);
+        auto answer = countWhenProcessed ? processCounted(route, request, body, *document)
+                                         : process(route, request, body, bodyIsJson);
         if (document && answer.status == 200 && sock && sock->state() == QAbstractSocket::ConnectedState)
             answered_.insert(*document);
         if (fault.instatus) {
@@ -254,6 +255,30 @@ SimService::Answer SimService::process(Route route, const SimRequest& request, c
     } catch (const std::exception& e) {
         // The store failing (disk full, locked file) must read as a server error, never as acceptance.
         std::fprintf(stderr, "error: %s\n", e.what());
+        return json(500, {{"message", std::string("Internal error: ") + e.what()}});
+    }
+}
+
+void SimService::countPost(const std::pair<int, QString>& document) {
+    try {
+        store_.countPost(SimStore::Kind(document.first), document.second);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+    }
+}
+
+SimService::Answer SimService::processCounted(Route route, const SimRequest& request, const ordered_json& body,
+                                              const std::pair<int, QString>& document) {
+    try {
+        SimStore::Transaction transaction(store_);
+        countPost(document);
+        Answer answer = process(route, request, body, true);
+        transaction.commit();
+        return answer;
+    } catch (const std::exception& e) {
+        // Nothing the post wrote is kept: it reads as a server error, never as acceptance, and still counts.
+        std::fprintf(stderr, "error: %s\n", e.what());
+        countPost(document);
         return json(500, {{"message", std::string("Internal error: ") + e.what()}});
     }
 }

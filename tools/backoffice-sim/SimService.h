@@ -63,6 +63,10 @@ private:
     static Answer json(int status, const nlohmann::ordered_json& body);
     Answer control(const SimRequest& request);
     Answer process(Route route, const SimRequest& request, const nlohmann::ordered_json& body, bool bodyIsJson);
+    // process() of a document post, with the count of the post in the same transaction as what it stores.
+    Answer processCounted(Route route, const SimRequest& request, const nlohmann::ordered_json& body,
+                          const std::pair<int, QString>& document);
+    void countPost(const std::pair<int, QString>& document);
     void send(const QPointer<QTcpSocket>& socket, const SimRequest& request, const Answer& answer);
     // A 200 answer whose JSON body (a catalogue page that never closes its item list) goes on until the client
     // closes the connection; at most about a megabyte waits in the socket at any time.

@@ -85,6 +85,26 @@ int SimStore::countPost(Kind kind, const QString& filename) {
     return q.value(0).toInt();
 }
 
+SimStore::Transaction::Transaction(SimStore& store) : store_(store) {
+    if (!store_.db().transaction())
+        throw std::runtime_error("cannot begin a transaction: " + store_.db().lastError().text().toStdString());
+}
+
+SimStore::Transaction::~Transaction() {
+    if (open_)
+        store_.db().rollback();
+}
+
+void SimStore::Transaction::commit() {
+    if (!store_.db().commit()) {
+        const auto why = store_.db().lastError().text().toStdString();
+        store_.db().rollback();
+        open_ = false;
+        throw std::runtime_error("cannot commit: " + why);
+    }
+    open_ = false;
+}
+
 bool SimStore::storeDocument(Kind kind, const QString& filename, const QString& command, const ordered_json& document) {
     QSqlQuery q(db());
     q.prepare(QStringLiteral("INSERT OR IGNORE INTO documents (kind, filename, command, document, receivedAt) "

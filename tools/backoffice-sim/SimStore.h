@@ -20,6 +20,22 @@ public:
 
     // Counts one post of a document; returns how many times it has been posted so far.
     int countPost(Kind kind, const QString& filename);
+
+    // What is written while it lives is committed together by commit(), and rolled back if it ends without one;
+    // so a document and the count of its post reach the disk in one commit, as a back office stores a document and
+    // its bookkeeping in one transaction. Both throw std::runtime_error when the database refuses.
+    class Transaction {
+    public:
+        explicit Transaction(SimStore& store);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        void commit();
+
+    private:
+        SimStore& store_;
+        bool open_ = true;
+    };
     // Stores the document unless one of that kind and file name is already stored; true when stored now.
     bool storeDocument(Kind kind, const QString& filename, const QString& command,
                        const nlohmann::ordered_json& document);
