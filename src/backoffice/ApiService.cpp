@@ -109,10 +109,17 @@ ordered_json ApiService::decodeReply(const QByteArray& body, const QByteArray& c
     return parseReply(text.toUtf8());
 }
 
+QByteArray ApiService::bodyText(const ordered_json& body) {
+    return QByteArray::fromStdString(body.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+}
+
 QCoro::Task<ordered_json> ApiService::post(ordered_json body) {
+    co_return co_await postText(bodyText(body));
+}
+
+QCoro::Task<ordered_json> ApiService::postText(QByteArray body) {
     const QUrl url = endpoints::checkedUrl(baseAddress_.isEmpty() ? QString() : postAddress());
-    const std::string text = body.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-    const HttpResponse response = co_await client_->postJson(url, QByteArray::fromStdString(text));
+    const HttpResponse response = co_await client_->postJson(url, std::move(body));
     if (response.status != 200 && response.status != 201)
         throw ApiError(
             ApiError::Kind::Http,

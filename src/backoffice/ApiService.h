@@ -43,6 +43,10 @@ public:
     // scalar). A body over the client's reply limit or nested deeper than inputlimits::maxJsonDepth is refused.
     // Failures are ApiError.
     QCoro::Task<nlohmann::ordered_json> post(nlohmann::ordered_json body);
+    // post() of a body already written out (bodyText).
+    QCoro::Task<nlohmann::ordered_json> postText(QByteArray body);
+    // The text a command is posted as.
+    static QByteArray bodyText(const nlohmann::ordered_json& body);
 
     const QString& baseAddress() const { return baseAddress_; }
     QString postAddress() const { return baseAddress_ + QLatin1Char('/'); }

@@ -126,8 +126,15 @@ QCoro::Task<void> BackgroundTaskService::uploadDocuments(QString apiKey) {
     // One client for the tick: its connection is reused from one document to the next.
     DocumentUploader uploader(context_.database, endpoints::posApi(context_.config.posUrl),
                               CustomHttpClient::createCustomHttpClient(context_.config.caFile));
-    for (const PendingDocument& document : pending) {
-        const Verdict verdict = co_await uploader.send(document, apiKey);
+    std::optional<DocumentUploader::Prepared> next = DocumentUploader::prepare(pending.front(), apiKey);
+    for (qsizetype i = 0; i < pending.size(); ++i) {
+        const PendingDocument document = next->document;
+        QCoro::Task<Verdict> posting = uploader.send(std::move(*next));
+        // The post is out: the next body is made while the back office works on this one.
+        next.reset();
+        if (i + 1 < pending.size())
+            next = DocumentUploader::prepare(pending[i + 1], apiKey);
+        const Verdict verdict = co_await std::move(posting);
         if (verdict.outcome == Outcome::Waiting) {
             noteCause(verdict.message);
             continue;

@@ -32,7 +32,7 @@ ordered_json parseDocument(const QString& text, const char* what) {
     return doc;
 }
 
-ordered_json prepare(const PendingDocument& document, const QString& apiKey) {
+ordered_json prepareDocument(const PendingDocument& document, const QString& apiKey) {
     const bool tillLog = document.kind == PendingDocument::Kind::TillLog;
     ordered_json doc = parseDocument(document.text, tillLog ? "till log" : "invoice");
     doc["api"] = apiKey.toStdString();
@@ -50,27 +50,33 @@ ordered_json prepare(const PendingDocument& document, const QString& apiKey) {
 DocumentUploader::DocumentUploader(AppDatabase& db, QString posApiAddress, std::shared_ptr<HttpClient> client)
     : db_(db), address_(std::move(posApiAddress)), client_(std::move(client)) {}
 
-QCoro::Task<Verdict> DocumentUploader::send(PendingDocument document, QString apiKey) {
-    ordered_json body;
-    Verdict unreadable;
+DocumentUploader::Prepared DocumentUploader::prepare(const PendingDocument& document, const QString& apiKey) {
+    Prepared prepared{document, {}, std::nullopt};
     try {
-        body = prepare(document, apiKey);
+        prepared.body = ApiService::bodyText(prepareDocument(document, apiKey));
     } catch (const std::exception& e) {
-        unreadable.outcome = Outcome::Failed;
-        unreadable.message = uploadrules::failureText(e);
+        prepared.unreadable = Verdict{Outcome::Failed, uploadrules::failureText(e), {}};
     }
-    if (unreadable.outcome == Outcome::Failed)
-        co_return unreadable;
+    return prepared;
+}
+
+QCoro::Task<Verdict> DocumentUploader::send(Prepared prepared) {
+    if (prepared.unreadable)
+        co_return *prepared.unreadable;
     ordered_json reply;
     try {
         ApiService api(address_, client_);
-        reply = co_await api.post(std::move(body));
+        reply = co_await api.postText(std::move(prepared.body));
     } catch (const std::exception& e) {
         co_return uploadrules::judgeDocumentPostFailure(e);
     }
-    if (document.kind == PendingDocument::Kind::TillLog)
+    if (prepared.document.kind == PendingDocument::Kind::TillLog)
         diagnostic(QStringLiteral("Openclose api call : ") + replyExcerpt(reply));
     co_return uploadrules::judgeDocumentReply(reply);
+}
+
+QCoro::Task<Verdict> DocumentUploader::send(PendingDocument document, QString apiKey) {
+    co_return co_await send(prepare(document, apiKey));
 }
 
 void DocumentUploader::record(const PendingDocument& document, const Verdict& verdict) {

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QString>
 #include <memory>
+#include <optional>
 
 // One stored document waiting for upload: a sale or refund (Invoices) or a till log (OpenCloselog).
 class AppDatabase;
@@ -23,9 +24,22 @@ class DocumentUploader {
 public:
     DocumentUploader(AppDatabase& db, QString posApiAddress, std::shared_ptr<HttpClient> client);
 
-    // Prepares the document (the API key into "api", for a till log also into param.api), posts it once and
-    // judges the reply. Never throws: a document that cannot be read is Failed, a post without a usable reply
-    // is Waiting with its cause.
+    // A document made ready to post: the body to send, or the verdict on a stored document that cannot be posted
+    // as it is (Failed).
+    struct Prepared {
+        PendingDocument document;
+        QByteArray body;
+        std::optional<uploadrules::Verdict> unreadable;
+    };
+    // The document with the API key in "api" (for a till log also in param.api). Never throws. A tick prepares the
+    // next document while the current post is out, so the step from one post to the next does not wait for it.
+    static Prepared prepare(const PendingDocument& document, const QString& apiKey);
+
+    // Posts a prepared document once and judges the reply. Never throws: an unreadable document is its Failed
+    // verdict, a post without a usable reply is Waiting with its cause. The post is on its way when this returns
+    // (the task runs until it waits for the reply).
+    QCoro::Task<uploadrules::Verdict> send(Prepared prepared);
+    // prepare() and send().
     QCoro::Task<uploadrules::Verdict> send(PendingDocument document, QString apiKey);
 
     // Writes a Sent or Failed verdict into the document's row at once (Waiting leaves it as it is), before anything

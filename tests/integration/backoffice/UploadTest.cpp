@@ -101,14 +101,21 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ReplyShapeTest,
                                            ShapeCase{"refused", R"({"data":{"status":"error"}})", -1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Each document is made ready while the one before it is posted: a broken one among them is marked failed on its
+// own, never posted, and the tick goes on.
 TEST_F(UploadTest, AStoredDocumentThatIsNotJsonIsMarkedFailed) {
+    const qint64 before = addInvoice(QStringLiteral("20250307090507"));
     const qint64 id = addInvoice(QStringLiteral("20250307090508"));
+    const qint64 after = addInvoice(QStringLiteral("20250307090509"));
     InvoiceRepository(testDatabase())
         .runRawQuery(QStringLiteral("UPDATE Invoices SET invoiceData = ? WHERE id = ?"),
                      {QStringLiteral("{\"command\": \"makeinv"), id});
     tick();
     EXPECT_EQ(isSent(id), -1);
     EXPECT_TRUE(column("Invoices", "errorMessage", id).toString().startsWith(QStringLiteral("Other Error: ")));
+    EXPECT_EQ(sim().postCount(QStringLiteral("20250307090508")), 0);
+    EXPECT_EQ(isSent(before), 1);
+    EXPECT_EQ(isSent(after), 1);
 }
 
 TEST_F(UploadTest, WithTheNetworkDownRowsWaitAndDrainWhenItReturns) {
