@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QPaintEvent>
 #include <QPointer>
 #include <QScrollBar>
@@ -377,10 +378,12 @@ void BM_SearchFirstKeystroke(benchmark::State& state) {
 // Sees the first paint of a widget after arm().
 class PaintWatch : public QObject {
 public:
-    void arm(QWidget* widget) {
+    // Watches for a paint of widget that covers area (the whole widget when area is empty).
+    void arm(QWidget* widget, const QRect& area = {}) {
         if (watched_)
             watched_->removeEventFilter(this);
         watched_ = widget;
+        area_ = area;
         painted_ = false;
         widget->installEventFilter(this);
     }
@@ -388,13 +391,15 @@ public:
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override {
-        if (object == watched_ && event->type() == QEvent::Paint)
+        if (object == watched_ && event->type() == QEvent::Paint &&
+            (area_.isEmpty() || static_cast<QPaintEvent*>(event)->region().intersects(area_)))
             painted_ = true;
         return false;
     }
 
 private:
     QPointer<QWidget> watched_;
+    QRect area_;
     bool painted_ = false;
 };
 
@@ -471,8 +476,9 @@ void scanToCartLine(benchmark::State& state, bool grabWhole) {
         if (grabWhole) {
             t.page->cartList()->grab();
         } else {
-            QWidget* top = t.page->cartList()->findChild<QWidget*>(QStringLiteral("cartLine_0"));
-            watch.arm(top);
+            // The list's paint that covers its top line.
+            QListView* lines = t.page->cartList()->lineView();
+            watch.arm(lines->viewport(), lines->visualRect(lines->model()->index(0, 0)));
             while (!watch.painted())
                 QCoreApplication::processEvents();
         }

@@ -13,6 +13,7 @@ struct CartLineText {
         QString name;
         QString quantity; // "Qty: 2.0"
         QString price;    // "$2.20"
+        bool operator==(const Option&) const = default;
     };
 
     bool discounted = false;     // the line has a tier price
@@ -26,4 +27,5 @@ struct CartLineText {
     QList<Option> options;
 
     static CartLineText of(const PricedLine& line);
+    bool operator==(const CartLineText&) const = default;
 };

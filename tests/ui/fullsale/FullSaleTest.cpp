@@ -9,6 +9,8 @@
 #include "ui/common/Navigator.h"
 #include "ui/common/ScanReceiver.h"
 #include "ui/common/SnackBarHost.h"
+#include "ui/sales/CartLineModel.h"
+#include "ui/sales/CartList.h"
 #include "ui/sales/HomePage.h"
 #include "ui/signin/SignInPage.h"
 
@@ -76,7 +78,7 @@ TEST(FullSale, SignInSaleAndClosingByKeyboardAndScannerAlone) {
     EXPECT_DOUBLE_EQ(cart.quantityInCart(QStringLiteral("P18")), 0.75);
     auto* amount = home->findChild<QLabel*>(QStringLiteral("checkoutAmount"));
     EXPECT_EQ(amount->text(), QStringLiteral("16.68")); // 2 x 3.84 (3.20 + 20% tax) + 0.75 x 12.00
-    EXPECT_NE(home->findChild<QWidget*>(QStringLiteral("cartLine_1")), nullptr);
+    EXPECT_EQ(home->cartList()->lineModel()->rowCount(), 2);
 
     // F7: the customer picker; typing narrows it, Enter takes the highlighted customer.
     press(Qt::Key_F7);
@@ -140,7 +142,7 @@ TEST(FullSale, SignInSaleAndClosingByKeyboardAndScannerAlone) {
     // The screen is ready for the next customer: empty cart, nothing due, the sale waiting for upload.
     EXPECT_TRUE(cart.orderLines().isEmpty());
     EXPECT_EQ(amount->text(), QStringLiteral("0.00"));
-    EXPECT_EQ(home->findChild<QWidget*>(QStringLiteral("cartLine_0")), nullptr);
+    EXPECT_EQ(home->cartList()->lineModel()->rowCount(), 0);
     EXPECT_TRUE(
         home->findChild<QPushButton*>(QStringLiteral("unsentIndicator"))->text().endsWith(QStringLiteral(" 1")));
     for (const QString& m : till.messages) {

@@ -1,4 +1,5 @@
 // The sales screen at the counter: the change to hand back after a cash sale, and the cart lines by keyboard.
+#include "CartLines.h"
 #include "SalesScreen.h"
 
 #include "store/InvoiceRepository.h"
@@ -70,15 +71,20 @@ TEST(SalesCounter, CartLinesAreReachableAndEditableByKeyboard) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&s.nav));
     auto focusName = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
 
+    CartList* list = s.page->cartList();
     s.keys.press(s.page, Qt::Key_F10);
-    EXPECT_EQ(focusName(), QStringLiteral("cartLine_0"));
+    EXPECT_EQ(focusName(), QStringLiteral("cartLines"));
+    EXPECT_EQ(list->focusedLine(), 0);
     s.keys.press(QApplication::focusWidget(), Qt::Key_Down);
-    EXPECT_EQ(focusName(), QStringLiteral("cartLine_1"));
+    EXPECT_EQ(list->focusedLine(), 1);
     // The line with the keyboard shows it: a yellow border, which the other lines do not have.
-    auto borderColour = [](QWidget* line) { return line->grab().toImage().pixelColor(1, line->height() / 2).name(); };
-    EXPECT_EQ(borderColour(QApplication::focusWidget()), QStringLiteral("#ffca28"));
-    EXPECT_NE(borderColour(s.page->cartList()->findChild<QWidget*>(QStringLiteral("cartLine_0"))),
-              QStringLiteral("#ffca28"));
+    const QImage shown = list->lineView()->viewport()->grab().toImage();
+    auto borderColour = [&](int row) {
+        const QRect card = cartLineLayout(list, row).card;
+        return shown.pixelColor(card.left() + 1, card.center().y()).name();
+    };
+    EXPECT_EQ(borderColour(1), QStringLiteral("#ffca28"));
+    EXPECT_NE(borderColour(0), QStringLiteral("#ffca28"));
 
     // Enter opens the line's price change; Escape closes it again.
     s.keys.press(QApplication::focusWidget(), Qt::Key_Return);
@@ -99,9 +105,21 @@ TEST(SalesCounter, CartLinesAreReachableAndEditableByKeyboard) {
     for (const ProductModel& line : env.cart->orderLines())
         EXPECT_NE(line.p_code, second);
     EXPECT_EQ(env.prompts->pinAsked, 2);
-    EXPECT_EQ(focusName(), QStringLiteral("cartLine_1")) << "the keyboard stays in the list";
+    EXPECT_EQ(list->focusedLine(), 1) << "the keyboard stays in the list";
+    // Up stops at the top line.
+    s.keys.press(QApplication::focusWidget(), Qt::Key_Up);
+    s.keys.press(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(list->focusedLine(), 0);
 
     // Escape gives the keyboard back to the screen, where the next scan goes.
     s.keys.press(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(focusName(), QStringLiteral("homePage"));
+
+    // Removing the last line by keyboard gives the keyboard back to the screen too.
+    s.keys.press(s.page, Qt::Key_F10);
+    env.prompts->pinAnswers = {true, true};
+    s.keys.press(QApplication::focusWidget(), Qt::Key_Delete);
+    s.keys.press(QApplication::focusWidget(), Qt::Key_Delete);
+    EXPECT_TRUE(env.cart->orderLines().isEmpty());
     EXPECT_EQ(focusName(), QStringLiteral("homePage"));
 }

@@ -1,3 +1,4 @@
+#include "CartLines.h"
 #include "SalesScreen.h"
 #include "support/EventLoop.h"
 
@@ -23,7 +24,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -404,22 +404,23 @@ TEST(HomePageCart, LinesShowPricesAndNeedAPinToGo) {
     s.page->grid()->tapProduct(1);
     ASSERT_EQ(env.cart->orderLines().size(), 2);
     CartList* list = s.page->cartList();
-    auto* line0 = list->findChild<QWidget*>(QStringLiteral("cartLine_0"));
-    ASSERT_NE(line0, nullptr);
+    ASSERT_EQ(list->lineModel()->rowCount(), 2);
     const ProductModel& top = env.cart->orderLines().at(0);
-    EXPECT_EQ(line0->findChild<QLabel*>(QStringLiteral("lineName"))->text(), top.p_name);
-    EXPECT_EQ(line0->findChild<QLabel*>(QStringLiteral("lineQty"))->text(), QStringLiteral("Qty: 1.0"));
-    EXPECT_FALSE(line0->findChild<QLabel*>(QStringLiteral("linePrice"))->font().strikeOut());
-    EXPECT_EQ(line0->findChild<QLabel*>(QStringLiteral("lineDiscount")), nullptr);
-    EXPECT_EQ(line0->findChild<QLabel*>(QStringLiteral("lineDiscountedUnitPrice")), nullptr);
+    EXPECT_EQ(cartLineText(list, 0, CartLineModel::NameRole), top.p_name);
+    EXPECT_EQ(cartLineText(list, 0, CartLineModel::QuantityTextRole), QStringLiteral("Qty: 1.0"));
+    EXPECT_FALSE(list->lineModel()->index(0, 0).data(CartLineModel::DiscountedRole).toBool());
+    EXPECT_TRUE(cartLineText(list, 0, CartLineModel::DiscountTextRole).isEmpty());
+    EXPECT_TRUE(cartLineText(list, 0, CartLineModel::DiscountedUnitPriceTextRole).isEmpty());
 
+    // The round button of a line, clicked: the PIN, then the line goes.
     env.prompts->pinAnswers = {false, true};
-    list->findChild<QPushButton*>(QStringLiteral("cartLineRemove_0"))->click();
+    clickCartLine(list, 0, true);
     EXPECT_EQ(env.cart->orderLines().size(), 2); // PIN refused
     const QString second = env.cart->orderLines().at(1).p_code;
-    list->findChild<QPushButton*>(QStringLiteral("cartLineRemove_0"))->click();
+    clickCartLine(list, 0, true);
     ASSERT_EQ(env.cart->orderLines().size(), 1);
     EXPECT_EQ(env.cart->orderLines().at(0).p_code, second);
+    EXPECT_EQ(list->lineModel()->rowCount(), 1);
 
     env.prompts->pinAnswers = {true};
     auto* deleteAll = list->findChild<QPushButton*>(QStringLiteral("deleteAllButton"));
@@ -427,6 +428,7 @@ TEST(HomePageCart, LinesShowPricesAndNeedAPinToGo) {
     deleteAll->click();
     EXPECT_TRUE(env.cart->orderLines().isEmpty());
     EXPECT_FALSE(deleteAll->isVisibleTo(list));
+    EXPECT_EQ(list->lineModel()->rowCount(), 0);
     EXPECT_EQ(env.prompts->pinAsked, 3);
 }
 
@@ -455,8 +457,7 @@ TEST(HomePageCart, TappingALineOpensItsPriceChange) {
     stockedEnv(env);
     Screen s(env);
     s.page->grid()->tapProduct(0);
-    auto* line = s.page->cartList()->findChild<QWidget*>(QStringLiteral("cartLine_0"));
-    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(20, 10));
+    clickCartLine(s.page->cartList(), 0);
     QWidget* dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (dialog = visibleTopLevel(QStringLiteral("manualPriceChangeDialog"))); }));
     QTest::keyClick(dialog, Qt::Key_Escape);
@@ -464,7 +465,7 @@ TEST(HomePageCart, TappingALineOpensItsPriceChange) {
 }
 
 // A product added again moves its line to the top; every line shows its own line's texts in cart order, and a
-// moved line's buttons act on its new position.
+// moved line's clicks act on its new position.
 TEST(HomePageCart, LinesFollowTheCartWhenALineMovesToTheTop) {
     SalesEnv env;
     stockedEnv(env);
@@ -472,25 +473,22 @@ TEST(HomePageCart, LinesFollowTheCartWhenALineMovesToTheTop) {
     for (int i = 0; i < 3; ++i)
         s.page->grid()->tapProduct(i);
     CartList* list = s.page->cartList();
-    QWidget* oldTop = list->findChild<QWidget*>(QStringLiteral("cartLine_0"));
+    const QString oldTop = cartLineText(list, 0, CartLineModel::ProductCodeRole);
     env.cart->addToCart(env.cart->orderLines().at(2)); // the first product once more
     const auto& lines = env.cart->orderLines();
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines.at(0).p_Quantity, 2.0);
+    ASSERT_EQ(list->lineModel()->rowCount(), 3);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        auto* line = list->findChild<QWidget*>(QStringLiteral("cartLine_%1").arg(i));
-        ASSERT_NE(line, nullptr);
-        EXPECT_EQ(line->findChild<QLabel*>(QStringLiteral("lineName"))->text(), lines.at(i).p_name);
-        EXPECT_EQ(line->findChild<QLabel*>(QStringLiteral("lineQty"))->text(),
+        EXPECT_EQ(cartLineText(list, i, CartLineModel::NameRole), lines.at(i).p_name);
+        EXPECT_EQ(cartLineText(list, i, CartLineModel::QuantityTextRole),
                   QStringLiteral("Qty: ") + defaultDecimal(lines.at(i).p_Quantity));
-        EXPECT_NE(line->findChild<QPushButton*>(QStringLiteral("cartLineRemove_%1").arg(i)), nullptr);
     }
-    EXPECT_EQ(list->findChild<QWidget*>(QStringLiteral("cartLine_3")), nullptr);
     // The line that was on top is second now: a tap on it is a tap on position 1.
-    ASSERT_EQ(oldTop, list->findChild<QWidget*>(QStringLiteral("cartLine_1")));
+    ASSERT_EQ(cartLineText(list, 1, CartLineModel::ProductCodeRole), oldTop);
     QSignalSpy tapped(list, &CartList::lineTapped);
-    QTest::mouseClick(oldTop, Qt::LeftButton, {}, QPoint(20, 10));
+    clickCartLine(list, 1);
     ASSERT_EQ(tapped.count(), 1);
     EXPECT_EQ(tapped[0][0].toInt(), 1);
     QWidget* dialog = nullptr;
@@ -499,15 +497,15 @@ TEST(HomePageCart, LinesFollowTheCartWhenALineMovesToTheTop) {
     EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
     const QString last = lines.at(2).p_code;
     env.prompts->pinAnswers = {true};
-    list->findChild<QPushButton*>(QStringLiteral("cartLineRemove_1"))->click();
+    clickCartLine(list, 1, true);
     ASSERT_EQ(env.cart->orderLines().size(), 2);
+    EXPECT_EQ(env.cart->orderLines().at(0).p_code, lines.at(0).p_code);
     EXPECT_EQ(env.cart->orderLines().at(1).p_code, last);
 }
 
-// The list moves its painted lines rather than painting them again as lines come and go, and keeps the widgets of
-// lines that went for later ones: what the window shows of the cart after each change is what a fresh rendering of
-// it shows (no line left behind, none half drawn), with lines of one and of two text rows, past the height of the
-// list, a line moved to the top, one removed, and the next sale's lines.
+// What the window shows of the cart after each change is what a fresh rendering of it shows (no line left behind,
+// none half drawn), with lines of one and of two text rows, past the height of the list, a line moved to the top,
+// one removed, and the next sale's lines; the newest line is in view.
 TEST(HomePageCart, LinesOnScreenMatchAFreshRenderingAsTheCartChanges) {
     SalesEnv env;
     QList<ProductModel> stock;
@@ -522,7 +520,7 @@ TEST(HomePageCart, LinesOnScreenMatchAFreshRenderingAsTheCartChanges) {
     Screen s(env);
     CartList* list = s.page->cartList();
     // The lines' viewport (the scroll bar beside it is drawn by the style, shaded a little differently each way).
-    QWidget* lines = list->findChild<QScrollArea*>(QStringLiteral("cartScroll"))->viewport();
+    QWidget* lines = list->lineView()->viewport();
     // A change may take a few rounds of posted events to settle (the scroll bar goes once the list has been laid
     // out, and is painted over after that); stale pixels never go, however long the loop runs.
     auto shownMatchesFresh = [&] {
@@ -537,37 +535,44 @@ TEST(HomePageCart, LinesOnScreenMatchAFreshRenderingAsTheCartChanges) {
         }
         return false;
     };
+    auto topInView = [&] {
+        const QRect top = list->lineView()->visualRect(list->lineModel()->index(0, 0));
+        return top.top() == 0 && lines->rect().contains(top.topLeft());
+    };
     for (int i = 0; i < stock.size(); ++i) {
         env.cart->addToCart(stock[i]);
         EXPECT_TRUE(shownMatchesFresh()) << "after adding line " << i;
     }
+    list->lineView()->scrollToBottom();
     env.cart->addToCart(stock[5]);
     EXPECT_TRUE(shownMatchesFresh()) << "after a line moved to the top";
+    EXPECT_TRUE(topInView()) << "the line moved to the top is in view";
     env.cart->removefromCartByIdex(3);
     EXPECT_TRUE(shownMatchesFresh()) << "after a removal";
+    list->lineView()->scrollToBottom();
     env.cart->addToCart(stock[3]);
     EXPECT_TRUE(shownMatchesFresh()) << "after adding again";
-    // The next sale's lines take the widgets of the last one's: only the lines shown are found by name.
+    EXPECT_TRUE(topInView()) << "the line added is in view";
     env.cart->clearCart();
     EXPECT_TRUE(shownMatchesFresh()) << "after the cart was emptied";
-    EXPECT_TRUE(list->findChildren<QLabel*>(QStringLiteral("lineName")).isEmpty());
+    EXPECT_EQ(list->lineModel()->rowCount(), 0);
     for (int i : {7, 0, 2}) {
         env.cart->addToCart(stock[i]);
         EXPECT_TRUE(shownMatchesFresh()) << "after adding line " << i << " to the next sale";
     }
-    EXPECT_EQ(list->findChildren<QLabel*>(QStringLiteral("lineName")).size(), 3);
-    EXPECT_EQ(list->findChildren<QLabel*>(QStringLiteral("linePrice")).size(), 3);
-    EXPECT_EQ(list->findChild<QWidget*>(QStringLiteral("cartLine_3")), nullptr);
-    // The lines stand one below the other in cart order.
-    for (int i = 1; i < env.cart->orderLines().size(); ++i) {
-        auto* above = list->findChild<QWidget*>(QStringLiteral("cartLine_%1").arg(i - 1));
-        auto* line = list->findChild<QWidget*>(QStringLiteral("cartLine_%1").arg(i));
-        ASSERT_TRUE(above && line);
-        EXPECT_GT(line->y(), above->geometry().bottom()) << i;
-        EXPECT_EQ(line->findChild<QLabel*>(QStringLiteral("lineName"))->text(), env.cart->orderLines().at(i).p_name);
-        EXPECT_EQ(line->findChild<QLabel*>(QStringLiteral("linePrice"))->text(),
+    // The lines stand one below the other in cart order, a long name on two rows.
+    ASSERT_EQ(list->lineModel()->rowCount(), 3);
+    for (int i = 0; i < env.cart->orderLines().size(); ++i) {
+        SCOPED_TRACE(i);
+        const CartLineLayout line = cartLineLayout(list, i);
+        if (i > 0) {
+            EXPECT_GT(line.card.top(), cartLineLayout(list, i - 1).card.bottom());
+        }
+        EXPECT_EQ(line.name.height() >= 2 * line.quantity.height(),
+                  env.cart->orderLines().at(i).p_code == QStringLiteral("P0"));
+        EXPECT_EQ(cartLineText(list, i, CartLineModel::NameRole), env.cart->orderLines().at(i).p_name);
+        EXPECT_EQ(cartLineText(list, i, CartLineModel::PriceTextRole),
                   CartLineText::of(priceLine(env.cart->orderLines().at(i))).price);
-        EXPECT_NE(line->findChild<QPushButton*>(QStringLiteral("cartLineRemove_%1").arg(i)), nullptr);
     }
 }
 

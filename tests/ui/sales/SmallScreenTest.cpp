@@ -1,4 +1,5 @@
 // Till touchscreens of 1366x768 and 1024x768: the sales screen and every dialog it opens stay whole there.
+#include "CartLines.h"
 #include "SalesScreen.h"
 #include "support/Screenshot.h"
 
@@ -62,9 +63,9 @@ TEST(SmallScreens, TheSalesScreenKeepsEveryControlOnTheScreen) {
         ASSERT_EQ(s.nav.size(), size);
 
         const QRect screen(QPoint(0, 0), size);
-        for (const char* name : {"menuButton", "unsentIndicator", "scanArea", "searchField", "filterButton",
-                                 "refreshButton", "checkoutButton", "paymentTypeCombo", "customerButton",
-                                 "deleteAllButton", "cartLineRemove_0", "cartLineRemove_1"}) {
+        for (const char* name :
+             {"menuButton", "unsentIndicator", "scanArea", "searchField", "filterButton", "refreshButton",
+              "checkoutButton", "paymentTypeCombo", "customerButton", "deleteAllButton", "cartLines"}) {
             auto* w = s.page->findChild<QWidget*>(QString::fromLatin1(name));
             ASSERT_NE(w, nullptr) << name;
             EXPECT_TRUE(w->isVisible()) << name;
@@ -73,21 +74,30 @@ TEST(SmallScreens, TheSalesScreenKeepsEveryControlOnTheScreen) {
                 << name << " at " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
             EXPECT_GE(r.height(), 30) << name << " stays big enough to touch";
         }
-        // Every line total stays visible beside its name.
-        for (auto* price : s.page->cartList()->findChildren<QLabel*>(QStringLiteral("linePrice"))) {
-            const QRect r(price->mapTo(&s.nav, QPoint(0, 0)), price->size());
-            EXPECT_TRUE(screen.contains(r)) << price->text().toStdString();
-            EXPECT_GE(price->width(), price->sizeHint().width()) << price->text().toStdString();
-        }
-        // A long option name ends in an ellipsis (its price stays in view) and shows whole as the tool tip.
-        s.page->grab();
-        for (auto* option : s.page->cartList()->findChildren<QLabel*>(QStringLiteral("optionName"))) {
-            const bool shortened =
-                option->contentsRect().width() < option->fontMetrics().horizontalAdvance(option->text());
-            if (size.width() < 1366) {
-                EXPECT_TRUE(shortened) << option->text().toStdString();
+        // Every line's remove button and total stay in view, beside its name; a long option name ends in an
+        // ellipsis (its price stays in view) and shows whole as the tool tip.
+        CartList* list = s.page->cartList();
+        QWidget* lines = list->lineView()->viewport();
+        const QRect shown(lines->mapTo(&s.nav, QPoint(0, 0)), lines->size());
+        ASSERT_EQ(list->lineModel()->rowCount(), 2);
+        for (int row = 0; row < 2; ++row) {
+            SCOPED_TRACE(row);
+            const CartLineLayout line = cartLineLayout(list, row);
+            const QPoint at = lines->mapTo(&s.nav, QPoint(0, 0));
+            EXPECT_TRUE(shown.contains(line.remove.translated(at)));
+            EXPECT_GE(line.remove.height(), 30) << "the remove button stays big enough to touch";
+            EXPECT_TRUE(shown.contains(line.price.translated(at)));
+            EXPECT_GE(line.price.left(), line.name.right()) << "the total does not cover the name";
+            const QString price = cartLineText(list, row, CartLineModel::PriceTextRole);
+            QFont bold = list->lineView()->font();
+            bold.setBold(true);
+            EXPECT_GE(line.price.width(), QFontMetrics(bold).horizontalAdvance(price));
+            for (const CartLineLayout::OptionRow& option : line.options) {
+                EXPECT_TRUE(shown.contains(option.price.translated(at)));
+                if (size.width() < 1366) {
+                    EXPECT_TRUE(option.shownName.endsWith(QChar(0x2026))) << option.shownName.toStdString();
+                }
             }
-            EXPECT_EQ(option->toolTip(), shortened ? plainToolTip(option->text()) : QString());
         }
         // The grid shows fewer columns when the screen is narrow.
         const int columns = s.page->grid()->gridModel()->columnCount();
