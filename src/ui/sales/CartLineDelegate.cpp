@@ -145,17 +145,41 @@ CartLineLayout CartLineLayout::of(const CartLineText& text, const QRect& rect, c
     return l;
 }
 
-int CartLineLayout::heightFor(const CartLineText& text, int width, const QFont& font) {
-    return of(text, QRect(0, 0, width, 0), font).height;
+CartLineLayout CartLineLayout::translated(const QPoint& offset) const {
+    CartLineLayout moved = *this;
+    for (QRect* r : {&moved.card, &moved.name, &moved.price, &moved.discountedPrice, &moved.quantity, &moved.discount,
+                     &moved.unitPrice, &moved.discountedUnitPrice, &moved.remove})
+        r->translate(offset);
+    for (OptionRow& row : moved.options) {
+        row.name.translate(offset);
+        row.quantity.translate(offset);
+        row.price.translate(offset);
+    }
+    return moved;
 }
 
 CartLineLayout CartLineDelegate::layoutOf(const QModelIndex& index, const QRect& rect, const QFont& font) const {
-    return CartLineLayout::of(index.data(CartLineModel::LineTextRole).value<CartLineText>(), rect, font);
+    return layoutOf(index.data(CartLineModel::LineTextRole).value<CartLineText>(), rect, font);
+}
+
+CartLineLayout CartLineDelegate::layoutOf(const CartLineText& text, const QRect& rect, const QFont& font) const {
+    if (font != measuredFont_) {
+        measured_.clear();
+        measuredFont_ = font;
+    }
+    const Measured key{text, rect.width()};
+    auto found = measured_.constFind(key);
+    if (found == measured_.constEnd()) {
+        if (measured_.size() >= maxMeasured)
+            measured_.clear();
+        found = measured_.insert(key, CartLineLayout::of(text, QRect(0, 0, rect.width(), 0), font));
+    }
+    return rect.topLeft().isNull() ? *found : found->translated(rect.topLeft());
 }
 
 void CartLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const CartLineText text = index.data(CartLineModel::LineTextRole).value<CartLineText>();
-    const CartLineLayout l = CartLineLayout::of(text, option.rect, option.font);
+    const CartLineLayout l = layoutOf(text, option.rect, option.font);
     const LineFonts fonts(option.font);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -213,9 +237,8 @@ void CartLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
 QSize CartLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     // As narrow as anything: the list gives each line its whole width.
-    const int width = rowWidth(option);
-    return {1, CartLineLayout::heightFor(index.data(CartLineModel::LineTextRole).value<CartLineText>(), width,
-                                         option.font)};
+    const QRect row(0, 0, rowWidth(option), 0);
+    return {1, layoutOf(index, row, option.font).height};
 }
 
 bool CartLineDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
@@ -223,7 +246,7 @@ bool CartLineDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, con
     if (!event || !view || !index.isValid() || event->type() != QEvent::ToolTip)
         return false;
     const CartLineText text = index.data(CartLineModel::LineTextRole).value<CartLineText>();
-    const CartLineLayout l = CartLineLayout::of(text, option.rect, option.font);
+    const CartLineLayout l = layoutOf(text, option.rect, option.font);
     const QPoint at = event->pos();
     if (l.remove.contains(at)) {
         QToolTip::showText(event->globalPos(), tr("Remove this line"), view->viewport(), l.remove);

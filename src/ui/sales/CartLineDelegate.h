@@ -2,6 +2,8 @@
 
 #include "ui/sales/CartLineText.h"
 
+#include <QFont>
+#include <QHash>
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QRect>
@@ -26,8 +28,8 @@ struct CartLineLayout {
 
     // The layout of text in a row at rect, in the list's font (the rectangle's height is not read).
     static CartLineLayout of(const CartLineText& text, const QRect& rect, const QFont& font);
-    // The row height of text in a list of the given width.
-    static int heightFor(const CartLineText& text, int width, const QFont& font);
+    // The same layout moved by offset.
+    CartLineLayout translated(const QPoint& offset) const;
 };
 
 // Paints the cart's lines (CartLineModel) as cards: the line with the keyboard has a yellow border, the remove button
@@ -44,6 +46,7 @@ public:
 
     // The layout of the row index at rect, in the view's fonts.
     CartLineLayout layoutOf(const QModelIndex& index, const QRect& rect, const QFont& font) const;
+    CartLineLayout layoutOf(const CartLineText& text, const QRect& rect, const QFont& font) const;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -51,5 +54,21 @@ public:
                    const QModelIndex& index) override;
 
 private:
+    // Laying a line out measures its texts (the name wrapped): the view asks every line's height whenever a line
+    // comes and paints every line in view, so the layouts found are kept, by texts and width, for the font they
+    // were found in.
+    struct Measured {
+        CartLineText text;
+        int width = 0;
+        bool operator==(const Measured&) const = default;
+    };
+    friend size_t qHash(const Measured& key, size_t seed) {
+        return qHashMulti(seed, key.text.name, key.text.price, key.text.quantity, key.text.discountedPrice,
+                          key.text.unitPrice, key.text.options.size(), key.width);
+    }
+    static constexpr qsizetype maxMeasured = 256;
+
     QPersistentModelIndex hoveredRemove_;
+    mutable QHash<Measured, CartLineLayout> measured_;
+    mutable QFont measuredFont_;
 };
