@@ -1,7 +1,8 @@
 #include "app/AppContext.h"
 
-#include "app/BackofficeLink.h"
 #include "app/CashierPrompts.h"
+#include "backoffice/BackgroundTaskService.h"
+#include "backoffice/ConnectivityService.h"
 #include "backoffice/UnsentSales.h"
 #include "printing/PaymentPrinting.h"
 #include "printing/PrinterProvider.h"
@@ -74,9 +75,10 @@ TestPrintSenders& AppContext::testPrintSenders() {
     return holder(testPrintSenders_, "TestPrintSenders");
 }
 
-void setupLocator(AppContext& ctx) {
-    // AuthenticationAPI (created on first request, with the HTTPS client of CustomHttpClient) and
-    // UpdateUnsentTransactionsService (one instance). The screens use the cart of the holder tree, so no second
-    // CartProvider is registered.
-    registerBackofficeServices(ctx);
+void AppContext::setConnectivity(std::unique_ptr<ConnectivityService> connectivity) {
+    connectivity_ = std::move(connectivity);
+}
+
+void AppContext::setUploads(std::unique_ptr<BackgroundTaskService> uploads) {
+    uploads_ = std::move(uploads);
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "app/ServiceRegistry.h"
 #include "store/AppConfig.h"
 
 #include <memory>
 
 class AppDatabase;
+class BackgroundTaskService;
+class ConnectivityService;
 class Preferences;
 class SecretStore;
 class CashierPrompts;
@@ -21,8 +22,8 @@ class SpoolerClient;
 // screen. Nothing else is global: the database is the run's one AppDatabase (made by main and referred to here),
 // and the repositories, screens and services get it from here, never from a global.
 //
-// To add a shared holder (CartProvider, PrinterProvider, a service): add a member and an accessor here and create
-// it in createSharedHolders() (holders) or in setupLocator() (registry entries).
+// To add a shared holder (CartProvider, PrinterProvider, a service): add a typed member and an accessor here and
+// create it in createSharedHolders(), or give it a setter when another layer makes it (the back-office services).
 class AppContext {
 public:
     AppContext(AppConfig config, std::unique_ptr<Preferences> preferences, std::unique_ptr<SecretStore> secrets,
@@ -35,7 +36,6 @@ public:
     Preferences& preferences() { return *preferences_; }
     SecretStore& secrets() { return *secrets_; }
     AppDatabase& database() { return database_; }
-    ServiceRegistry& services() { return services_; }
 
     // Questions to the cashier (PIN, confirmation). The program installs the dialog-based implementation;
     // tests install one that answers by script.
@@ -61,12 +61,18 @@ public:
     // The platform's print spooler, shared by receipt printing and the printer settings.
     SpoolerClient& spooler();
 
+    // The back-office services the program runs (app/BackofficeLink: startBackofficeServices): the connectivity
+    // watcher and the periodic upload. Null in a run without them (most tests); the context keeps them to the end.
+    ConnectivityService* connectivity() const { return connectivity_.get(); }
+    void setConnectivity(std::unique_ptr<ConnectivityService> connectivity);
+    BackgroundTaskService* uploads() const { return uploads_.get(); }
+    void setUploads(std::unique_ptr<BackgroundTaskService> uploads);
+
 private:
     AppConfig config_;
     std::unique_ptr<Preferences> preferences_;
     std::unique_ptr<SecretStore> secrets_;
     AppDatabase& database_;
-    ServiceRegistry services_;
     std::unique_ptr<CashierPrompts> prompts_;
     bool onlineMode_ = true;
     bool holdersCreated_ = false;
@@ -77,8 +83,6 @@ private:
     std::unique_ptr<PrinterTransport> printerTransport_;
     std::unique_ptr<PaymentPrinting> paymentPrinting_;
     std::unique_ptr<TestPrintSenders> testPrintSenders_;
+    std::unique_ptr<ConnectivityService> connectivity_;
+    std::unique_ptr<BackgroundTaskService> uploads_;
 };
-
-// Fills the service registry of ctx. Registrations of the back-office services (AuthenticationAPI created on first
-// request with the HTTPS client, UpdateUnsentTransactionsService as single instance) join here.
-void setupLocator(AppContext& ctx);

@@ -290,13 +290,3 @@ QCoro::Task<CatalogueSummary> downloadCatalogue(BackofficeContext& context, Down
     diagnostic(QStringLiteral("Catalogue downloaded: %1 products, %2 tiers").arg(summary.products).arg(summary.tiers));
     co_return summary;
 }
-
-void copyCompanyDetailsToPreferences(AppDatabase& db, Preferences& preferences) {
-    const QList<QVariantMap> rows = SettingsRepository(db).getSettingsByNames(SettingNames::companyDetailNames());
-    for (const QVariantMap& row : rows) {
-        const QVariant value = row.value(QStringLiteral("value"));
-        preferences.setString(row.value(QStringLiteral("name")).toString(),
-                              value.isNull() ? QString() : value.toString());
-    }
-    preferences.sync();
-}

@@ -27,9 +27,5 @@ struct CatalogueSummary {
 // The progress shows "Fetching products " + percent with one decimal + "%".
 QCoro::Task<CatalogueSummary> downloadCatalogue(BackofficeContext& context, DownloadProgress& progress);
 
-// Copies the six company details of the Settings table (Company_name, address1, address2, phone, Companyno, Taxno)
-// to the preference store, where receipts read them; a NULL value becomes the empty text.
-void copyCompanyDetailsToPreferences(AppDatabase& db, Preferences& preferences);
-
 // The progress text for a percentage ("Fetching products 40.0%").
 QString catalogueProgressText(double percent);

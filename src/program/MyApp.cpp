@@ -81,10 +81,7 @@ void installRoutes(Navigator& navigator, AppContext& ctx, OrderDisplays* display
     navigator.setRoute(QString::fromLatin1(Routes::customers), [&ctx] { return new CustomerPage(ctx.database()); });
     navigator.setRoute(QString::fromLatin1(Routes::salesLog), [&ctx] {
         // Retry Sync goes through the running background upload (none in a run without the upload timer).
-        BackgroundTaskService* uploads = ctx.services().isRegistered<BackgroundTaskService>()
-                                             ? ctx.services().get<BackgroundTaskService>().get()
-                                             : nullptr;
-        return new SalesLogScreen(ctx.cart(), &ctx.paymentPrinting(), uploads);
+        return new SalesLogScreen(ctx.cart(), &ctx.paymentPrinting(), ctx.uploads());
     });
     navigator.setRoute(QString::fromLatin1(Routes::refund),
                        [&ctx] { return new RefundPage(ctx, ctx.cart(), &ctx.paymentPrinting()); });
@@ -123,9 +120,8 @@ MyApp::MyApp(AppContext& ctx, OrderDisplays* displays) : window_(std::make_uniqu
 MyApp::~MyApp() = default;
 
 void followUploads(AppContext& ctx) {
-    if (!ctx.services().isRegistered<BackgroundTaskService>())
+    if (!ctx.uploads())
         return;
     // The app bar's unsent count follows every upload, not only the till's own sales.
-    QObject::connect(ctx.services().get<BackgroundTaskService>().get(), &BackgroundTaskService::tickFinished,
-                     &ctx.unsentSales(), &UnsentSales::refresh);
+    QObject::connect(ctx.uploads(), &BackgroundTaskService::tickFinished, &ctx.unsentSales(), &UnsentSales::refresh);
 }

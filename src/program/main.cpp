@@ -45,7 +45,8 @@ int run(GuardedApplication& app) {
     ctx.database().init();
     diagnostic(QStringLiteral("after database init"));
 
-    setupLocator(ctx);
+    // The services live as typed members of ctx (its holders and the back-office services below); the log keeps
+    // the line of this step for those who read it.
     diagnostic(QStringLiteral("after setuplocator "));
 
     // The connectivity watcher (its state is informative only) and the 10-second upload timer.

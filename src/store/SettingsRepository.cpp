@@ -1,5 +1,7 @@
 #include "store/SettingsRepository.h"
 
+#include "store/Preferences.h"
+
 SettingsRepository::SettingsRepository(AppDatabase& db) : BaseRepository(db, QStringLiteral("Settings")) {}
 
 QList<QVariantMap> SettingsRepository::getSettingsByNames(const QStringList& names) {
@@ -24,4 +26,14 @@ qint64 SettingsRepository::addSetting(const Row& row) {
 
 int SettingsRepository::deleteAllSettings() {
     return deleteAll();
+}
+
+void copyCompanyDetailsToPreferences(AppDatabase& db, Preferences& preferences) {
+    const QList<QVariantMap> rows = SettingsRepository(db).getSettingsByNames(SettingNames::companyDetailNames());
+    for (const QVariantMap& row : rows) {
+        const QVariant value = row.value(QStringLiteral("value"));
+        preferences.setString(row.value(QStringLiteral("name")).toString(),
+                              value.isNull() ? QString() : value.toString());
+    }
+    preferences.sync();
 }

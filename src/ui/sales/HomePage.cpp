@@ -4,11 +4,8 @@
 #include "app/BackofficeSync.h"
 #include "app/GuardedTask.h"
 #include "app/Logout.h"
-#include "backoffice/CatalogueDownload.h"
-#include "common/Log.h"
+#include "app/StartUpFlow.h"
 #include "selling/CartProvider.h"
-#include "store/ProductsRepository.h"
-#include "till/TillSession.h"
 #include "ui/common/Feedback.h"
 #include "ui/common/Navigator.h"
 #include "ui/common/Routes.h"
@@ -190,56 +187,27 @@ void HomePage::onCodeScanned(const QString& code) {
 // ---------------------------------------------------------------- start
 
 QCoro::Task<void> HomePage::start() {
-    // The steps run one after the other on the UI thread; product reads are short, the downloads wait.
-    QPointer<HomePage> self(this);
+    // The grid shows what the till has while the start-up flow runs; the flow says what to show next.
     products_->loadAllProducts();
-    copyCompanySettings();
-    bool ready = false;
-    try {
-        ready = co_await firstStartCheck();
-    } catch (...) {
-        if (self) {
-            started_ = true;
-            emit startFinished();
-        }
-        throw;
-    }
-    if (!self)
-        co_return;
-    if (ready) {
-        startGuarded(tillCheck(), QStringLiteral("till check"));
-        cartPanel_->selectDefaultCustomer();
-    }
-    products_->setLoading(false);
-    started_ = true;
-    emit startFinished();
-}
-
-QCoro::Task<bool> HomePage::firstStartCheck() {
-    // True when the till has a catalogue to sell from; a failed first download ends the start before the till check.
     products_->setLoading(true);
-    int count = 0;
-    try {
-        count = ProductsRepository(ctx_.database()).getAllProductsCount();
-    } catch (...) {
+    auto* flow = new StartUpFlow(ctx_, this);
+    connect(flow, &StartUpFlow::catalogueStored, this, [this] { products_->loadAllProducts(); });
+    connect(flow, &StartUpFlow::downloadFailed, this, [this](const QString& error) {
         products_->setLoading(false);
-        throw;
-    }
-    if (count > 0) {
-        // The start has just loaded the grid; a second read of the same rows would show nothing new.
-        copyCompanySettings();
-        co_return true;
-    }
-    BackofficeSyncSteps steps;
-    steps.locations = true;
-    steps.catalogueStored = [this] { products_->loadAllProducts(); };
-    co_return co_await syncFromBackoffice(std::move(steps));
-}
-
-QCoro::Task<void> HomePage::tillCheck() {
-    if (TillSession(ctx_.preferences(), ctx_.database()).isTillOpen())
-        co_return;
-    co_await showOpenCloseDialog(this, ctx_.preferences(), ctx_.database());
+        showCustomSnackBar(this, error);
+    });
+    connect(flow, &StartUpFlow::tillClosed, this, [this] {
+        startGuarded(showOpenCloseDialog(this, ctx_.preferences(), ctx_.database()), QStringLiteral("till check"));
+    });
+    connect(flow, &StartUpFlow::finished, this, [this](bool ready) {
+        if (ready)
+            cartPanel_->selectDefaultCustomer();
+        products_->setLoading(false);
+        started_ = true;
+        emit startFinished();
+    });
+    WaitDialogProgress progress(this);
+    co_await flow->run(progress);
 }
 
 QCoro::Task<bool> HomePage::syncFromBackoffice(BackofficeSyncSteps steps) {
@@ -251,14 +219,6 @@ QCoro::Task<bool> HomePage::syncFromBackoffice(BackofficeSyncSteps steps) {
         showCustomSnackBar(this, result.error);
     }
     co_return self&& result.complete;
-}
-
-void HomePage::copyCompanySettings() {
-    try {
-        copyCompanyDetailsToPreferences(ctx_.database(), ctx_.preferences());
-    } catch (const std::exception& e) {
-        diagnostic(QStringLiteral("Error copying company settings: ") + QString::fromUtf8(e.what()));
-    }
 }
 
 // ---------------------------------------------------------------- drawer

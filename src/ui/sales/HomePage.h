@@ -22,8 +22,8 @@ class SavedOrderActions;
 struct BackofficeSyncSteps;
 
 // The sales screen: the app bar over the product panel (left) and the cart panel (right), and the drawer leading to
-// the other screens. On start it makes sure a catalogue exists (the first start brings everything down from the back
-// office), the till is open and the sale has a default customer. Scans reach it through the program's scan rule.
+// the other screens. On start it runs the start-up flow (a catalogue to sell from, the till open) and shows what it
+// reports; once the till can sell, the sale gets its default customer. Scans reach it through the program's scan rule.
 class HomePage : public QWidget {
     Q_OBJECT
 public:
@@ -72,12 +72,10 @@ protected:
 private:
     void installShortcuts();
 
+    // Runs the start-up flow (app/StartUpFlow) and shows what it reports.
     QCoro::Task<void> start();
-    QCoro::Task<bool> firstStartCheck();
-    QCoro::Task<void> tillCheck();
     // The back-office sync with this screen's wait dialog; a failure is shown in the message bar.
     QCoro::Task<bool> syncFromBackoffice(BackofficeSyncSteps steps);
-    void copyCompanySettings();
 
     // drawer entries
     void onDrawerEntry(const QString& entry);

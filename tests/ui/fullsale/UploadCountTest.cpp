@@ -30,8 +30,8 @@ TEST(UnsentCount, FollowsEveryUploadTick) {
     qputenv("QUILLMART_SPLASH_MS", "30");
     TestContext t;
     t.ctx->preferences().setString(QString::fromLatin1(PrefKeys::username), QStringLiteral("alice"));
-    auto uploads = std::make_shared<BackgroundTaskService>(backofficeContext(*t.ctx), std::chrono::hours(1));
-    t.ctx->services().registerSingleton(uploads);
+    t.ctx->setUploads(std::make_unique<BackgroundTaskService>(backofficeContext(*t.ctx), std::chrono::hours(1)));
+    BackgroundTaskService* uploads = t.ctx->uploads();
     salestest::addProducts({salestest::product(QStringLiteral("P1"), QStringLiteral("Latte"), 3.2)});
     TillSession(t.ctx->preferences(), t.ctx->database()).recordTillAction(QString::fromLatin1(TillAction::Open), 100);
     MyApp app(*t.ctx);

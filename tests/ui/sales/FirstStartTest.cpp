@@ -1,11 +1,14 @@
 #include "SalesFixture.h"
 
 #include "app/BackofficeSync.h"
+#include "app/StartUpFlow.h"
 #include "backoffice-sim/testing/SimProcess.h"
 #include "backoffice/DownloadProgress.h"
 #include "store/BaseRepository.h"
+#include "store/SettingsRepository.h"
 #include "support/Simulator.h"
 #include "support/TestDatabase.h"
+#include "till/TillSession.h"
 #include "ui/common/SnackBarHost.h"
 #include "ui/sales/HomePage.h"
 #include "ui/sales/ProductGridModel.h"
@@ -16,6 +19,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 using namespace salestest;
@@ -199,4 +203,125 @@ TEST_F(BackofficeSyncTest, FirstStartAndSyncDataReportAFailureAlike) {
     EXPECT_EQ(rows("Locations"), 0); // the locations come once, at the first start
     EXPECT_EQ(page->grid()->gridModel()->productCount(), 42);
     EXPECT_EQ(snacks.size(), 2);
+}
+
+// ---------------------------------------------------------------- the start-up flow on its own
+
+namespace {
+
+// What the flow reported, in order, with the table counts seen at each report.
+struct FlowRecord {
+    QStringList events;
+    int productsWhenStored = -1;
+    int customersWhenStored = -1;
+    QString error;
+
+    explicit FlowRecord(StartUpFlow& flow) {
+        QObject::connect(&flow, &StartUpFlow::catalogueStored, [this] {
+            events << QStringLiteral("catalogueStored");
+            productsWhenStored = rows("Products");
+            customersWhenStored = rows("Customers");
+        });
+        QObject::connect(&flow, &StartUpFlow::downloadFailed, [this](const QString& e) {
+            events << QStringLiteral("downloadFailed");
+            error = e;
+        });
+        QObject::connect(&flow, &StartUpFlow::tillClosed, [this] { events << QStringLiteral("tillClosed"); });
+        QObject::connect(&flow, &StartUpFlow::finished, [this](bool ready) {
+            events << (ready ? QStringLiteral("ready") : QStringLiteral("notReady"));
+        });
+    }
+};
+
+using StartUpFlowTest = FirstStartTest;
+
+void openTillFor(AppContext& ctx) {
+    TillSession(ctx.preferences(), ctx.database()).recordTillAction(QString::fromLatin1(TillAction::Open), 100);
+}
+
+} // namespace
+
+TEST_F(StartUpFlowTest, FirstStartDownloadsEverythingThenReportsTheClosedTill) {
+    StartUpFlow flow(*env->ctx);
+    FlowRecord record(flow);
+    RecordedProgress progress;
+    QCoro::waitFor(flow.run(progress));
+    EXPECT_EQ(record.events, QStringList({"catalogueStored", "tillClosed", "ready"}));
+    EXPECT_EQ(record.productsWhenStored, 42); // the products can be shown before the customers arrive
+    EXPECT_EQ(record.customersWhenStored, 0);
+    EXPECT_EQ(rows("Customers"), 5);
+    EXPECT_EQ(rows("Locations"), 2); // the first start brings the locations too
+    EXPECT_EQ(progress.opened, 4);
+    EXPECT_EQ(progress.closed, progress.opened);
+    EXPECT_EQ(flow.stage(), StartUpFlow::Stage::Ready);
+    EXPECT_EQ(env->ctx->preferences().getString(QStringLiteral("Company_name")),
+              QStringLiteral("Pennywell Corner Shop"));
+}
+
+// A till with a catalogue downloads nothing; it copies the company details and checks the till.
+TEST_F(StartUpFlowTest, AStockedTillCopiesTheCompanyAndChecksTheTill) {
+    addProducts({product(QStringLiteral("P1"), QStringLiteral("Latte"), 3.2)});
+    SettingsRepository(testDatabase())
+        .addSetting(Row{{"name", "Company_name"}, {"type", "company"}, {"value", "Quay Stores"}});
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "till open" : "till closed");
+        if (open)
+            openTillFor(*env->ctx);
+        StartUpFlow flow(*env->ctx);
+        FlowRecord record(flow);
+        RecordedProgress progress;
+        QCoro::waitFor(flow.run(progress));
+        EXPECT_EQ(record.events, open ? QStringList({"ready"}) : QStringList({"tillClosed", "ready"}));
+        EXPECT_EQ(progress.opened, 0);
+        EXPECT_EQ(rows("Customers"), 0);
+        EXPECT_EQ(env->ctx->preferences().getString(QStringLiteral("Company_name")), QStringLiteral("Quay Stores"));
+    }
+}
+
+TEST_F(StartUpFlowTest, AFailedFirstDownloadEndsBeforeTheTillCheck) {
+    sim_->setFaults({{"status", 500}, {"commands", {"listitemsbylimit"}}});
+    StartUpFlow flow(*env->ctx);
+    FlowRecord record(flow);
+    RecordedProgress progress;
+    QCoro::waitFor(flow.run(progress));
+    sim_->clearFaults();
+    EXPECT_EQ(record.events, QStringList({"downloadFailed", "notReady"}));
+    EXPECT_FALSE(record.error.isEmpty());
+    EXPECT_EQ(rows("Products"), 0);
+    EXPECT_EQ(rows("Customers"), 0);
+    EXPECT_EQ(progress.closed, progress.opened);
+    EXPECT_EQ(flow.stage(), StartUpFlow::Stage::Failed);
+}
+
+// A store that cannot be read ends the flow (the screen stops waiting) and the error leaves run() to be logged.
+TEST_F(StartUpFlowTest, AStoreThatCannotBeReadFinishesAndThrows) {
+    QSqlQuery(testDatabase().db()).exec(QStringLiteral("DROP TABLE Products"));
+    StartUpFlow flow(*env->ctx);
+    FlowRecord record(flow);
+    RecordedProgress progress;
+    bool threw = false;
+    auto caught = [&]() -> QCoro::Task<void> {
+        try {
+            co_await flow.run(progress);
+        } catch (const std::exception&) {
+            threw = true;
+        }
+    };
+    QCoro::waitFor(caught());
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(record.events, QStringList({"notReady"}));
+    EXPECT_EQ(progress.opened, 0);
+}
+
+// The screen goes away during the first download: the flow stops between two downloads and reports nothing more.
+TEST_F(StartUpFlowTest, StopsQuietlyWhenDestroyedDuringTheDownload) {
+    auto* flow = new StartUpFlow(*env->ctx);
+    FlowRecord record(*flow);
+    QObject::connect(flow, &StartUpFlow::catalogueStored, flow, [flow] { delete flow; });
+    RecordedProgress progress;
+    QCoro::waitFor(flow->run(progress));
+    EXPECT_EQ(record.events, QStringList({"catalogueStored"}));
+    EXPECT_EQ(rows("Products"), 42);
+    EXPECT_EQ(rows("Customers"), 0);
+    EXPECT_EQ(progress.closed, progress.opened);
 }
