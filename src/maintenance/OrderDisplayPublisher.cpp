@@ -5,7 +5,7 @@
 #include "common/Money.h"
 #include "maintenance/OrderServer.h"
 #include "selling/CartProvider.h"
-#include "store/Preferences.h"
+#include "store/PreferenceSettings.h"
 
 #include <QTimer>
 
@@ -59,7 +59,7 @@ OrderDisplayPublisher::OrderDisplayPublisher(OrderServer& server, CartProvider& 
 }
 
 bool OrderDisplayPublisher::enabled() const {
-    return preferences_.getBool(QString::fromLatin1(PrefKeys::EnableOrderDisplay)).value_or(false);
+    return DisplayPrefs::enabled.read(preferences_);
 }
 
 Json OrderDisplayPublisher::cartMessage(const CartProvider& cart) {

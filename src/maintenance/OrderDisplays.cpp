@@ -1,7 +1,7 @@
 #include "maintenance/OrderDisplays.h"
 
 #include "maintenance/DisplayPairing.h"
-#include "store/Preferences.h"
+#include "store/PreferenceSettings.h"
 
 #include <QNetworkInterface>
 
@@ -21,7 +21,7 @@ bool OrderDisplays::start() {
 }
 
 bool OrderDisplays::enabled() const {
-    return preferences_.getBool(QString::fromLatin1(PrefKeys::EnableOrderDisplay)).value_or(false);
+    return DisplayPrefs::enabled.read(preferences_);
 }
 
 std::optional<QString> OrderDisplays::setEnabled(bool on) {
@@ -30,7 +30,7 @@ std::optional<QString> OrderDisplays::setEnabled(bool on) {
         return QStringLiteral("The order displays could not be opened on the network: ") + server_.lastError();
     if (on && !server_.isListening())
         return QStringLiteral("The order display server is not running (see the diagnostic log).");
-    preferences_.setBool(QString::fromLatin1(PrefKeys::EnableOrderDisplay), on);
+    DisplayPrefs::enabled.write(preferences_, on);
     preferences_.sync();
     emit enabledChanged(on);
     return std::nullopt;

@@ -1,13 +1,12 @@
 #include "printing/PaymentPrinting.h"
 
 #include "common/Log.h"
+#include "printing/PrinterSettings.h"
 #include "printing/PrinterTransport.h"
 #include "printing/ReceiptBuilder.h"
-#include "store/Preferences.h"
+#include "store/PreferenceSettings.h"
 
 #include <QDateTime>
-#include <QFileInfo>
-#include <QImageReader>
 
 namespace {
 
@@ -41,19 +40,6 @@ std::vector<ReceiptLine> receiptLines(const PricedSale& priced) {
     return lines;
 }
 
-QString text(const Preferences& prefs, const char* key) {
-    return prefs.getString(QString::fromLatin1(key)).value_or(QString());
-}
-
-QImage loadLogo(const Preferences& prefs) {
-    const QString path = text(prefs, PrefKeys::printerLogoPath);
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return {};
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    return reader.read(); // null when undecodable: no logo
-}
-
 } // namespace
 
 void showCustomSnackBar1(const Messenger& messenger, const QString& text) {
@@ -75,14 +61,13 @@ ReceiptData makeReceiptData(const escpos::PaperProfile& paper, const StoredSale&
     data.cardTendered = invoice.cardTendered;
     data.invoiceAmount = invoice.invoiceAmount;
     data.customerName = sale.customer ? sale.customer->Cust_name : QString();
-    data.company = {text(prefs, PrefKeys::Company_name), text(prefs, PrefKeys::phone), text(prefs, PrefKeys::Taxno),
-                    text(prefs, PrefKeys::Companyno)};
-    data.options.printLocation = text(prefs, PrefKeys::PrintLocation);
-    data.options.printTaxPaidLine = prefs.getBool(PrefKeys::PrintTaxPaidLine).value_or(true);
-    data.options.printCompanyName = prefs.getBool(PrefKeys::PrintCompanyName).value_or(true);
-    data.options.printTaxNumber = prefs.getBool(PrefKeys::PrintTaxNumber).value_or(true);
-    data.options.printSocialSitesLinks = prefs.getBool(PrefKeys::PrintSocialSitesLinks).value_or(true);
-    data.logo = loadLogo(prefs);
+    data.company = receiptCompany(prefs);
+    data.options.printLocation = PrintPrefs::location.read(prefs);
+    data.options.printTaxPaidLine = PrintPrefs::printTaxPaidLine.read(prefs);
+    data.options.printCompanyName = PrintPrefs::printCompanyName.read(prefs);
+    data.options.printTaxNumber = PrintPrefs::printTaxNumber.read(prefs);
+    data.options.printSocialSitesLinks = PrintPrefs::printSocialSitesLinks.read(prefs);
+    data.logo = receiptLogo(prefs);
     return data;
 }
 
@@ -137,16 +122,17 @@ QCoro::Task<> PaymentPrinting::prepare(Kind kind, StoredSale sale) {
     const bool order = kind == Kind::Order || kind == Kind::SavedOrder;
     const PrinterKeys keys = order ? PrinterKeys::order() : PrinterKeys::receipt();
     const PrinterConfig printer = loadPrinterConfig(prefs_, keys);
-    // The receipt width falls back to "58 mm"; the order printer prints nothing until its width was saved.
+    // The order printer prints nothing until its width was saved.
     const QString width =
-        prefs_.getString(QString::fromLatin1(keys.width)).value_or(order ? QString() : QStringLiteral("58 mm"));
+        order ? PrintPrefs::orderWidth.stored(prefs_).value_or(QString()) : PrintPrefs::receiptWidth.read(prefs_);
     if (!order)
         diagnostic(QStringLiteral("Befofre _printReceipt selectedWidth : ") + width);
     try {
         if (const auto paper = escpos::PaperProfile::fromWidthSetting(width)) {
             switch (kind) {
             case Kind::Sale: {
-                const auto enabled = prefs_.getBool(PrefKeys::PrintReceipt);
+                // Seeded at every start; an absent value (after a sign-out) is reported like a printer fault.
+                const auto enabled = PrintPrefs::printReceipt.stored(prefs_);
                 if (!enabled)
                     throw std::runtime_error("the preference \"Print Receipt\" is not set");
                 if (*enabled)

@@ -9,6 +9,7 @@
 #include "selling/SaleDocuments.h"
 #include "store/BaseRepository.h"
 #include "store/InvoiceRepository.h"
+#include "store/PreferenceSettings.h"
 #include "store/ProductSalesRepository.h"
 #include "store/SaleReceiptRepository.h"
 
@@ -182,7 +183,8 @@ QCoro::Task<InvoiceModel> ProcessPayment(CartProvider& cart, ReceiptPrinter* pri
     Preferences& prefs = cart.preferences();
     const QString receiptAddress = prefs.getString(PrefKeys::printerAddress).value_or(QString());
     const QString orderAddress = prefs.getString(PrefKeys::OrderprinterAddress).value_or(QString());
-    const bool printOrder = prefs.getBool(PrefKeys::PrintOrderOnCheckout).value_or(false);
+    // Unlike the settings screen, payment counts an absent "Print Order on Checkout" as off.
+    const bool printOrder = PrintPrefs::printOrderOnCheckout.stored(prefs).value_or(false);
 
     if (printer && !receiptAddress.isEmpty()) {
         std::exception_ptr failure;

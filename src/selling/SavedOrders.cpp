@@ -10,7 +10,7 @@
 #include "store/BaseRepository.h"
 #include "store/CustomerRepository.h"
 #include "store/DatabaseError.h"
-#include "store/Preferences.h"
+#include "store/PreferenceSettings.h"
 #include "store/SaveOrderRepository.h"
 
 #include <QHash>
@@ -288,7 +288,7 @@ SavedOrder saveOrder(CartProvider& cart) {
 QCoro::Task<SavedOrder> saveOrderAndPrint(CartProvider& cart, ReceiptPrinter* printer) {
     SavedOrder saved = saveOrder(cart);
     const Preferences& prefs = cart.preferences();
-    const bool print = prefs.getBool(QString::fromLatin1(PrefKeys::PrintSaveOrder)).value_or(false);
+    const bool print = PrintPrefs::printSaveOrder.read(prefs);
     const QString address = prefs.getString(QString::fromLatin1(PrefKeys::OrderprinterAddress)).value_or(QString());
     if (printer && print && !address.isEmpty()) {
         QString failure;

@@ -2,6 +2,7 @@
 
 #include "common/AppPaths.h"
 #include "store/AccountBinding.h"
+#include "store/PreferenceSettings.h"
 #include "store/WrongEntryLimit.h"
 
 #include <QStringList>
@@ -135,10 +136,10 @@ void initializePreferenceDefaults(Preferences& prefs) {
     seedInt(totalProducts, 0);
     seedBool(check_order_print, false);
     seedBool(checkout_order_print, true);
-    seedBool(EnableOrderDisplay, false);
+    DisplayPrefs::enabled.seed(prefs);
     seedBool(EnableResourceManagmen, false);
-    seedString(selectedWidth, QStringLiteral("58 mm"));
-    seedBool(PrintOrderOnCheckout, true);
-    seedBool(PrintReceipt, true);
+    PrintPrefs::receiptWidth.seed(prefs);
+    PrintPrefs::printOrderOnCheckout.seed(prefs);
+    PrintPrefs::printReceipt.seed(prefs);
     prefs.sync();
 }

@@ -1,17 +1,11 @@
 #include "ui/printing/PrinterSettingsScreen.h"
 
 #include "app/GuardedTask.h"
-#include "common/Log.h"
 #include "printing/BluetoothClient.h"
 #include "printing/LogoStore.h"
-#include "printing/PrinterProvider.h"
-#include "printing/ReceiptBuilder.h"
 #include "printing/SpoolerClient.h"
+#include "printing/escpos/PaperProfile.h"
 #include "printing/preview/ReceiptRenderer.h"
-#include "printing/preview/SampleReceipt.h"
-#include "store/LocationRepository.h"
-#include "store/Preferences.h"
-#include "store/SettingsRepository.h"
 #include "ui/common/Feedback.h"
 #include "ui/common/Navigator.h"
 #include "ui/common/Routes.h"
@@ -24,7 +18,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -57,23 +50,13 @@ QIcon imageIcon() {
     return QIcon(pixmap);
 }
 
-QString text(const Preferences& prefs, const char* key) {
-    return prefs.getString(QString::fromLatin1(key)).value_or(QString());
-}
-
-std::optional<QString> optionalText(const QVariant& value) {
-    if (value.isNull() || !value.isValid())
-        return std::nullopt;
-    return value.toString();
-}
-
 } // namespace
 
 // ================================================================ common frame
 
 PrinterSettingsBase::PrinterSettingsBase(const QString& title, const QString& headingText,
                                          const PrinterSettingsServices& services, QWidget* parent)
-    : QWidget(parent), services_(services) {
+    : QWidget(parent), services_(services), store_(services.prefs, services.database, services.provider) {
     if (!services_.bluetooth) {
         ownBluetooth_ = BluetoothClient::create();
         services_.bluetooth = ownBluetooth_.get();
@@ -210,17 +193,7 @@ void PrinterSettingsBase::openTestPrint() {
 // ================================================================ receipt printer
 
 const std::vector<std::pair<QString, bool>>& PrinterSettingsScreen::printOptions() {
-    static const std::vector<std::pair<QString, bool>> options = {
-        {QString::fromLatin1(PrefKeys::PrintReceipt), true},
-        {QString::fromLatin1(PrefKeys::PrintOrderOnCheckout), true},
-        {QString::fromLatin1(PrefKeys::PrintSaveOrder), false},
-        {QString::fromLatin1(PrefKeys::PrintTaxNumber), true},
-        {QString::fromLatin1(PrefKeys::PrintCompanyName), true},
-        {QString::fromLatin1(PrefKeys::PrintTaxPaidLine), true},
-        {QString::fromLatin1(PrefKeys::PrintSocialSitesLinks), true},
-        {QString::fromLatin1(PrefKeys::PrintBarcode), true},
-    };
-    return options;
+    return PrinterSettingsStore::printOptions();
 }
 
 PrinterSettingsScreen::PrinterSettingsScreen(const PrinterSettingsServices& services, QWidget* parent)
@@ -287,12 +260,12 @@ PrinterSettingsScreen::PrinterSettingsScreen(const PrinterSettingsServices& serv
     preview->setToolTip(QStringLiteral("See a sample receipt as this printer would print it"));
 
     connect(locationCheck_, &QCheckBox::toggled, this, [this](bool on) {
-        printLocation_ = on;
+        settings_.printLocation = on;
         locationBox_->setEnabled(on);
         if (!on) {
-            locationName_.reset();
-            locationAddress1_.reset();
-            locationAddress2_.reset();
+            settings_.locationName.reset();
+            settings_.locationAddress1.reset();
+            settings_.locationAddress2.reset();
             locationBox_->setCurrentIndex(-1);
         }
     });
@@ -302,91 +275,49 @@ PrinterSettingsScreen::PrinterSettingsScreen(const PrinterSettingsServices& serv
             [this] { startGuarded(selectLogo(), QStringLiteral("logo selection")); });
     connect(preview, &QPushButton::clicked, this, &PrinterSettingsScreen::showPreview);
 
-    copyCompanyDetails();
+    // Opening the screen brings the company details up to date for its preview.
+    store_.copyCompanyDetails();
     loadState();
 }
 
-void PrinterSettingsScreen::copyCompanyDetails() {
-    Preferences& prefs = services_.prefs;
-    try {
-        for (const QVariantMap& row :
-             SettingsRepository(services_.database).getSettingsByNames(SettingNames::companyDetailNames())) {
-            const QVariant value = row.value(QStringLiteral("value"));
-            prefs.setString(row.value(QStringLiteral("name")).toString(),
-                            value.isNull() ? QString() : value.toString());
-        }
-        prefs.sync();
-    } catch (const std::exception& e) {
-        diagnostic(QStringLiteral("Printer settings: company details not copied: ") + QString::fromUtf8(e.what()));
-    }
-}
-
 void PrinterSettingsScreen::loadState() {
-    const Preferences& prefs = services_.prefs;
-    const PrinterConfig config = loadPrinterConfig(prefs, PrinterKeys::receipt());
-    printerName_ = config.name;
-    panel().load(config.type, config.address,
-                 prefs.getString(QString::fromLatin1(PrefKeys::selectedWidth)).value_or(QStringLiteral("58 mm")));
+    settings_ = store_.loadReceipt();
+    panel().load(settings_.printer.type, settings_.printer.address, settings_.width);
+    for (size_t i = 0; i < optionBoxes_.size() && i < settings_.options.size(); ++i)
+        optionBoxes_[i]->setChecked(settings_.options[i]);
 
-    for (size_t i = 0; i < optionBoxes_.size(); ++i) {
-        const auto& [key, defaultValue] = printOptions()[i];
-        optionBoxes_[i]->setChecked(prefs.getBool(key).value_or(defaultValue));
-    }
-
-    try {
-        locations_ = LocationRepository(services_.database).getAllLocations();
-    } catch (const std::exception& e) {
-        diagnostic(QStringLiteral("Printer settings: locations not loaded: ") + QString::fromUtf8(e.what()));
-    }
+    locations_ = store_.locations();
     locationBox_->clear();
-    for (const QVariantMap& row : locations_)
-        locationBox_->addItem(row.value(QStringLiteral("locatName")).toString());
-
-    const auto stored = prefs.getString(QString::fromLatin1(PrefKeys::PrintLocation));
-    const bool on = !stored || *stored != QLatin1String("NA");
-    if (on) {
-        locationName_ = stored;
-        locationAddress1_ = prefs.getString(QString::fromLatin1(PrefKeys::PrintLocationAddress1));
-        locationAddress2_ = prefs.getString(QString::fromLatin1(PrefKeys::PrintLocationAddress2));
-    }
-    locationCheck_->setChecked(on);
-    printLocation_ = on;
-    locationBox_->setEnabled(on);
-    locationBox_->setCurrentIndex(locationName_ ? locationBox_->findText(*locationName_) : -1);
+    for (const ReceiptLocation& location : locations_)
+        locationBox_->addItem(location.name);
+    locationCheck_->setChecked(settings_.printLocation);
+    locationBox_->setEnabled(settings_.printLocation);
+    locationBox_->setCurrentIndex(settings_.locationName ? locationBox_->findText(*settings_.locationName) : -1);
 }
 
 void PrinterSettingsScreen::chooseLocation(const QString& name) {
-    for (const QVariantMap& row : locations_) {
-        if (row.value(QStringLiteral("locatName")).toString() != name)
+    for (const ReceiptLocation& location : locations_) {
+        if (location.name != name)
             continue;
-        locationName_ = name;
-        locationAddress1_ = optionalText(row.value(QStringLiteral("companyaddress1")));
-        locationAddress2_ = optionalText(row.value(QStringLiteral("companyaddress2")));
+        settings_.locationName = name;
+        settings_.locationAddress1 = location.address1;
+        settings_.locationAddress2 = location.address2;
         return;
     }
 }
 
+ReceiptPrinterSettings PrinterSettingsScreen::shownSettings() const {
+    ReceiptPrinterSettings shown = settings_;
+    shown.printer = PrinterConfig(panel().type(), panel().address(), settings_.printer.name);
+    shown.width = panel().width();
+    shown.options.clear();
+    for (const QCheckBox* box : optionBoxes_)
+        shown.options.push_back(box->isChecked());
+    return shown;
+}
+
 QCoro::Task<> PrinterSettingsScreen::saveConfiguration() {
-    Preferences& prefs = services_.prefs;
-    const PrinterConfig config(panel().type(), panel().address(), printerName_);
-    services_.provider.setPrinterConfig(config);
-    prefs.setString(PrefKeys::printerName, config.name);
-    prefs.setString(PrefKeys::printerAddress, config.address);
-    prefs.setInt(PrefKeys::printerType, printerTypePosition(config.type));
-    prefs.setString(PrefKeys::selectedWidth, panel().width());
-    const QString na = QStringLiteral("NA");
-    if (printLocation_) {
-        prefs.setString(PrefKeys::PrintLocation, locationName_.value_or(na));
-        prefs.setString(PrefKeys::PrintLocationAddress1, locationAddress1_.value_or(na));
-        prefs.setString(PrefKeys::PrintLocationAddress2, locationAddress2_.value_or(na));
-    } else {
-        prefs.setString(PrefKeys::PrintLocation, na);
-        prefs.setString(PrefKeys::PrintLocationAddress1, na);
-        prefs.setString(PrefKeys::PrintLocationAddress2, na);
-    }
-    for (size_t i = 0; i < optionBoxes_.size(); ++i)
-        prefs.setBool(printOptions()[i].first, optionBoxes_[i]->isChecked());
-    prefs.sync();
+    store_.saveReceipt(shownSettings());
     showCustomSnackBar(this, QStringLiteral("Settings Saved"));
     finishSave();
     co_return;
@@ -411,9 +342,7 @@ QCoro::Task<> PrinterSettingsScreen::selectLogo() {
         co_return;
     }
     try {
-        const QString path = LogoStore::storeLogo(*file, services_.documentsFolder);
-        services_.prefs.setString(PrefKeys::printerLogoPath, path);
-        services_.prefs.sync();
+        const QString path = store_.storeLogo(*file, services_.documentsFolder);
         QImageReader reader(path);
         const QImage logo = reader.read();
         logoPreview_->setPixmap(QPixmap::fromImage(logo.height() > 120 ? logo.scaledToHeight(120) : logo));
@@ -426,32 +355,7 @@ QCoro::Task<> PrinterSettingsScreen::selectLogo() {
 }
 
 QByteArray PrinterSettingsScreen::previewBytes() const {
-    const Preferences& prefs = services_.prefs;
-    ReceiptOptions options;
-    options.printLocation = printLocation_ && locationName_ ? *locationName_ : QStringLiteral("NA");
-    auto option = [this](const char* key) {
-        for (size_t i = 0; i < optionBoxes_.size(); ++i)
-            if (printOptions()[i].first == QLatin1String(key))
-                return optionBoxes_[i]->isChecked();
-        return true;
-    };
-    options.printTaxNumber = option(PrefKeys::PrintTaxNumber);
-    options.printCompanyName = option(PrefKeys::PrintCompanyName);
-    options.printTaxPaidLine = option(PrefKeys::PrintTaxPaidLine);
-    options.printSocialSitesLinks = option(PrefKeys::PrintSocialSitesLinks);
-    const ReceiptCompany company{text(prefs, PrefKeys::Company_name), text(prefs, PrefKeys::phone),
-                                 text(prefs, PrefKeys::Taxno), text(prefs, PrefKeys::Companyno)};
-    QImage logo;
-    const QString logoPath = text(prefs, PrefKeys::printerLogoPath);
-    if (!logoPath.isEmpty() && QFileInfo::exists(logoPath)) {
-        QImageReader reader(logoPath);
-        reader.setDecideFormatFromContent(true);
-        logo = reader.read();
-    }
-    const auto paper = escpos::PaperProfile::fromWidthSetting(const_cast<PrinterSettingsScreen*>(this)->panel().width())
-                           .value_or(escpos::PaperProfile::mm58());
-    return ReceiptBuilder::buildReceipt(
-        receiptpreview::sampleReceiptData(paper, company, options, logo, QDateTime::currentDateTime()));
+    return store_.sampleReceipt(shownSettings(), QDateTime::currentDateTime());
 }
 
 void PrinterSettingsScreen::showPreview() {
@@ -473,23 +377,14 @@ void PrinterSettingsScreen::openOrderPrinterSettings() {
 OrderPrinterSettingsScreen::OrderPrinterSettingsScreen(const PrinterSettingsServices& services, QWidget* parent)
     : PrinterSettingsBase(QStringLiteral("Order Printer Settings"), QStringLiteral("Order Printer"), services, parent) {
     setObjectName(QStringLiteral("OrderPrinterSettingsScreen"));
-    const PrinterConfig config = loadPrinterConfig(services_.prefs, PrinterKeys::order());
-    printerName_ = config.name;
-    panel().load(
-        config.type, config.address,
-        services_.prefs.getString(QString::fromLatin1(PrefKeys::OrderselectedWidth)).value_or(QStringLiteral("58 mm")));
+    const OrderPrinterSettings settings = store_.loadOrder();
+    printerName_ = settings.printer.name;
+    panel().load(settings.printer.type, settings.printer.address, settings.width);
     static_cast<QVBoxLayout*>(content()->layout())->addStretch();
 }
 
 QCoro::Task<> OrderPrinterSettingsScreen::saveConfiguration() {
-    Preferences& prefs = services_.prefs;
-    const PrinterConfig config(panel().type(), panel().address(), printerName_);
-    services_.provider.setOrderPrinterConfig(config);
-    prefs.setString(PrefKeys::OrderprinterName, config.name);
-    prefs.setString(PrefKeys::OrderprinterAddress, config.address);
-    prefs.setInt(PrefKeys::OrderprinterType, printerTypePosition(config.type));
-    prefs.setString(PrefKeys::OrderselectedWidth, panel().width());
-    prefs.sync();
+    store_.saveOrder({PrinterConfig(panel().type(), panel().address(), printerName_), panel().width()});
     showCustomSnackBar(this, QStringLiteral("Order Printer Settings Saved"));
     finishSave();
     co_return;

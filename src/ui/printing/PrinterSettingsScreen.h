@@ -1,11 +1,10 @@
 #pragma once
 
 #include "printing/PrinterConfig.h"
-#include "printing/ReceiptData.h"
+#include "printing/PrinterSettings.h"
 
 #include <QImage>
 #include <QMap>
-#include <QVariantMap>
 #include <QWidget>
 #include <chrono>
 #include <memory>
@@ -68,12 +67,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     PrinterSettingsServices resolvedServices() const;
     PrinterConnectionPanel& panel() { return *panel_; }
+    const PrinterConnectionPanel& panel() const { return *panel_; }
     QHBoxLayout& appBarActions() { return *appBarActions_; }
     QWidget* content() { return content_; }
     QPushButton* addButton(const QString& objectName, const QString& text);
     void finishSave();
 
     PrinterSettingsServices services_;
+    PrinterSettingsStore store_;
 
 private:
     QCoro::Task<> onTypeChosen(PrinterType type);
@@ -110,15 +111,15 @@ signals:
     void logoSelectionFinished();
 
 private:
-    void copyCompanyDetails();
     void loadState();
     void chooseLocation(const QString& name);
     void openOrderPrinterSettings();
+    // The stored settings with what the controls show now.
+    ReceiptPrinterSettings shownSettings() const;
 
-    QString printerName_;
-    bool printLocation_ = false;
-    std::optional<QString> locationName_, locationAddress1_, locationAddress2_;
-    QList<QVariantMap> locations_;
+    // What the controls do not hold: the printer's name and the chosen location's address lines.
+    ReceiptPrinterSettings settings_;
+    QList<ReceiptLocation> locations_;
     std::vector<QCheckBox*> optionBoxes_;
     QCheckBox* locationCheck_;
     QComboBox* locationBox_;
