@@ -1,14 +1,16 @@
 #include "ui/printing/ImagePicker.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QPointer>
 #include <qcoro/qcorosignal.h>
 
 QCoro::Task<std::optional<QString>> FileDialogImagePicker::pickImage(QWidget* context) {
-    auto* dialog = new QFileDialog(context, QStringLiteral("Select Logo"));
+    auto* dialog = new QFileDialog(context, QCoreApplication::translate("FileDialogImagePicker", "Select Logo"));
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilters(
-        {QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"), QStringLiteral("All files (*)")});
+        {QCoreApplication::translate("FileDialogImagePicker", "Images (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"),
+         QCoreApplication::translate("FileDialogImagePicker", "All files (*)")});
     QPointer<QFileDialog> watched(dialog);
     dialog->open();
     // Deleted only after finished() has reached us (QCoro delivers it queued).

@@ -14,7 +14,7 @@ PrintReceiptScreen::PrintReceiptScreen(PrinterProvider& provider, TestPrintSende
     : QWidget(parent), provider_(provider), senders_(senders) {
     setObjectName(QStringLiteral("PrintReceiptScreen"));
     auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("Print Receipt"), this);
+    auto* title = new QLabel(tr("Print Receipt"), this);
     title->setObjectName(QStringLiteral("titleLabel"));
     QFont font = title->font();
     font.setPointSize(20);
@@ -22,7 +22,7 @@ PrintReceiptScreen::PrintReceiptScreen(PrinterProvider& provider, TestPrintSende
     title->setFont(font);
     layout->addWidget(title);
     layout->addStretch();
-    button_ = new QPushButton(QStringLiteral("Print Receipt"), this);
+    button_ = new QPushButton(tr("Print Receipt"), this);
     button_->setObjectName(QStringLiteral("printReceiptButton"));
     button_->setMinimumSize(240, 64);
     layout->addWidget(button_, 0, Qt::AlignHCenter);
@@ -34,7 +34,7 @@ PrintReceiptScreen::PrintReceiptScreen(PrinterProvider& provider, TestPrintSende
 QCoro::Task<> PrintReceiptScreen::printTestReceipt() {
     const auto config = provider_.printerConfig();
     if (!config) {
-        showCustomSnackBar(this, QStringLiteral("No printer configuration found"));
+        showCustomSnackBar(this, tr("No printer configuration found"));
         emit testPrintFinished();
         co_return;
     }
@@ -48,6 +48,6 @@ QCoro::Task<> PrintReceiptScreen::printTestReceipt() {
     }
     button_->setEnabled(true);
     if (!failure.isEmpty())
-        showCustomSnackBar(this, QStringLiteral("Failed to conenct to printer: ") + failure);
+        showCustomSnackBar(this, tr("Failed to conenct to printer: ") + failure);
     emit testPrintFinished();
 }

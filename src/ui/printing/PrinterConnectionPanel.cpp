@@ -38,22 +38,22 @@ PrinterConnectionPanel::PrinterConnectionPanel(const QString& title, QWidget* pa
     typeBox_->setMaximumWidth(320);
     layout->addWidget(typeBox_);
 
-    auto* addressLabel = new QLabel(QStringLiteral("Printer Address"), this);
+    auto* addressLabel = new QLabel(tr("Printer Address"), this);
     layout->addWidget(addressLabel);
     auto* addressRow = new QHBoxLayout;
     addressField_ = new QLineEdit(this);
     addressField_->setObjectName(QStringLiteral("printerAddressField"));
-    addressField_->setPlaceholderText(QStringLiteral("Printer Address"));
+    addressField_->setPlaceholderText(tr("Printer Address"));
     addressField_->setMaximumWidth(480);
     addressLabel->setBuddy(addressField_);
     addressRow->addWidget(addressField_);
-    disconnect_ = new QPushButton(QStringLiteral("Disconnect"), this);
+    disconnect_ = new QPushButton(tr("Disconnect"), this);
     disconnect_->setObjectName(QStringLiteral("disconnectButton"));
     addressRow->addWidget(disconnect_);
     addressRow->addStretch();
     layout->addLayout(addressRow);
 
-    layout->addWidget(heading(QStringLiteral("Paper Width"), this));
+    layout->addWidget(heading(tr("Paper Width"), this));
     auto* widthRow = new QHBoxLayout;
     widthGroup_ = new QButtonGroup(this);
     for (int i = 0; i < widths().size(); ++i) {

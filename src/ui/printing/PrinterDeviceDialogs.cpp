@@ -3,6 +3,7 @@
 #include "common/Log.h"
 #include "ui/common/Feedback.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,7 +25,7 @@ QString errorText(const std::exception_ptr& failure) {
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("unknown error");
+        return QCoreApplication::translate("BluetoothSelectionDialog", "unknown error");
     }
 }
 
@@ -43,22 +44,22 @@ BluetoothSelectionDialog::BluetoothSelectionDialog(BluetoothClient& client, std:
                                                    QWidget* parent)
     : QDialog(parent), client_(client), scanTime_(scanTime) {
     setObjectName(QStringLiteral("bluetoothSelectionDialog"));
-    setWindowTitle(QStringLiteral("Select Bluetooth Printer"));
+    setWindowTitle(tr("Select Bluetooth Printer"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
 
     auto* header = new QHBoxLayout;
-    header->addWidget(titleLabel(QStringLiteral("Select Bluetooth Printer"), this));
+    header->addWidget(titleLabel(tr("Select Bluetooth Printer"), this));
     header->addStretch();
     refresh_ = new QToolButton(this);
     refresh_->setObjectName(QStringLiteral("refreshButton"));
     refresh_->setText(QStringLiteral("\u21bb"));
-    refresh_->setToolTip(QStringLiteral("Scan again"));
+    refresh_->setToolTip(tr("Scan again"));
     header->addWidget(refresh_);
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("closeButton"));
     close->setText(QStringLiteral("\u2715"));
-    close->setToolTip(QStringLiteral("Close"));
+    close->setToolTip(tr("Close"));
     header->addWidget(close);
     layout->addLayout(header);
 
@@ -72,7 +73,7 @@ BluetoothSelectionDialog::BluetoothSelectionDialog(BluetoothClient& client, std:
     progress_->setTextVisible(false);
     list_ = new QListWidget(body);
     list_->setObjectName(QStringLiteral("deviceList"));
-    empty_ = new QLabel(QStringLiteral("No Devices Found"), body);
+    empty_ = new QLabel(tr("No Devices Found"), body);
     empty_->setObjectName(QStringLiteral("noDevicesLabel"));
     empty_->setAlignment(Qt::AlignCenter);
     stack->addWidget(progress_);
@@ -119,7 +120,7 @@ QCoro::Task<> BluetoothSelectionDialog::scan(QPointer<BluetoothSelectionDialog> 
     if (!self)
         co_return; // closed while scanning
     if (failure)
-        showCustomSnackBar(self, QStringLiteral("Start Scan Error: ") + errorText(failure));
+        showCustomSnackBar(self, tr("Start Scan Error: ") + errorText(failure));
     self->showDevices(devices);
 }
 
@@ -128,7 +129,7 @@ void BluetoothSelectionDialog::showDevices(const QList<BluetoothDeviceEntry>& de
     progress_->hide();
     refresh_->setEnabled(true);
     for (const auto& device : devices) {
-        const QString name = device.name.trimmed().isEmpty() ? QStringLiteral("(no name)") : device.name;
+        const QString name = device.name.trimmed().isEmpty() ? tr("(no name)") : device.name;
         auto* item = new QListWidgetItem(name + QLatin1Char('\n') + device.id, list_);
         item->setData(Qt::UserRole, device.id);
     }
@@ -143,7 +144,9 @@ QCoro::Task<std::optional<QString>> chooseBluetoothPrinter(QWidget* context, Blu
     try {
         client.switchOn();
     } catch (const std::exception& e) {
-        showCustomSnackBar(context, QStringLiteral("Bluetooth is not available: ") + QString::fromUtf8(e.what()));
+        showCustomSnackBar(context,
+                           QCoreApplication::translate("BluetoothSelectionDialog", "Bluetooth is not available: ") +
+                               QString::fromUtf8(e.what()));
         co_return std::nullopt;
     }
     // Deleted only after its answer has arrived: QCoro delivers finished() queued, and a dialog deleted on close
@@ -166,20 +169,20 @@ QCoro::Task<std::optional<QString>> chooseBluetoothPrinter(QWidget* context, Blu
 UsbDeviceDialog::UsbDeviceDialog(const QList<SpoolerPrinter>& printers, QWidget* parent)
     : QDialog(parent), printers_(printers) {
     setObjectName(QStringLiteral("usbDeviceDialog"));
-    setWindowTitle(QStringLiteral("Select USB/BLE Printer"));
+    setWindowTitle(tr("Select USB/BLE Printer"));
     setModal(true);
     setMinimumWidth(420);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(titleLabel(QStringLiteral("Select USB/BLE Printer"), this));
+    layout->addWidget(titleLabel(tr("Select USB/BLE Printer"), this));
     if (printers_.isEmpty()) {
-        auto* none = new QLabel(QStringLiteral("No USB/BLE printers found."), this);
+        auto* none = new QLabel(tr("No USB/BLE printers found."), this);
         none->setObjectName(QStringLiteral("noPrintersLabel"));
         layout->addWidget(none);
     } else {
         auto* list = new QListWidget(this);
         list->setObjectName(QStringLiteral("printerList"));
         for (const auto& printer : printers_)
-            new QListWidgetItem(printer.name + QStringLiteral("\nConnected: ") + printer.state, list);
+            new QListWidgetItem(printer.name + tr("\nConnected: ") + printer.state, list);
         layout->addWidget(list);
         connect(list, &QListWidget::itemClicked, this, [this, list](QListWidgetItem* item) {
             chosen_ = printers_.value(list->row(item));
@@ -187,7 +190,7 @@ UsbDeviceDialog::UsbDeviceDialog(const QList<SpoolerPrinter>& printers, QWidget*
         });
     }
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    QPushButton* cancel = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

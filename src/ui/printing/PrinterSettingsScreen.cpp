@@ -87,7 +87,7 @@ PrinterSettingsBase::PrinterSettingsBase(const QString& title, const QString& he
     auto* back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("backButton"));
     back->setText(QStringLiteral("\u2190"));
-    back->setToolTip(QStringLiteral("Back"));
+    back->setToolTip(tr("Back"));
     back->setStyleSheet(QStringLiteral("font-size: 24px;"));
     connect(back, &QToolButton::clicked, this, [this] { ScreenAppBar::goBack(this); });
     barLayout->addWidget(back);
@@ -114,15 +114,15 @@ PrinterSettingsBase::PrinterSettingsBase(const QString& title, const QString& he
 
     buttonRow_ = new QHBoxLayout;
     buttonRow_->setContentsMargins(24, 8, 24, 16);
-    auto* save = new QPushButton(QStringLiteral("Save Configuration"), this);
+    auto* save = new QPushButton(tr("Save Configuration"), this);
     save->setObjectName(QStringLiteral("saveButton"));
     save->setMinimumHeight(48);
     buttonRow_->addWidget(save);
-    testPrint_ = new QPushButton(QStringLiteral("Test Print"), this);
+    testPrint_ = new QPushButton(tr("Test Print"), this);
     testPrint_->setObjectName(QStringLiteral("testPrintButton"));
     testPrint_->setMinimumHeight(48);
     testPrint_->setEnabled(false);
-    testPrint_->setToolTip(QStringLiteral("Save the configuration first, then print a test receipt on this printer"));
+    testPrint_->setToolTip(tr("Save the configuration first, then print a test receipt on this printer"));
     buttonRow_->addWidget(testPrint_);
     buttonRow_->addStretch();
     outer->addLayout(buttonRow_);
@@ -192,20 +192,34 @@ void PrinterSettingsBase::openTestPrint() {
 
 // ================================================================ receipt printer
 
+namespace {
+// The print options' labels, which are their keys, for the translation file.
+[[maybe_unused]] const char* const optionLabels[] = {
+    QT_TRANSLATE_NOOP("PrinterSettingsScreen", "Print Receipt"),
+    QT_TRANSLATE_NOOP("PrinterSettingsScreen", "Print Order on Checkout"),
+    QT_TRANSLATE_NOOP("PrinterSettingsScreen", "Print Save Order"),
+    QT_TRANSLATE_NOOP("PrinterSettingsScreen", "Print Tax Number"),
+    QT_TRANSLATE_NOOP("PrinterSettingsScreen", "Print Company Name"),
+    QT_TRANSLATE_NOOP("PrinterSettingsScreen", "Print Tax Paid Line"),
+    QT_TRANSLATE_NOOP("PrinterSettingsScreen", "Print Social Sites Links"),
+    QT_TRANSLATE_NOOP("PrinterSettingsScreen", "Print Barcode"),
+};
+} // namespace
+
 const std::vector<std::pair<QString, bool>>& PrinterSettingsScreen::printOptions() {
     return PrinterSettingsStore::printOptions();
 }
 
 PrinterSettingsScreen::PrinterSettingsScreen(const PrinterSettingsServices& services, QWidget* parent)
-    : PrinterSettingsBase(QStringLiteral("Printer Settings"), QStringLiteral("Receipt Printer"), services, parent) {
+    : PrinterSettingsBase(tr("Printer Settings"), tr("Receipt Printer"), services, parent) {
     setObjectName(QStringLiteral("PrinterSettingsScreen"));
-    auto* orderButton = new QPushButton(QStringLiteral("Configure Order Printer"), this);
+    auto* orderButton = new QPushButton(tr("Configure Order Printer"), this);
     orderButton->setObjectName(QStringLiteral("configureOrderPrinterButton"));
     orderButton->setStyleSheet(QStringLiteral("QPushButton { background: #0d47a1; padding: 8px 14px; }"));
     appBarActions().addWidget(orderButton);
     connect(orderButton, &QPushButton::clicked, this, &PrinterSettingsScreen::openOrderPrinterSettings);
     if (services_.orderDisplays) {
-        auto* displaysButton = new QPushButton(QStringLiteral("Order Displays"), this);
+        auto* displaysButton = new QPushButton(tr("Order Displays"), this);
         displaysButton->setObjectName(QStringLiteral("orderDisplaysButton"));
         displaysButton->setStyleSheet(orderButton->styleSheet());
         appBarActions().addWidget(displaysButton);
@@ -221,7 +235,8 @@ PrinterSettingsScreen::PrinterSettingsScreen(const PrinterSettingsServices& serv
     int i = 0;
     for (const auto& [key, defaultValue] : printOptions()) {
         Q_UNUSED(defaultValue);
-        auto* box = new QCheckBox(key, content());
+        // An option is labelled by its key (each marked for translation in optionLabels).
+        auto* box = new QCheckBox(tr(key.toUtf8().constData()), content());
         box->setObjectName(QStringLiteral("option:") + key);
         grid->addWidget(box, i / 4, i % 4);
         optionBoxes_.push_back(box);
@@ -230,21 +245,21 @@ PrinterSettingsScreen::PrinterSettingsScreen(const PrinterSettingsServices& serv
     layout->addSpacing(8);
     layout->addLayout(grid);
 
-    layout->addWidget(heading(QStringLiteral("Print Location on Receipt"), content()));
+    layout->addWidget(heading(tr("Print Location on Receipt"), content()));
     auto* locationRow = new QHBoxLayout;
     locationCheck_ = new QCheckBox(content());
     locationCheck_->setObjectName(QStringLiteral("printLocationCheck"));
-    locationCheck_->setToolTip(QStringLiteral("Print Location on Receipt"));
+    locationCheck_->setToolTip(tr("Print Location on Receipt"));
     locationRow->addWidget(locationCheck_);
     locationBox_ = new QComboBox(content());
     locationBox_->setObjectName(QStringLiteral("locationBox"));
-    locationBox_->setPlaceholderText(QStringLiteral("Select Location"));
+    locationBox_->setPlaceholderText(tr("Select Location"));
     locationBox_->setMinimumWidth(320);
     locationRow->addWidget(locationBox_);
     locationRow->addStretch();
     layout->addLayout(locationRow);
 
-    auto* logoButton = new QPushButton(imageIcon(), QStringLiteral("Select Logo"), content());
+    auto* logoButton = new QPushButton(imageIcon(), tr("Select Logo"), content());
     logoButton->setObjectName(QStringLiteral("selectLogoButton"));
     logoButton->setIconSize(QSize(24, 24));
     logoButton->setMaximumWidth(240);
@@ -256,8 +271,8 @@ PrinterSettingsScreen::PrinterSettingsScreen(const PrinterSettingsServices& serv
     layout->addWidget(logoPreview_);
     layout->addStretch();
 
-    auto* preview = addButton(QStringLiteral("previewButton"), QStringLiteral("Preview"));
-    preview->setToolTip(QStringLiteral("See a sample receipt as this printer would print it"));
+    auto* preview = addButton(QStringLiteral("previewButton"), tr("Preview"));
+    preview->setToolTip(tr("See a sample receipt as this printer would print it"));
 
     connect(locationCheck_, &QCheckBox::toggled, this, [this](bool on) {
         settings_.printLocation = on;
@@ -318,7 +333,7 @@ ReceiptPrinterSettings PrinterSettingsScreen::shownSettings() const {
 
 QCoro::Task<> PrinterSettingsScreen::saveConfiguration() {
     store_.saveReceipt(shownSettings());
-    showCustomSnackBar(this, QStringLiteral("Settings Saved"));
+    showCustomSnackBar(this, tr("Settings Saved"));
     finishSave();
     co_return;
 }
@@ -335,9 +350,8 @@ QCoro::Task<> PrinterSettingsScreen::selectLogo() {
     if (!self)
         co_return;
     if (!failure.isEmpty() || !file) {
-        showCustomSnackBar(this, failure.isEmpty() ? QStringLiteral("No file selected")
-                                                   : QStringLiteral("Error  ") + failure);
-        showCustomSnackBar(this, QStringLiteral("No image selected"));
+        showCustomSnackBar(this, failure.isEmpty() ? tr("No file selected") : tr("Error  ") + failure);
+        showCustomSnackBar(this, tr("No image selected"));
         emit logoSelectionFinished();
         co_return;
     }
@@ -347,7 +361,7 @@ QCoro::Task<> PrinterSettingsScreen::selectLogo() {
         const QImage logo = reader.read();
         logoPreview_->setPixmap(QPixmap::fromImage(logo.height() > 120 ? logo.scaledToHeight(120) : logo));
         logoPreview_->show();
-        showCustomSnackBar(this, QStringLiteral("Image saved successfully"));
+        showCustomSnackBar(this, tr("Image saved successfully"));
     } catch (const std::exception& e) {
         showCustomSnackBar(this, QString::fromUtf8(e.what()));
     }
@@ -362,7 +376,7 @@ void PrinterSettingsScreen::showPreview() {
     const QString width = panel().width();
     const auto paper = escpos::PaperProfile::fromWidthSetting(width).value_or(escpos::PaperProfile::mm58());
     const QImage picture = receiptpreview::render(previewBytes(), paper);
-    auto* dialog = new ReceiptPreviewDialog(picture, QStringLiteral("Sample receipt on %1 paper").arg(width), this);
+    auto* dialog = new ReceiptPreviewDialog(picture, tr("Sample receipt on %1 paper").arg(width), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }
@@ -375,7 +389,7 @@ void PrinterSettingsScreen::openOrderPrinterSettings() {
 // ================================================================ order printer
 
 OrderPrinterSettingsScreen::OrderPrinterSettingsScreen(const PrinterSettingsServices& services, QWidget* parent)
-    : PrinterSettingsBase(QStringLiteral("Order Printer Settings"), QStringLiteral("Order Printer"), services, parent) {
+    : PrinterSettingsBase(tr("Order Printer Settings"), tr("Order Printer"), services, parent) {
     setObjectName(QStringLiteral("OrderPrinterSettingsScreen"));
     const OrderPrinterSettings settings = store_.loadOrder();
     printerName_ = settings.printer.name;
@@ -385,7 +399,7 @@ OrderPrinterSettingsScreen::OrderPrinterSettingsScreen(const PrinterSettingsServ
 
 QCoro::Task<> OrderPrinterSettingsScreen::saveConfiguration() {
     store_.saveOrder({PrinterConfig(panel().type(), panel().address(), printerName_), panel().width()});
-    showCustomSnackBar(this, QStringLiteral("Order Printer Settings Saved"));
+    showCustomSnackBar(this, tr("Order Printer Settings Saved"));
     finishSave();
     co_return;
 }

@@ -10,7 +10,7 @@
 ReceiptPreviewDialog::ReceiptPreviewDialog(const QImage& receipt, const QString& caption, QWidget* parent)
     : QDialog(parent), receipt_(receipt) {
     setObjectName(QStringLiteral("receiptPreviewDialog"));
-    setWindowTitle(QStringLiteral("Receipt Preview"));
+    setWindowTitle(tr("Receipt Preview"));
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(caption, this);
     title->setObjectName(QStringLiteral("previewCaption"));
@@ -31,7 +31,7 @@ ReceiptPreviewDialog::ReceiptPreviewDialog(const QImage& receipt, const QString&
     layout->addWidget(scroll, 1);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
+    QPushButton* close = buttons->addButton(tr("Close"), QDialogButtonBox::RejectRole);
     close->setObjectName(QStringLiteral("closePreviewButton"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

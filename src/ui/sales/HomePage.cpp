@@ -29,18 +29,19 @@
 
 namespace {
 
+// The drawer's entries by the names they are known by; SalesDrawer shows them translated.
 namespace Entry {
-const QString sale = QStringLiteral("Sale");
-const QString printerSettings = QStringLiteral("Printer Settings");
-const QString addCustomer = QStringLiteral("Add Customer");
-const QString salesLog = QStringLiteral("Sales log");
-const QString syncData = QStringLiteral("Sync data");
-const QString withdrawCash = QStringLiteral("Withdraw Cash");
-const QString teamSummary = QStringLiteral("Team Summary");
-const QString refund = QStringLiteral("Refund");
-const QString diagnostics = QStringLiteral("Diagnostics");
-const QString checkForUpdates = QStringLiteral("Check for Updates");
-const QString logout = QStringLiteral("Logout");
+const QString sale = QStringLiteral(QT_TRANSLATE_NOOP("SalesDrawer", "Sale"));
+const QString printerSettings = QStringLiteral(QT_TRANSLATE_NOOP("SalesDrawer", "Printer Settings"));
+const QString addCustomer = QStringLiteral(QT_TRANSLATE_NOOP("SalesDrawer", "Add Customer"));
+const QString salesLog = QStringLiteral(QT_TRANSLATE_NOOP("SalesDrawer", "Sales log"));
+const QString syncData = QStringLiteral(QT_TRANSLATE_NOOP("SalesDrawer", "Sync data"));
+const QString withdrawCash = QStringLiteral(QT_TRANSLATE_NOOP("SalesDrawer", "Withdraw Cash"));
+const QString teamSummary = QStringLiteral(QT_TRANSLATE_NOOP("SalesDrawer", "Team Summary"));
+const QString refund = QStringLiteral(QT_TRANSLATE_NOOP("SalesDrawer", "Refund"));
+const QString diagnostics = QStringLiteral(QT_TRANSLATE_NOOP("SalesDrawer", "Diagnostics"));
+const QString checkForUpdates = QStringLiteral(QT_TRANSLATE_NOOP("SalesDrawer", "Check for Updates"));
+const QString logout = QStringLiteral(QT_TRANSLATE_NOOP("SalesDrawer", "Logout"));
 } // namespace Entry
 
 } // namespace
@@ -263,7 +264,7 @@ void HomePage::onDrawerEntry(const QString& entry) {
 
 QCoro::Task<void> HomePage::syncData() {
     QPointer<HomePage> self(this);
-    if (!co_await askYesNo(this, QStringLiteral("Confirm Sync"), QStringLiteral("Are you sure you want to sync data?")))
+    if (!co_await askYesNo(this, tr("Confirm Sync"), tr("Are you sure you want to sync data?")))
         co_return;
     if (!self)
         co_return;
@@ -275,8 +276,8 @@ QCoro::Task<void> HomePage::syncData() {
 
 QCoro::Task<void> HomePage::withdrawCash() {
     QPointer<HomePage> self(this);
-    if (!co_await askYesNo(this, QStringLiteral("Confirm Withdraw Cash"),
-                           QStringLiteral("Are you sure you want to Withdraw Cash from Drawer?")))
+    if (!co_await askYesNo(this, tr("Confirm Withdraw Cash"),
+                           tr("Are you sure you want to Withdraw Cash from Drawer?")))
         co_return;
     if (self)
         co_await showCashWithdrawalDialog(this, ctx_.preferences(), ctx_.database());
@@ -284,8 +285,7 @@ QCoro::Task<void> HomePage::withdrawCash() {
 
 QCoro::Task<void> HomePage::teamSummary() {
     QPointer<HomePage> self(this);
-    if (!co_await askYesNo(this, QStringLiteral("Confirm Closing"),
-                           QStringLiteral("Are you sure you want to Close Register?")))
+    if (!co_await askYesNo(this, tr("Confirm Closing"), tr("Are you sure you want to Close Register?")))
         co_return;
     if (self)
         co_await showClosingBalanceDialog(this, ctx_.preferences(), ctx_.database());
@@ -296,8 +296,7 @@ QCoro::Task<void> HomePage::logout() {
     // Signing out empties the cart; the cashier is asked first when it holds a sale.
     if (const qsizetype lines = cart_.orderLines().size(); lines > 0) {
         const bool empty = co_await askYesNo(
-            this, QStringLiteral("Logout"),
-            QStringLiteral("The cart holds %1 line(s). Signing out empties it. Sign out?").arg(lines));
+            this, tr("Logout"), tr("The cart holds %1 line(s). Signing out empties it. Sign out?").arg(lines));
         if (!self || !empty)
             co_return;
     }

@@ -27,7 +27,7 @@ SalesDrawer::SalesDrawer(const QStringList& entries, QWidget* parent) : QWidget(
     auto* layout = new QVBoxLayout(panel_);
     layout->setContentsMargins(0, 0, 0, 12);
     layout->setSpacing(0);
-    auto* header = new QLabel(QStringLiteral("Menus"), panel_);
+    auto* header = new QLabel(tr("Menus"), panel_);
     header->setObjectName(QStringLiteral("drawerHeader"));
     header->setStyleSheet(
         QStringLiteral("background: #1565c0; color: white; font-size: 24px; font-weight: bold; padding: 28px 20px;"));
@@ -46,7 +46,8 @@ SalesDrawer::SalesDrawer(const QStringList& entries, QWidget* parent) : QWidget(
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(0);
     for (const QString& entry : entries) {
-        auto* button = new QPushButton(entry, list);
+        // Entries are known by their untranslated names; HomePage marks them for translation.
+        auto* button = new QPushButton(tr(entry.toUtf8().constData()), list);
         button->setObjectName(buttonName(entry));
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QPushButton::clicked, this, [this, entry] { emit entryChosen(entry); });
