@@ -38,25 +38,22 @@ QLineEdit* makeField(const QString& objectName, const QString& hint, QWidget* pa
 CardCheckoutDialog::CardCheckoutDialog(CartProvider& cart, PaymentRunner pay, QWidget* parent)
     : QDialog(parent), cart_(cart), payment_(std::move(pay)) {
     setObjectName(QStringLiteral("CardCheckoutDialog"));
-    setWindowTitle(QStringLiteral("Checkout"));
+    setWindowTitle(tr("Checkout"));
     setModal(true);
 
     auto* boxes = new QHBoxLayout;
     boxes->setSpacing(16);
-    boxes->addWidget(
-        makeAmountBox(QStringLiteral("Balance Amount"), QStringLiteral("balanceLabel"), &balanceLabel_, this));
-    boxes->addWidget(
-        makeAmountBox(QStringLiteral("Card Amount"), QStringLiteral("cardAmountLabel"), &cardAmountLabel_, this));
+    boxes->addWidget(makeAmountBox(tr("Balance Amount"), QStringLiteral("balanceLabel"), &balanceLabel_, this));
+    boxes->addWidget(makeAmountBox(tr("Card Amount"), QStringLiteral("cardAmountLabel"), &cardAmountLabel_, this));
 
-    notesField_ = makeField(QStringLiteral("notesField"), QStringLiteral("Enter Notes for the order "), this);
-    tipField_ = makeField(QStringLiteral("tipField"), QStringLiteral("Enter Tip Amount "), this);
-    serviceChargeField_ =
-        makeField(QStringLiteral("serviceChargeField"), QStringLiteral("Enter Services charge "), this);
+    notesField_ = makeField(QStringLiteral("notesField"), tr("Enter Notes for the order "), this);
+    tipField_ = makeField(QStringLiteral("tipField"), tr("Enter Tip Amount "), this);
+    serviceChargeField_ = makeField(QStringLiteral("serviceChargeField"), tr("Enter Services charge "), this);
 
-    payButton_ = new QPushButton(QStringLiteral("Pay"), this);
+    payButton_ = new QPushButton(tr("Pay"), this);
     payButton_->setObjectName(QStringLiteral("payButton"));
     payButton_->setDefault(true);
-    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton_ = new QPushButton(tr("Cancel"), this);
     cancelButton_->setObjectName(QStringLiteral("cancelButton"));
     cancelButton_->setAutoDefault(false);
     for (auto* b : {payButton_, cancelButton_})
@@ -70,9 +67,9 @@ CardCheckoutDialog::CardCheckoutDialog(CartProvider& cart, PaymentRunner pay, QW
     root->setContentsMargins(24, 24, 24, 24);
     root->setSpacing(12);
     root->addLayout(boxes);
-    root->addWidget(new CollapsibleSection(QStringLiteral("Notes"), notesField_, true, this));
-    root->addWidget(new CollapsibleSection(QStringLiteral("Tip"), tipField_, true, this));
-    root->addWidget(new CollapsibleSection(QStringLiteral("Service Charge"), serviceChargeField_, true, this));
+    root->addWidget(new CollapsibleSection(tr("Notes"), notesField_, true, this));
+    root->addWidget(new CollapsibleSection(tr("Tip"), tipField_, true, this));
+    root->addWidget(new CollapsibleSection(tr("Service Charge"), serviceChargeField_, true, this));
     root->addStretch();
     root->addLayout(buttons);
     setMinimumWidth(560);

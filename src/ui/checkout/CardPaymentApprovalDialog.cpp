@@ -22,13 +22,13 @@ constexpr int kCardDigits = 4;
 CardPaymentApprovalDialog::CardPaymentApprovalDialog(CartProvider& cart, PaymentRunner pay, QWidget* parent)
     : QDialog(parent), cart_(cart), payment_(std::move(pay)) {
     setObjectName(QStringLiteral("CardPaymentApprovalDialog"));
-    setWindowTitle(QStringLiteral("Card Payment"));
+    setWindowTitle(tr("Card Payment"));
     setModal(true);
 
     auto* cardBox = new QFrame(this);
     cardBox->setFrameShape(QFrame::StyledPanel);
     auto* cardLayout = new QVBoxLayout(cardBox);
-    auto* cardCaption = new QLabel(QStringLiteral("Card Number"), cardBox);
+    auto* cardCaption = new QLabel(tr("Card Number"), cardBox);
     cardCaption->setAlignment(Qt::AlignCenter);
     cardNumberField_ = new QLineEdit(cardBox);
     cardNumberField_->setObjectName(QStringLiteral("cardNumberField"));
@@ -36,7 +36,7 @@ CardPaymentApprovalDialog::CardPaymentApprovalDialog(CartProvider& cart, Payment
     cardNumberField_->setInputMethodHints(Qt::ImhDigitsOnly);
     cardNumberField_->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}")), cardNumberField_));
-    cardNumberField_->setPlaceholderText(QStringLiteral("Last four digits"));
+    cardNumberField_->setPlaceholderText(tr("Last four digits"));
     cardNumberField_->setMinimumHeight(48);
     QFont f = cardNumberField_->font();
     f.setPointSize(20);
@@ -50,14 +50,13 @@ CardPaymentApprovalDialog::CardPaymentApprovalDialog(CartProvider& cart, Payment
 
     auto* boxes = new QHBoxLayout;
     boxes->setSpacing(16);
-    boxes->addWidget(
-        makeAmountBox(QStringLiteral("Amount"), QStringLiteral("approvalAmountLabel"), &amountLabel_, this));
+    boxes->addWidget(makeAmountBox(tr("Amount"), QStringLiteral("approvalAmountLabel"), &amountLabel_, this));
     boxes->addWidget(cardBox);
 
-    approveButton_ = new QPushButton(QStringLiteral("Approve"), this);
+    approveButton_ = new QPushButton(tr("Approve"), this);
     approveButton_->setObjectName(QStringLiteral("approveButton"));
     approveButton_->setDefault(true);
-    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton_ = new QPushButton(tr("Cancel"), this);
     cancelButton_->setObjectName(QStringLiteral("approvalCancelButton"));
     cancelButton_->setAutoDefault(false);
     for (auto* b : {approveButton_, cancelButton_})
@@ -101,7 +100,7 @@ void CardPaymentApprovalDialog::onApprove() {
     const QString number = cardNumberField_->text();
     static const QRegularExpression fourDigits(QStringLiteral("^\\d{4}$"));
     if (!fourDigits.match(number).hasMatch()) {
-        showCheckoutAlert(this, QStringLiteral("Please Enter last four digits for card number"));
+        showCheckoutAlert(this, tr("Please Enter last four digits for card number"));
         return;
     }
     approve();

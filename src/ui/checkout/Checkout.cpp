@@ -6,6 +6,7 @@
 #include "ui/checkout/CheckoutDialog.h"
 #include "ui/common/Feedback.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QPointer>
 
@@ -52,7 +53,8 @@ PaymentRunner processPaymentRunner(QWidget* context, CartProvider& cart, Receipt
         } catch (const std::exception& e) {
             // The dialog stays open for another try; the cashier must know the sale was not stored.
             if (where)
-                showCustomSnackBar(where, QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+                showCustomSnackBar(where,
+                                   QCoreApplication::translate("Checkout", "Error: ") + QString::fromUtf8(e.what()));
             throw;
         }
     };

@@ -1,17 +1,18 @@
 #include "ui/checkout/CheckoutAlert.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 void showCheckoutAlert(QWidget* parent, const QString& message) {
-    auto* box =
-        new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Checkout"), message, QMessageBox::NoButton, parent);
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QCoreApplication::translate("CheckoutAlert", "Checkout"), message,
+                                QMessageBox::NoButton, parent);
     box->setObjectName(QStringLiteral("checkoutAlert"));
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton* ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    QPushButton* ok = box->addButton(QCoreApplication::translate("CheckoutAlert", "OK"), QMessageBox::AcceptRole);
     ok->setObjectName(QStringLiteral("checkoutAlertOk"));
     box->setDefaultButton(ok);
     box->open();

@@ -39,14 +39,14 @@ QLineEdit* makeField(const QString& objectName, const QString& hint, QWidget* pa
 CheckoutDialog::CheckoutDialog(CartProvider& cart, PaymentRunner pay, QWidget* parent)
     : QDialog(parent), cart_(cart), payment_(std::move(pay)) {
     setObjectName(QStringLiteral("CheckoutDialog"));
-    setWindowTitle(QStringLiteral("Checkout"));
+    setWindowTitle(tr("Checkout"));
     setModal(true);
 
     auto* left = new QVBoxLayout;
     left->setSpacing(12);
 
     auto* dueRow = new QHBoxLayout;
-    auto* dueCaption = new QLabel(QStringLiteral("Amount Due"), this);
+    auto* dueCaption = new QLabel(tr("Amount Due"), this);
     totalLabel_ = new QLabel(this);
     totalLabel_->setObjectName(QStringLiteral("totalLabel"));
     QFont dueFont = totalLabel_->font();
@@ -79,24 +79,22 @@ CheckoutDialog::CheckoutDialog(CartProvider& cart, PaymentRunner pay, QWidget* p
     left->addLayout(tileGrid);
 
     auto* tenderRow = new QHBoxLayout;
-    tenderedField_ = makeField(QStringLiteral("tenderedField"), QStringLiteral("Amount Tendered"), this);
+    tenderedField_ = makeField(QStringLiteral("tenderedField"), tr("Amount Tendered"), this);
     tenderedField_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     QFont tenderFont = tenderedField_->font();
     tenderFont.setPointSize(20);
     tenderedField_->setFont(tenderFont);
     tenderedField_->setMinimumHeight(56);
     tenderRow->addWidget(tenderedField_, 3);
-    tenderRow->addWidget(makeAmountBox(QStringLiteral("Balance"), QStringLiteral("balanceLabel"), &balanceLabel_, this),
-                         2);
+    tenderRow->addWidget(makeAmountBox(tr("Balance"), QStringLiteral("balanceLabel"), &balanceLabel_, this), 2);
     left->addLayout(tenderRow);
 
-    notesField_ = makeField(QStringLiteral("notesField"), QStringLiteral("Enter Notes for the order "), this);
-    tipField_ = makeField(QStringLiteral("tipField"), QStringLiteral("Enter Tip Amount "), this);
-    serviceChargeField_ =
-        makeField(QStringLiteral("serviceChargeField"), QStringLiteral("Enter Services charge "), this);
-    notesSection_ = new CollapsibleSection(QStringLiteral("Notes"), notesField_, true, this);
-    tipSection_ = new CollapsibleSection(QStringLiteral("Tip"), tipField_, false, this);
-    serviceChargeSection_ = new CollapsibleSection(QStringLiteral("Service Charge"), serviceChargeField_, false, this);
+    notesField_ = makeField(QStringLiteral("notesField"), tr("Enter Notes for the order "), this);
+    tipField_ = makeField(QStringLiteral("tipField"), tr("Enter Tip Amount "), this);
+    serviceChargeField_ = makeField(QStringLiteral("serviceChargeField"), tr("Enter Services charge "), this);
+    notesSection_ = new CollapsibleSection(tr("Notes"), notesField_, true, this);
+    tipSection_ = new CollapsibleSection(tr("Tip"), tipField_, false, this);
+    serviceChargeSection_ = new CollapsibleSection(tr("Service Charge"), serviceChargeField_, false, this);
     notesSection_->setObjectName(QStringLiteral("notesSection"));
     tipSection_->setObjectName(QStringLiteral("tipSection"));
     serviceChargeSection_->setObjectName(QStringLiteral("serviceChargeSection"));
@@ -113,10 +111,10 @@ CheckoutDialog::CheckoutDialog(CartProvider& cart, PaymentRunner pay, QWidget* p
     body->addLayout(left, 3);
     body->addWidget(keypad_, 2);
 
-    payButton_ = new QPushButton(QStringLiteral("Pay"), this);
+    payButton_ = new QPushButton(tr("Pay"), this);
     payButton_->setObjectName(QStringLiteral("payButton"));
     payButton_->setDefault(true);
-    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton_ = new QPushButton(tr("Cancel"), this);
     cancelButton_->setObjectName(QStringLiteral("cancelButton"));
     cancelButton_->setAutoDefault(false);
     for (auto* b : {payButton_, cancelButton_})
@@ -215,7 +213,7 @@ void CheckoutDialog::onPay() {
         return; // one sale per press: a second Pay while the first is being stored does nothing
     const QString tenderedText = tenderedField_->text();
     if (tenderedText.isEmpty() || !cashBalance(cart_, readAmount(tenderedText)).enough()) {
-        showCheckoutAlert(this, QStringLiteral("Please Enter a Valid amount to pay"));
+        showCheckoutAlert(this, tr("Please Enter a Valid amount to pay"));
         return;
     }
     pay();
