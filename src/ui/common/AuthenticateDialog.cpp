@@ -18,26 +18,26 @@
 
 AuthenticateDialog::AuthenticateDialog(QWidget* parent, AppContext& ctx) : QDialog(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("authenticateDialog"));
-    setWindowTitle(QStringLiteral("Authenticate"));
+    setWindowTitle(tr("Authenticate"));
     setModal(true);
     setMinimumWidth(420);
 
     username_ = new QLineEdit(this);
     username_->setObjectName(QStringLiteral("usernameField"));
-    username_->setPlaceholderText(QStringLiteral("Username"));
+    username_->setPlaceholderText(tr("Username"));
     username_->setText(ctx.preferences().getString(QString::fromLatin1(PrefKeys::username)).value_or(QString()));
 
     pin_ = new QLineEdit(this);
     pin_->setObjectName(QStringLiteral("pinField"));
-    pin_->setPlaceholderText(QStringLiteral("Pin No"));
+    pin_->setPlaceholderText(tr("Pin No"));
     pin_->setEchoMode(QLineEdit::Password);
     pin_->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData);
     pin_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), pin_));
 
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setAutoDefault(false);
-    submit_ = new QPushButton(QStringLiteral("Submit"), this);
+    submit_ = new QPushButton(tr("Submit"), this);
     submit_->setObjectName(QStringLiteral("submitButton"));
     submit_->setDefault(true);
 
@@ -52,8 +52,8 @@ AuthenticateDialog::AuthenticateDialog(QWidget* parent, AppContext& ctx) : QDial
     connect(waitTimer_, &QTimer::timeout, this, &AuthenticateDialog::showWait);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Username"), username_);
-    form->addRow(QStringLiteral("Pin No"), pin_);
+    form->addRow(tr("Username"), username_);
+    form->addRow(tr("Pin No"), pin_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cancel);

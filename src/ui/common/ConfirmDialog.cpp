@@ -2,6 +2,7 @@
 
 #include "ui/common/Feedback.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,10 +23,10 @@ QCoro::Task<bool> showConfirmDialog(QWidget* context, const QString& title, cons
     body->setTextFormat(Qt::PlainText);
     body->setObjectName(QStringLiteral("confirmText"));
     body->setWordWrap(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    auto* cancel = new QPushButton(QCoreApplication::translate("ConfirmDialog", "Cancel"), dialog);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setAutoDefault(false);
-    auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
+    auto* ok = new QPushButton(QCoreApplication::translate("ConfirmDialog", "OK"), dialog);
     ok->setObjectName(QStringLiteral("okButton"));
     if (cancelIsDefault) {
         ok->setAutoDefault(false);

@@ -14,7 +14,7 @@ ProcessingDialog::ProcessingDialog(QWidget* parent) : QDialog(parent) {
     layout->setContentsMargins(40, 32, 40, 32);
     layout->setSpacing(20);
     layout->addWidget(new Spinner(this), 0, Qt::AlignHCenter);
-    auto* label = new QLabel(QStringLiteral("Please wait..."), this);
+    auto* label = new QLabel(tr("Please wait..."), this);
     label->setObjectName(QStringLiteral("processingText"));
     layout->addWidget(label, 0, Qt::AlignHCenter);
     layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -49,11 +49,11 @@ BarcodeListener* ScanReceiver::listener() {
 }
 
 QString ScanReceiver::refusedInDialog(const QString& code) {
-    return QStringLiteral("Scan %1 not added: finish or close this window, then scan again").arg(code);
+    return tr("Scan %1 not added: finish or close this window, then scan again").arg(code);
 }
 
 QString ScanReceiver::notOnThisScreen(const QString& code) {
-    return QStringLiteral("Scan %1 not added: this screen does not take scans").arg(code);
+    return tr("Scan %1 not added: this screen does not take scans").arg(code);
 }
 
 void ScanReceiver::route(const QString& code) {

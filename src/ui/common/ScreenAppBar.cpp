@@ -55,7 +55,7 @@ void ScreenAppBar::addWidget(QWidget* widget) {
 }
 
 QLabel* ScreenAppBar::addScanArea(const QString& toolTip) {
-    auto* area = new QLabel(QStringLiteral("SCAN BARCODE"));
+    auto* area = new QLabel(tr("SCAN BARCODE"));
     area->setObjectName(QStringLiteral("scanArea"));
     area->setMinimumWidth(220);
     area->setAlignment(Qt::AlignCenter);
