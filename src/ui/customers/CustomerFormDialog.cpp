@@ -21,7 +21,7 @@ std::optional<QString> optionalText(const QLineEdit* edit) {
 CustomerFormDialog::CustomerFormDialog(AppDatabase& db, std::optional<CustomerModel> existing, QWidget* parent)
     : QDialog(parent), db_(db), existing_(std::move(existing)) {
     setObjectName(QStringLiteral("customerFormDialog"));
-    const QString title = existing_ ? QStringLiteral("Edit Customer") : QStringLiteral("Add Customer");
+    const QString title = existing_ ? tr("Edit Customer") : tr("Add Customer");
     setWindowTitle(title);
     setModal(true);
     setMinimumWidth(560);
@@ -36,28 +36,27 @@ CustomerFormDialog::CustomerFormDialog(AppDatabase& db, std::optional<CustomerMo
     form_->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     form_->setVerticalSpacing(10);
     const CustomerModel c = existing_.value_or(CustomerModel{});
-    code_ = field(QStringLiteral("customerCodeField"), QStringLiteral("Customer Code"), c.Cust_code);
+    code_ = field(QStringLiteral("customerCodeField"), tr("Customer Code"), c.Cust_code);
     code_->setReadOnly(true);
     code_->setFocusPolicy(Qt::NoFocus);
     code_->setStyleSheet(QStringLiteral("QLineEdit { color: #90a4ae; background: #262626; }"));
     code_->setPlaceholderText(existing_ ? QString() : tr("given by the back office"));
-    name_ = field(QStringLiteral("customerNameField"), QStringLiteral("Customer Name"), c.Cust_name);
-    nameError_ = new QLabel(QStringLiteral("Required"));
+    name_ = field(QStringLiteral("customerNameField"), tr("Customer Name"), c.Cust_name);
+    nameError_ = new QLabel(tr("Required"));
     nameError_->setObjectName(QStringLiteral("customerNameError"));
     nameError_->setStyleSheet(QStringLiteral("color: #ef5350;"));
     nameError_->hide();
     form_->addRow(QString(), nameError_);
-    phone_ = field(QStringLiteral("phoneField"), QStringLiteral("Phone"), c.Cust_phone.value_or(QString()));
-    email_ = field(QStringLiteral("emailField"), QStringLiteral("Email"), c.Cust_email.value_or(QString()));
-    address_ = field(QStringLiteral("addressField"), QStringLiteral("Address"), c.Cust_address.value_or(QString()));
+    phone_ = field(QStringLiteral("phoneField"), tr("Phone"), c.Cust_phone.value_or(QString()));
+    email_ = field(QStringLiteral("emailField"), tr("Email"), c.Cust_email.value_or(QString()));
+    address_ = field(QStringLiteral("addressField"), tr("Address"), c.Cust_address.value_or(QString()));
     taxExempt_ = new QCheckBox;
     taxExempt_->setObjectName(QStringLiteral("taxExemptCheck"));
     taxExempt_->setChecked(c.isTaxExempt == 1);
-    form_->addRow(QStringLiteral("Tax Exempt"), taxExempt_);
-    rewardStatus_ = field(QStringLiteral("rewardStatusField"), QStringLiteral("Reward Program Status"),
+    form_->addRow(tr("Tax Exempt"), taxExempt_);
+    rewardStatus_ = field(QStringLiteral("rewardStatusField"), tr("Reward Program Status"),
                           c.rewardprogramsstatus.value_or(QString()));
-    rewardPoints_ =
-        field(QStringLiteral("rewardPointsField"), QStringLiteral("Reward Points"), c.rewardpoints.value_or(QString()));
+    rewardPoints_ = field(QStringLiteral("rewardPointsField"), tr("Reward Points"), c.rewardpoints.value_or(QString()));
     layout->addLayout(form_);
 
     saveError_ = new QLabel;
@@ -69,10 +68,10 @@ CustomerFormDialog::CustomerFormDialog(AppDatabase& db, std::optional<CustomerMo
     layout->addWidget(saveError_);
 
     auto* buttons = new QDialogButtonBox;
-    auto* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    auto* cancel = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setAutoDefault(false);
-    auto* saveButton = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
+    auto* saveButton = buttons->addButton(tr("Save"), QDialogButtonBox::AcceptRole);
     saveButton->setObjectName(QStringLiteral("saveButton"));
     saveButton->setDefault(true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -128,7 +127,7 @@ bool CustomerFormDialog::save() {
         // Nothing is lost: the form stays open with what the cashier typed.
         const QString why = QString::fromUtf8(e.what());
         diagnostic(QStringLiteral("Error saving customer: ") + why);
-        saveError_->setText(QStringLiteral("The customer could not be saved: ") + why);
+        saveError_->setText(tr("The customer could not be saved: ") + why);
         saveError_->show();
         return false;
     }

@@ -29,7 +29,7 @@ CustomerPage::CustomerPage(AppDatabase& db, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    bar_ = new ScreenAppBar(QStringLiteral("Customers"));
+    bar_ = new ScreenAppBar(tr("Customers"));
     QToolButton* plus =
         bar_->addAction(QStringLiteral("addCustomerAction"), QStringLiteral("+"), tr("Add Customer (Insert)"));
     connect(plus, &QToolButton::clicked, this, [this] { startForm(-1); });
@@ -42,13 +42,13 @@ CustomerPage::CustomerPage(AppDatabase& db, QWidget* parent)
     auto* controls = new QHBoxLayout;
     search_ = new QLineEdit;
     search_->setObjectName(QStringLiteral("customerSearchField"));
-    search_->setPlaceholderText(QStringLiteral("Search Customer"));
+    search_->setPlaceholderText(tr("Search Customer"));
     search_->setToolTip(tr("Search by code, name, phone or e-mail (F2); Down moves into the list"));
     search_->setClearButtonEnabled(true);
     search_->setMinimumHeight(48);
     connect(search_, &QLineEdit::textChanged, this, &CustomerPage::search);
     controls->addWidget(search_, 1);
-    addButton_ = new QPushButton(QStringLiteral("Add Customer"));
+    addButton_ = new QPushButton(tr("Add Customer"));
     addButton_->setObjectName(QStringLiteral("addCustomerButton"));
     addButton_->setMinimumHeight(48);
     addButton_->setToolTip(tr("Add Customer (Insert)"));
@@ -84,7 +84,7 @@ CustomerPage::CustomerPage(AppDatabase& db, QWidget* parent)
     detail_->setWordWrap(true);
     detail_->setStyleSheet(QStringLiteral("color: #ef9a9a; font-size: 15px;"));
     detailRow->addWidget(detail_, 1);
-    sendAgain_ = new QPushButton(QStringLiteral("Send Again"));
+    sendAgain_ = new QPushButton(tr("Send Again"));
     sendAgain_->setObjectName(QStringLiteral("sendAgainButton"));
     sendAgain_->setToolTip(tr("Upload this customer again with the next background upload"));
     sendAgain_->setMinimumHeight(44);
@@ -135,7 +135,7 @@ void CustomerPage::reload() {
         model_->setCustomers(CustomerTableModel::rowsOf(CustomerRepository(db_).getContacts(searchText_)));
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Error reading customers: ") + QString::fromUtf8(e.what()));
-        showCustomSnackBar(this, QStringLiteral("Error reading customers: ") + QString::fromUtf8(e.what()));
+        showCustomSnackBar(this, tr("Error reading customers: ") + QString::fromUtf8(e.what()));
         model_->setCustomers({});
     }
     for (int i = 0; i < model_->rowCount(); ++i)
@@ -150,12 +150,12 @@ void CustomerPage::showCurrentDetail() {
     const CustomerRow* row = model_->at(table_->currentIndex().row());
     const bool failed = row && row->syncState == -1;
     if (failed)
-        detail_->setText(QStringLiteral("Upload of %1 failed%2: %3")
+        detail_->setText(tr("Upload of %1 failed%2: %3")
                              .arg(row->customer.Cust_name,
-                                  row->errorAt.isEmpty() ? QString() : QStringLiteral(" at ") + row->errorAt.left(19),
-                                  row->errorMessage.isEmpty() ? QStringLiteral("no reason given") : row->errorMessage));
+                                  row->errorAt.isEmpty() ? QString() : tr(" at ") + row->errorAt.left(19),
+                                  row->errorMessage.isEmpty() ? tr("no reason given") : row->errorMessage));
     else if (row && row->syncState == 0)
-        detail_->setText(QStringLiteral("%1 waits for the next upload.").arg(row->customer.Cust_name));
+        detail_->setText(tr("%1 waits for the next upload.").arg(row->customer.Cust_name));
     else
         detail_->clear();
     sendAgain_->setVisible(failed);
@@ -168,7 +168,7 @@ void CustomerPage::sendAgain(int row) {
     try {
         CustomerRepository(db_).retryCustomerUpload(r->rowid);
     } catch (const std::exception& e) {
-        showCustomSnackBar(this, QStringLiteral("Error saving customer: ") + QString::fromUtf8(e.what()));
+        showCustomSnackBar(this, tr("Error saving customer: ") + QString::fromUtf8(e.what()));
         return;
     }
     reload();

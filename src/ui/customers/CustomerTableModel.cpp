@@ -62,18 +62,18 @@ QVariant CustomerTableModel::data(const QModelIndex& index, int role) const {
         case Email:
             return c.Cust_email.value_or(QString());
         case Synced:
-            return r->syncState == 1 ? QStringLiteral("Yes") : QStringLiteral("No");
+            return r->syncState == 1 ? tr("Yes") : tr("No");
         case SyncedAt:
-            return c.SyncedAt ? c.SyncedAt->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QStringLiteral("Never");
+            return c.SyncedAt ? c.SyncedAt->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : tr("Never");
         case Actions:
-            return QStringLiteral("\u270E Edit");
+            return tr("\u270E Edit");
         default:
             return {};
         }
     }
     if (role == Qt::ToolTipRole) {
         if (failed && (index.column() == Synced || index.column() == SyncedAt))
-            return plainToolTip(QStringLiteral("Upload failed: ") + r->errorMessage);
+            return plainToolTip(tr("Upload failed: ") + r->errorMessage);
         if (index.column() == Actions)
             return tr("Edit this customer (Enter)");
         return {};
@@ -90,8 +90,7 @@ QVariant CustomerTableModel::data(const QModelIndex& index, int role) const {
 QVariant CustomerTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const QStringList headers{QStringLiteral("Code"),   QStringLiteral("Name"),   QStringLiteral("Phone"),
-                                     QStringLiteral("Email"),  QStringLiteral("Synced"), QStringLiteral("Synced At"),
-                                     QStringLiteral("Actions")};
+    static const QStringList headers{tr("Code"),   tr("Name"),      tr("Phone"),  tr("Email"),
+                                     tr("Synced"), tr("Synced At"), tr("Actions")};
     return section >= 0 && section < headers.size() ? QVariant(headers[section]) : QVariant();
 }
