@@ -18,7 +18,7 @@ OrderDisplaysScreen::OrderDisplaysScreen(OrderDisplays& displays, QWidget* paren
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto* bar = new ScreenAppBar(QStringLiteral("Order Displays"), this);
+    auto* bar = new ScreenAppBar(tr("Order Displays"), this);
     connect(bar, &ScreenAppBar::backRequested, this, [this] { ScreenAppBar::goBack(this); });
     outer->addWidget(bar);
 
@@ -30,7 +30,7 @@ OrderDisplaysScreen::OrderDisplaysScreen(OrderDisplays& displays, QWidget* paren
     layout->setContentsMargins(24, 16, 24, 24);
     layout->setSpacing(12);
 
-    switch_ = new QCheckBox(QStringLiteral("Show the cart and the paid orders on display screens"), content);
+    switch_ = new QCheckBox(tr("Show the cart and the paid orders on display screens"), content);
     switch_->setObjectName(QStringLiteral("displaysSwitch"));
     switch_->setStyleSheet(QStringLiteral("font-size: 18px;"));
     layout->addWidget(switch_);
@@ -42,17 +42,16 @@ OrderDisplaysScreen::OrderDisplaysScreen(OrderDisplays& displays, QWidget* paren
 
     auto* cards = new QHBoxLayout;
     cards->setSpacing(24);
-    cards->addWidget(pageCard(QStringLiteral("kitchen"), QStringLiteral("Kitchen display"),
-                              QStringLiteral("Orders as they are paid; tap an order when it is done."),
-                              displays_.kitchenPage()));
-    cards->addWidget(pageCard(QStringLiteral("customer"), QStringLiteral("Customer display"),
-                              QStringLiteral("The current sale and its total, for the customer to see."),
+    cards->addWidget(pageCard(QStringLiteral("kitchen"), tr("Kitchen display"),
+                              tr("Orders as they are paid; tap an order when it is done."), displays_.kitchenPage()));
+    cards->addWidget(pageCard(QStringLiteral("customer"), tr("Customer display"),
+                              tr("The current sale and its total, for the customer to see."),
                               displays_.customerPage()));
     cards->addStretch();
     layout->addLayout(cards);
 
-    auto* note = new QLabel(QStringLiteral("These addresses carry this till's display key: only a screen opened with "
-                                           "one of them can show the orders. Show them to your own tablets only."),
+    auto* note = new QLabel(tr("These addresses carry this till's display key: only a screen opened with "
+                               "one of them can show the orders. Show them to your own tablets only."),
                             content);
     note->setObjectName(QStringLiteral("displaysNote"));
     note->setTextFormat(Qt::PlainText);
@@ -111,12 +110,12 @@ void OrderDisplaysScreen::showState() {
     const bool on = displays_.enabled();
     const QSignalBlocker quiet(switch_);
     switch_->setChecked(on);
-    QString text = on ? QStringLiteral("On: tablets on the shop's network open a display by scanning its code or "
-                                       "typing its address.")
-                      : QStringLiteral("Off: the till sends nothing to displays, and their pages open on this "
-                                       "computer only.");
+    QString text = on ? tr("On: tablets on the shop's network open a display by scanning its code or "
+                           "typing its address.")
+                      : tr("Off: the till sends nothing to displays, and their pages open on this "
+                           "computer only.");
     if (displays_.kitchenPage().host() == QLatin1String("127.0.0.1"))
-        text += QStringLiteral(" This computer has no network address now: connect it to the shop's network and open "
-                               "this screen again.");
+        text += tr(" This computer has no network address now: connect it to the shop's network and open "
+                   "this screen again.");
     status_->setText(text);
 }
