@@ -38,28 +38,35 @@ QString exceptionText(const std::exception& e) {
 } // namespace
 
 const QStringList& RefundPage::refundReasons() {
-    static const QStringList reasons{QStringLiteral("Select Reason"),   QStringLiteral("Company Scrap"),
-                                     QStringLiteral("Customer Cancel"), QStringLiteral("Customer exchange"),
-                                     QStringLiteral("Damage / Broken"), QStringLiteral("Dead on Arrival"),
-                                     QStringLiteral("Expired"),         QStringLiteral("Faulty / Defective"),
-                                     QStringLiteral("Other Scrap"),     QStringLiteral("Wrong Order")};
+    static const QStringList reasons{QStringLiteral(QT_TRANSLATE_NOOP("RefundPage", "Select Reason")),
+                                     QStringLiteral(QT_TRANSLATE_NOOP("RefundPage", "Company Scrap")),
+                                     QStringLiteral(QT_TRANSLATE_NOOP("RefundPage", "Customer Cancel")),
+                                     QStringLiteral(QT_TRANSLATE_NOOP("RefundPage", "Customer exchange")),
+                                     QStringLiteral(QT_TRANSLATE_NOOP("RefundPage", "Damage / Broken")),
+                                     QStringLiteral(QT_TRANSLATE_NOOP("RefundPage", "Dead on Arrival")),
+                                     QStringLiteral(QT_TRANSLATE_NOOP("RefundPage", "Expired")),
+                                     QStringLiteral(QT_TRANSLATE_NOOP("RefundPage", "Faulty / Defective")),
+                                     QStringLiteral(QT_TRANSLATE_NOOP("RefundPage", "Other Scrap")),
+                                     QStringLiteral(QT_TRANSLATE_NOOP("RefundPage", "Wrong Order"))};
     return reasons;
 }
 
 RefundPage::RefundPage(AppContext& ctx, CartProvider& cart, ReceiptPrinter* printer, QWidget* parent)
     : QWidget(parent), ctx_(ctx), cart_(cart), printer_(printer) {
     setObjectName(QStringLiteral("RefundPage"));
-    // The page itself holds the focus, so scanner digits reach no field by accident.
+    // The page itself holds the focus, so scanner digits reach no field by
+    // accident.
     setFocusPolicy(Qt::StrongFocus);
 
-    // A refund is paid back in cash or by card; a pay-later choice of the sales screen does not apply here.
+    // A refund is paid back in cash or by card; a pay-later choice of the sales
+    // screen does not apply here.
     if (cart_.selectedPaymentType() != QLatin1String("CASH") && cart_.selectedPaymentType() != QLatin1String("CARD"))
         cart_.SetselectedPaymentType(QStringLiteral("CASH"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* bar = new ScreenAppBar(QStringLiteral("Refund"));
+    auto* bar = new ScreenAppBar(tr("Refund"));
     connect(bar, &ScreenAppBar::backRequested, this, [this] { ScreenAppBar::goBack(this); });
     scanArea_ = bar->addScanArea(tr("Scan a returned item anywhere on this screen"));
     layout->addWidget(bar);
@@ -74,7 +81,8 @@ RefundPage::RefundPage(AppContext& ctx, CartProvider& cart, ReceiptPrinter* prin
     layout->addLayout(body, 1);
 
     installShortcuts();
-    // Scans reach this page by the program's one scan rule: only while it is shown and no dialog is open.
+    // Scans reach this page by the program's one scan rule: only while it is
+    // shown and no dialog is open.
     new ScanReceiver(this, [this](const QString& code) { onCodeScanned(code); });
     connect(&cart_, &CartProvider::changed, this, &RefundPage::onCartChanged);
     onCartChanged();
@@ -103,10 +111,9 @@ QWidget* RefundPage::buildRefundPanel() {
     auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("refundPanel"));
     QVBoxLayout* layout = panelColumn(panel);
-    refundButton_ =
-        new AmountButton({QStringLiteral("refundButton"), QStringLiteral("refundAmount"),
-                          QStringLiteral("Process Refund"), QStringLiteral("refundLabel"), QColor(0xc6, 0x28, 0x28),
-                          QColor(0xd3, 0x2f, 0x2f), 1, tr("Process Refund (F12)")});
+    refundButton_ = new AmountButton({QStringLiteral("refundButton"), QStringLiteral("refundAmount"),
+                                      tr("Process Refund"), QStringLiteral("refundLabel"), QColor(0xc6, 0x28, 0x28),
+                                      QColor(0xd3, 0x2f, 0x2f), 1, tr("Process Refund (F12)")});
     layout->addWidget(refundButton_);
     layout->addWidget(new ChargeNotice(cart_, this));
     connect(refundButton_, &QPushButton::clicked, this,
@@ -115,11 +122,13 @@ QWidget* RefundPage::buildRefundPanel() {
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     reason_ = touchComboBox(QStringLiteral("refundReasonCombo"), tr("Refund reason (F8)"));
-    reason_->addItems(refundReasons());
+    // Shown translated; the sale keeps the reason as named here.
+    for (const QString& reason : refundReasons())
+        reason_->addItem(tr(reason.toUtf8().constData()), reason);
     connect(reason_, &QComboBox::activated, this,
-            [this](int index) { cart_.SetselectedRefundReason(reason_->itemText(index)); });
+            [this](int index) { cart_.SetselectedRefundReason(reason_->itemData(index).toString()); });
     row->addWidget(reason_, 1);
-    customerButton_ = CustomerDialog::newPickerButton(QStringLiteral("Select Customer"));
+    customerButton_ = CustomerDialog::newPickerButton(tr("Select Customer"));
     connect(customerButton_, &QPushButton::clicked, this,
             [this] { startGuarded(chooseCustomer(), QStringLiteral("customer picker")); });
     row->addWidget(customerButton_, 1);
@@ -164,7 +173,8 @@ void RefundPage::keyPressEvent(QKeyEvent* event) {
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        // Enter on the page itself is the refund button; Enter in the search field picks a product instead.
+        // Enter on the page itself is the refund button; Enter in the search field
+        // picks a product instead.
         if (hasFocus()) {
             startGuarded(processRefund(), QStringLiteral("refund"));
             return;
@@ -189,19 +199,19 @@ void RefundPage::onCodeScanned(const QString& code) {
 
 void RefundPage::onCartChanged() {
     refundButton_->setAmount(formatMoney(cart_.cartTotalAmount()));
-    const int reason = reason_->findText(cart_.selectedRefundReason());
+    const int reason = reason_->findData(cart_.selectedRefundReason());
     reason_->setCurrentIndex(reason >= 0 ? reason : 0);
     const int type = paymentType_->findText(cart_.selectedPaymentType());
     if (type >= 0)
         paymentType_->setCurrentIndex(type);
-    customerButton_->setText(cart_.selectedCustomer ? cart_.selectedCustomer->Cust_name
-                                                    : QStringLiteral("Select Customer"));
+    customerButton_->setText(cart_.selectedCustomer ? cart_.selectedCustomer->Cust_name : tr("Select Customer"));
 }
 
 QCoro::Task<void> RefundPage::chooseCustomer() {
     QPointer<RefundPage> self(this);
     const std::optional<CustomerModel> chosen = co_await pickCustomer(cart_, this);
-    // The picker has made it the cart's customer (the sales screen shows it too when the cashier goes back).
+    // The picker has made it the cart's customer (the sales screen shows it too
+    // when the cashier goes back).
     if (self && chosen)
         customerButton_->setText(chosen->Cust_name);
 }
@@ -223,7 +233,7 @@ QCoro::Task<void> RefundPage::processRefund() {
         co_return;
     }
     if (cart_.orderLines().isEmpty()) {
-        showCustomSnackBar(this, QStringLiteral("Please add the returned items"));
+        showCustomSnackBar(this, tr("Please add the returned items"));
         finished();
         co_return;
     }
@@ -239,7 +249,7 @@ QCoro::Task<void> RefundPage::processRefund() {
     if (!self)
         co_return;
     if (!granted) {
-        showCustomSnackBar(this, QStringLiteral("Authentication failed"));
+        showCustomSnackBar(this, tr("Authentication failed"));
         finished();
         co_return;
     }
@@ -251,7 +261,7 @@ QCoro::Task<void> RefundPage::processRefund() {
         if (self)
             showCustomSnackBar(this, dynamic_cast<const NotStoredError*>(&e)
                                          ? exceptionText(e) // already says it in the cashier's words
-                                         : QStringLiteral("The refund was not stored: ") + exceptionText(e));
+                                         : tr("The refund was not stored: ") + exceptionText(e));
     }
     finished();
 }
