@@ -53,7 +53,7 @@ CartPanel::CartPanel(AppContext& ctx, CartProvider& cart, ReceiptPrinter* printe
     paymentType_ = touchComboBox(QStringLiteral("paymentTypeCombo"), tr("Payment type (F6 switches)"));
     paymentType_->addItem(QStringLiteral("CASH"), QStringLiteral("CASH"));
     paymentType_->addItem(QStringLiteral("CARD"), QStringLiteral("CARD"));
-    paymentType_->addItem(QStringLiteral("Pay Later"), QStringLiteral("PayLater"));
+    paymentType_->addItem(tr("Pay Later"), QStringLiteral("PayLater"));
     connect(paymentType_, &QComboBox::activated, this,
             [this](int index) { cart_.SetselectedPaymentType(paymentType_->itemData(index).toString()); });
     row->addWidget(paymentType_, 1);
@@ -101,7 +101,7 @@ void CartPanel::onCartChanged() {
     const std::optional<qint64> change = cart_.lastChangeCents();
     changeDue_->setVisible(change.has_value());
     if (change)
-        changeDue_->setText(QStringLiteral("Change ") + formatMoney(money::fromCents(*change)));
+        changeDue_->setText(tr("Change ") + formatMoney(money::fromCents(*change)));
     const int index = paymentType_->findData(cart_.selectedPaymentType());
     if (index >= 0)
         paymentType_->setCurrentIndex(index);
@@ -122,7 +122,7 @@ void CartPanel::onCustomerChanged() {
     // Another screen sharing the cart chose the customer: the button follows, so screen and sale agree.
     if (settingCustomer_)
         return;
-    customerLabel_ = cart_.selectedCustomer ? cart_.selectedCustomer->Cust_name : QStringLiteral("Select Customer");
+    customerLabel_ = cart_.selectedCustomer ? cart_.selectedCustomer->Cust_name : tr("Select Customer");
     customerButton_->setText(customerLabel_);
 }
 
@@ -162,11 +162,11 @@ QCoro::Task<void> CartPanel::checkout() {
     if (checkoutRunning_)
         co_return; // one checkout at a time: no second dialog, no double sale
     if (cart_.orderLines().isEmpty()) {
-        showCustomSnackBar(this, QStringLiteral("The cart is empty"));
+        showCustomSnackBar(this, tr("The cart is empty"));
         co_return;
     }
     if (!cart_.selectedCustomer) {
-        showCustomSnackBar(this, QStringLiteral("Please select customer"));
+        showCustomSnackBar(this, tr("Please select customer"));
         co_return;
     }
     currentPaymentType_ = cart_.selectedPaymentType();

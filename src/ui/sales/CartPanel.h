@@ -54,7 +54,7 @@ private:
     bool checkoutRunning_ = false;
     bool settingCustomer_ = false;
     QString currentPaymentType_ = QStringLiteral("CASH");
-    QString customerLabel_ = QStringLiteral("Select Customer");
+    QString customerLabel_ = tr("Select Customer");
 
     AmountButton* checkoutButton_ = nullptr;
     QLabel* changeDue_ = nullptr;

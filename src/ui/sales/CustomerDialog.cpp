@@ -74,9 +74,9 @@ QVariant CustomerListModel::data(const QModelIndex& index, int role) const {
     case NameRole:
         return c.Cust_name;
     case PhoneTextRole:
-        return QString(QStringLiteral("Phone: ") + c.Cust_phone.value_or(QString()));
+        return QString(tr("Phone: ") + c.Cust_phone.value_or(QString()));
     case EmailTextRole:
-        return QString(QStringLiteral("Email: ") + c.Cust_email.value_or(QString()));
+        return QString(tr("Email: ") + c.Cust_email.value_or(QString()));
     case CodeRole:
         return c.Cust_code;
     case Qt::ToolTipRole:
@@ -112,7 +112,7 @@ CustomerDialog::CustomerDialog(CartProvider& cart, QWidget* parent)
 
     search_ = new QLineEdit;
     search_->setObjectName(QStringLiteral("customerSearch"));
-    search_->setPlaceholderText(QStringLiteral("Search by name, phone, or email"));
+    search_->setPlaceholderText(tr("Search by name, phone, or email"));
     search_->setClearButtonEnabled(true);
     search_->setToolTip(tr("Type to search; Up/Down to move, Enter to choose"));
     layout->addWidget(search_);
@@ -126,7 +126,7 @@ CustomerDialog::CustomerDialog(CartProvider& cart, QWidget* parent)
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     layout->addWidget(list_, 1);
 
-    empty_ = new QLabel(QStringLiteral("No customers found"));
+    empty_ = new QLabel(tr("No customers found"));
     empty_->setObjectName(QStringLiteral("noCustomersLabel"));
     empty_->setAlignment(Qt::AlignCenter);
     layout->addWidget(empty_, 1);

@@ -5,6 +5,7 @@
 #include "store/SalesCategoryRepository.h"
 #include "ui/sales/ProductGridModel.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -42,7 +43,7 @@ QWidget* gridPage(const QString& objectName, QGridLayout** grid) {
 }
 
 QString errorText(const std::exception& e) {
-    return QStringLiteral("Error: ") + QString::fromUtf8(e.what());
+    return QCoreApplication::translate("FilterCategoryDialog", "Error: ") + QString::fromUtf8(e.what());
 }
 
 } // namespace
@@ -84,7 +85,7 @@ QWidget* FilterCategoryDialog::buildFiltersTab() {
         return messagePage(QStringLiteral("filtersMessage"), errorText(e));
     }
     if (rows.isEmpty())
-        return messagePage(QStringLiteral("filtersMessage"), QStringLiteral("No filters found."));
+        return messagePage(QStringLiteral("filtersMessage"), tr("No filters found."));
 
     QGridLayout* grid = nullptr;
     QWidget* page = gridPage(QStringLiteral("filtersGrid"), &grid);
@@ -120,7 +121,7 @@ QWidget* FilterCategoryDialog::buildCategoriesTab() {
         return messagePage(QStringLiteral("categoriesMessage"), errorText(e));
     }
     if (rows.isEmpty())
-        return messagePage(QStringLiteral("categoriesMessage"), QStringLiteral("No categories found."));
+        return messagePage(QStringLiteral("categoriesMessage"), tr("No categories found."));
 
     QGridLayout* grid = nullptr;
     QWidget* page = gridPage(QStringLiteral("categoriesGrid"), &grid);

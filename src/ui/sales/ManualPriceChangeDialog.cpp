@@ -119,7 +119,7 @@ ManualPriceChangeDialog::ManualPriceChangeDialog(int position, const ProductMode
     auto* notesLayout = new QVBoxLayout(notesBox);
     notes_ = new QPlainTextEdit;
     notes_->setObjectName(QStringLiteral("notesField"));
-    notes_->setPlaceholderText(QStringLiteral("Enter Notes for the order "));
+    notes_->setPlaceholderText(tr("Enter Notes for the order "));
     notes_->setTabChangesFocus(true);
     notes_->setFixedHeight(notes_->fontMetrics().lineSpacing() * 3 + 16);
     notes_->setPlainText(cart_.orderNotes()); // the sale's notes so far: the field shows what the sale carries
@@ -262,7 +262,7 @@ QCoro::Task<void> ManualPriceChangeDialog::unlockPrice() {
     if (!self)
         co_return;
     if (!granted) {
-        showCustomSnackBar(this, QStringLiteral("Authentication Failed"));
+        showCustomSnackBar(this, tr("Authentication Failed"));
         co_return;
     }
     priceLocked_ = false;
@@ -284,7 +284,7 @@ QCoro::Task<void> ManualPriceChangeDialog::unlockDiscount() {
 
 void ManualPriceChangeDialog::pay() {
     if (price_->text().isEmpty() || readNumber(price_->text()) < 0) {
-        showCheckoutAlert(this, QStringLiteral("Please Enter a Valid amount to pay"));
+        showCheckoutAlert(this, tr("Please Enter a Valid amount to pay"));
         return;
     }
     cart_.updateToCart(position_, line_);

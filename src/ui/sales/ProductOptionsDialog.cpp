@@ -38,7 +38,7 @@ void ProductOptionsDialog::buildHeader() {
     auto* header = new QHBoxLayout;
     header->setSpacing(18);
 
-    auto* name = new QLabel(QStringLiteral("Product Name: <b>%1</b>").arg(product_.p_name.toHtmlEscaped()));
+    auto* name = new QLabel(tr("Product Name: <b>%1</b>").arg(product_.p_name.toHtmlEscaped()));
     name->setObjectName(QStringLiteral("optionsProductName"));
     header->addWidget(name);
     auto addInfo = [&](const char* objectName, const QString& text) {
@@ -46,9 +46,9 @@ void ProductOptionsDialog::buildHeader() {
         label->setObjectName(QLatin1String(objectName));
         header->addWidget(label);
     };
-    addInfo("optionsUnitPrice", QStringLiteral("Unit Price: $") + formatMoney(product_.p_price));
-    addInfo("optionsTaxRate", QStringLiteral("Tax Rate: ") + formatMoney(product_.p_Taxamount) + QStringLiteral("%"));
-    addInfo("optionsDiscount", QStringLiteral("Discount: ") + formatMoney(product_.p_Discount) + QStringLiteral("%"));
+    addInfo("optionsUnitPrice", tr("Unit Price: $") + formatMoney(product_.p_price));
+    addInfo("optionsTaxRate", tr("Tax Rate: ") + formatMoney(product_.p_Taxamount) + QStringLiteral("%"));
+    addInfo("optionsDiscount", tr("Discount: ") + formatMoney(product_.p_Discount) + QStringLiteral("%"));
     header->addStretch();
     // The product's details above, the buttons on a row of their own: the popup fits a 1024-pixel screen.
     layout->addLayout(header);
@@ -113,7 +113,7 @@ void ProductOptionsDialog::initializeItems() {
         emptyLabel_->hide();
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Error reading options of %1: %2").arg(product_.p_code, QString::fromUtf8(e.what())));
-        emptyLabel_->setText(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+        emptyLabel_->setText(tr("Error: ") + QString::fromUtf8(e.what()));
         emptyLabel_->show();
     }
     rebuildCards();
@@ -170,7 +170,7 @@ void ProductOptionsDialog::refreshCard(int position) {
     const PricedLine priced = priceLine(option);
     const qint64 shownCents = option.p_Quantity > 0 ? priced.amountCents() : priced.unitWithTaxCents();
     card->findChild<QLabel*>(QStringLiteral("optionPrice"))
-        ->setText(QStringLiteral("Price: $") + formatMoney(money::fromCents(shownCents)));
+        ->setText(tr("Price: $") + formatMoney(money::fromCents(shownCents)));
     card->findChild<QLabel*>(QStringLiteral("optionQty"))->setText(oneDecimal(option.p_Quantity));
 }
 
@@ -202,7 +202,7 @@ void ProductOptionsDialog::saveSelection() {
     } catch (const std::exception& e) {
         // The cart is unchanged; keep the popup open so the cashier can try again.
         diagnostic(QStringLiteral("Error adding %1 to the cart: %2").arg(line.p_code, QString::fromUtf8(e.what())));
-        emptyLabel_->setText(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+        emptyLabel_->setText(tr("Error: ") + QString::fromUtf8(e.what()));
         emptyLabel_->show();
         return;
     }

@@ -14,6 +14,7 @@
 #include "ui/sales/ProductGridView.h"
 #include "ui/sales/ProductOptionsDialog.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -32,7 +33,7 @@ QString exceptionText(const std::exception& e) {
 }
 
 QString fetchError(const std::exception& e) {
-    return QStringLiteral("Error fetching products: ") + exceptionText(e);
+    return QCoreApplication::translate("ProductPanel", "Error fetching products: ") + exceptionText(e);
 }
 
 } // namespace
@@ -66,7 +67,7 @@ ProductPanel::ProductPanel(CartProvider& cart, Options options, QWidget* parent)
 
     search_ = new QLineEdit;
     search_->setObjectName(QStringLiteral("searchField"));
-    search_->setPlaceholderText(QStringLiteral("Search..."));
+    search_->setPlaceholderText(tr("Search..."));
     search_->setToolTip(options_.searchToolTip);
     search_->setClearButtonEnabled(true);
     search_->setMinimumHeight(48);
@@ -172,7 +173,7 @@ void ProductPanel::onProductTapped(const ProductTile& tile) {
     try {
         const QList<QVariantMap> rows = ProductsRepository(cart_.database()).findbyProductCode(tile.p_code);
         if (rows.isEmpty()) {
-            showCustomSnackBar(this, QStringLiteral("%1 is no longer in the catalogue").arg(tile.p_name));
+            showCustomSnackBar(this, tr("%1 is no longer in the catalogue").arg(tile.p_name));
             return;
         }
         product = ProductModel::fromMap(rows.first());
@@ -193,7 +194,7 @@ void ProductPanel::addToCart(const ProductModel& product, double quantity) {
         // The cart is unchanged; the cashier can tap or scan again.
         logError(QStringLiteral("addToCart ") + product.p_code + QStringLiteral(": ") + exceptionText(e),
                  currentStackTrace());
-        showCustomSnackBar(this, QStringLiteral("Could not add %1: %2").arg(product.p_name, exceptionText(e)));
+        showCustomSnackBar(this, tr("Could not add %1: %2").arg(product.p_name, exceptionText(e)));
     }
 }
 

@@ -33,5 +33,5 @@ void SalesAppBar::showScannedCode(const QString& code) {
 }
 
 void SalesAppBar::showUnsentCount() {
-    unsent_->setText(QStringLiteral("Tap to Check Transactions in queue  ") + QString::number(unsentSales_.count()));
+    unsent_->setText(tr("Tap to Check Transactions in queue  ") + QString::number(unsentSales_.count()));
 }

@@ -53,7 +53,7 @@ QCoro::Task<void> SavedOrderActions::saveOrder() {
     if (busy_)
         co_return;
     if (cart_.orderLines().isEmpty()) {
-        showCustomSnackBar(screen_, QStringLiteral("The cart is empty"));
+        showCustomSnackBar(screen_, tr("The cart is empty"));
         co_return;
     }
     QPointer<SavedOrderActions> self(this);
@@ -62,11 +62,11 @@ QCoro::Task<void> SavedOrderActions::saveOrder() {
     try {
         const SavedOrder saved = co_await SavedOrders::saveOrderAndPrint(cart_, printer_);
         if (self)
-            showCustomSnackBar(
-                screen_, QStringLiteral("Order saved%1: %2 %3")
-                             .arg(saved.customer ? QStringLiteral(" for ") + saved.customer->Cust_name : QString())
-                             .arg(saved.lines.size())
-                             .arg(saved.lines.size() == 1 ? QStringLiteral("line") : QStringLiteral("lines")));
+            showCustomSnackBar(screen_,
+                               tr("Order saved%1: %2 %3")
+                                   .arg(saved.customer ? tr(" for ") + saved.customer->Cust_name : QString())
+                                   .arg(saved.lines.size())
+                                   .arg(saved.lines.size() == 1 ? QStringLiteral("line") : QStringLiteral("lines")));
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
@@ -75,7 +75,7 @@ QCoro::Task<void> SavedOrderActions::saveOrder() {
     busy_ = false;
     if (!failure.isEmpty()) {
         diagnostic(QStringLiteral("Save order failed: ") + failure);
-        showCustomSnackBar(screen_, QStringLiteral("The order could not be saved: ") + failure);
+        showCustomSnackBar(screen_, tr("The order could not be saved: ") + failure);
     }
 }
 
@@ -111,7 +111,7 @@ QCoro::Task<void> SavedOrderActions::recallSavedOrder(qint64 id) {
         result = SavedOrders::recallOrder(cart_, id, mode);
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Recall of saved order failed: ") + QString::fromUtf8(e.what()));
-        showCustomSnackBar(screen_, QStringLiteral("The order could not be recalled: ") + QString::fromUtf8(e.what()));
+        showCustomSnackBar(screen_, tr("The order could not be recalled: ") + QString::fromUtf8(e.what()));
         co_return;
     }
     if (result.customer && customerChosen_)
@@ -120,8 +120,8 @@ QCoro::Task<void> SavedOrderActions::recallSavedOrder(qint64 id) {
     if (notice.isEmpty())
         co_return;
     // Left-out lines and kept prices change what the customer pays: the cashier confirms having read it.
-    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Saved order recalled"),
-                                notice + QLatin1Char('.'), QMessageBox::Ok, screen_);
+    auto* box = new QMessageBox(QMessageBox::Information, tr("Saved order recalled"), notice + QLatin1Char('.'),
+                                QMessageBox::Ok, screen_);
     box->setObjectName(QStringLiteral("recallNoticeDialog"));
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -5,6 +5,7 @@
 #include "common/Log.h"
 #include "ui/common/Feedback.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -102,7 +103,7 @@ ViewSavedOrdersDialog::ViewSavedOrdersDialog(AppDatabase& db, RecallCallback onR
 
     search_ = new QLineEdit;
     search_->setObjectName(QStringLiteral("savedOrderSearch"));
-    search_->setPlaceholderText(QStringLiteral("Search by customer"));
+    search_->setPlaceholderText(tr("Search by customer"));
     search_->setClearButtonEnabled(true);
     search_->setMinimumHeight(44);
     search_->setToolTip(tr("Type to search; Up/Down to move, Enter to recall"));
@@ -123,7 +124,7 @@ ViewSavedOrdersDialog::ViewSavedOrdersDialog(AppDatabase& db, RecallCallback onR
     table_->setTextElideMode(Qt::ElideRight);
     layout->addWidget(table_, 1);
 
-    empty_ = new QLabel(QStringLiteral("No saved orders"));
+    empty_ = new QLabel(tr("No saved orders"));
     empty_->setTextFormat(Qt::PlainText);
     empty_->setObjectName(QStringLiteral("noSavedOrdersLabel"));
     empty_->setAlignment(Qt::AlignCenter);
@@ -203,14 +204,14 @@ void ViewSavedOrdersDialog::search(const QString& text) {
         error_->hide();
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Error reading saved orders: ") + QString::fromUtf8(e.what()));
-        showError(QStringLiteral("Saved orders could not be read: ") + QString::fromUtf8(e.what()));
+        showError(tr("Saved orders could not be read: ") + QString::fromUtf8(e.what()));
     }
     model_->setOrders(std::move(orders));
     const bool any = model_->rowCount() > 0;
     table_->setVisible(any);
     empty_->setVisible(!any);
-    empty_->setText(text.trimmed().isEmpty() ? QStringLiteral("No saved orders")
-                                             : QStringLiteral("No saved orders for \"%1\"").arg(text.trimmed()));
+    empty_->setText(text.trimmed().isEmpty() ? tr("No saved orders")
+                                             : tr("No saved orders for \"%1\"").arg(text.trimmed()));
     recall_->setEnabled(any);
     delete_->setEnabled(any);
     if (any)
@@ -248,7 +249,7 @@ QCoro::Task<void> ViewSavedOrdersDialog::deleteOrder(int row) {
         SavedOrders::deleteSavedOrder(db_, id);
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Error deleting saved order: ") + QString::fromUtf8(e.what()));
-        showError(QStringLiteral("The order could not be deleted: ") + QString::fromUtf8(e.what()));
+        showError(tr("The order could not be deleted: ") + QString::fromUtf8(e.what()));
         co_return;
     }
     reload();
@@ -284,23 +285,28 @@ QIcon savedOrdersIcon(const QColor& color, int size) {
 // ---------------------------------------------------------------- the question before a recall
 
 QCoro::Task<std::optional<RecallMode>> askRecallIntoCart(QWidget* context, int linesInCart) {
-    QPointer<QMessageBox> box = new QMessageBox(
-        QMessageBox::Question, QStringLiteral("Cart not empty"),
-        QStringLiteral("The cart already holds %1 %2. Save %3 as an order first, or add the saved order to %3?")
-            .arg(linesInCart)
-            .arg(linesInCart == 1 ? QStringLiteral("line") : QStringLiteral("lines"))
-            .arg(linesInCart == 1 ? QStringLiteral("it") : QStringLiteral("them")),
-        QMessageBox::NoButton, context);
+    QPointer<QMessageBox> box =
+        new QMessageBox(QMessageBox::Question, QCoreApplication::translate("ViewSavedOrdersDialog", "Cart not empty"),
+                        QCoreApplication::translate(
+                            "ViewSavedOrdersDialog",
+                            "The cart already holds %1 %2. Save %3 as an order first, or add the saved order to %3?")
+                            .arg(linesInCart)
+                            .arg(linesInCart == 1 ? QStringLiteral("line") : QStringLiteral("lines"))
+                            .arg(linesInCart == 1 ? QStringLiteral("it") : QStringLiteral("them")),
+                        QMessageBox::NoButton, context);
     box->setObjectName(QStringLiteral("recallIntoCartDialog"));
     box->setTextFormat(Qt::PlainText);
-    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton* cancel =
+        box->addButton(QCoreApplication::translate("ViewSavedOrdersDialog", "Cancel"), QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setToolTip(QStringLiteral("Cancel (Esc)"));
-    QPushButton* add = box->addButton(QStringLiteral("Add to Cart"), QMessageBox::ActionRole);
+    cancel->setToolTip(QCoreApplication::translate("ViewSavedOrdersDialog", "Cancel (Esc)"));
+    QPushButton* add =
+        box->addButton(QCoreApplication::translate("ViewSavedOrdersDialog", "Add to Cart"), QMessageBox::ActionRole);
     add->setObjectName(QStringLiteral("addToCartButton"));
-    QPushButton* save = box->addButton(QStringLiteral("Save Cart First"), QMessageBox::AcceptRole);
+    QPushButton* save = box->addButton(QCoreApplication::translate("ViewSavedOrdersDialog", "Save Cart First"),
+                                       QMessageBox::AcceptRole);
     save->setObjectName(QStringLiteral("saveCartFirstButton"));
-    save->setToolTip(QStringLiteral("Save Cart First (Enter)"));
+    save->setToolTip(QCoreApplication::translate("ViewSavedOrdersDialog", "Save Cart First (Enter)"));
     box->setDefaultButton(save);
     box->setEscapeButton(cancel);
     std::optional<RecallMode> answer;

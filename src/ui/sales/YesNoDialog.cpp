@@ -1,5 +1,6 @@
 #include "ui/sales/YesNoDialog.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QMessageBox>
 #include <QPointer>
@@ -9,12 +10,12 @@ QCoro::Task<bool> askYesNo(QWidget* context, const QString& title, const QString
     QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::NoButton, context);
     box->setObjectName(QStringLiteral("yesNoDialog"));
     box->setTextFormat(Qt::PlainText);
-    QPushButton* no = box->addButton(QStringLiteral("No"), QMessageBox::RejectRole);
+    QPushButton* no = box->addButton(QCoreApplication::translate("YesNoDialog", "No"), QMessageBox::RejectRole);
     no->setObjectName(QStringLiteral("noButton"));
-    no->setToolTip(QStringLiteral("No (Esc)"));
-    QPushButton* yes = box->addButton(QStringLiteral("Yes"), QMessageBox::AcceptRole);
+    no->setToolTip(QCoreApplication::translate("YesNoDialog", "No (Esc)"));
+    QPushButton* yes = box->addButton(QCoreApplication::translate("YesNoDialog", "Yes"), QMessageBox::AcceptRole);
     yes->setObjectName(QStringLiteral("yesButton"));
-    yes->setToolTip(QStringLiteral("Yes (Enter)"));
+    yes->setToolTip(QCoreApplication::translate("YesNoDialog", "Yes (Enter)"));
     box->setDefaultButton(yes);
     box->setEscapeButton(no);
     bool answeredYes = false;
