@@ -33,16 +33,16 @@ int SalesLogModel::columnCount(const QModelIndex& parent) const {
 
 QString SalesLogModel::uploadNote(const InvoiceModel& inv) {
     if (inv.isSent == -1)
-        return QStringLiteral("Upload failed%1: %2")
-            .arg(inv.errorAt ? QStringLiteral(" at ") + inv.errorAt->left(19) : QString(),
-                 inv.errorMessage.value_or(QStringLiteral("no reason given")));
+        return tr("Upload failed%1: %2")
+            .arg(inv.errorAt ? tr(" at ") + inv.errorAt->left(19) : QString(),
+                 inv.errorMessage.value_or(tr("no reason given")));
     if (inv.isSent == 0)
-        return QStringLiteral("Waiting for upload");
-    return inv.sentAt ? QString(QStringLiteral("Sent at ") + inv.sentAt->left(19)) : QString();
+        return tr("Waiting for upload");
+    return inv.sentAt ? QString(tr("Sent at ") + inv.sentAt->left(19)) : QString();
 }
 
 QString SalesLogModel::actionText(const InvoiceModel& invoice) {
-    return invoice.isSent == 1 ? QStringLiteral("Reprint") : QStringLiteral("Retry Sync");
+    return invoice.isSent == 1 ? tr("Reprint") : tr("Retry Sync");
 }
 
 QVariant SalesLogModel::data(const QModelIndex& index, int role) const {
@@ -56,7 +56,7 @@ QVariant SalesLogModel::data(const QModelIndex& index, int role) const {
         case DateTime:
             return inv->transactionDateTime.left(19);
         case Type:
-            return inv->isRefund == 1 ? inv->type + QStringLiteral(" (Refund)") : inv->type;
+            return inv->isRefund == 1 ? inv->type + tr(" (Refund)") : inv->type;
         case Amount:
             return QString(QStringLiteral("$") + formatMoney(inv->invoiceAmount));
         case Cash:
@@ -68,7 +68,7 @@ QVariant SalesLogModel::data(const QModelIndex& index, int role) const {
         case Username:
             return inv->username;
         case Action:
-            return busy_ && inv->id == busy_ ? QStringLiteral("Sending...") : actionText(*inv);
+            return busy_ && inv->id == busy_ ? tr("Sending...") : actionText(*inv);
         default:
             return {};
         }
@@ -106,9 +106,8 @@ QVariant SalesLogModel::data(const QModelIndex& index, int role) const {
 QVariant SalesLogModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const QStringList headers{
-        QStringLiteral("Txn No."), QStringLiteral("Date/Time"),     QStringLiteral("Type"),
-        QStringLiteral("Amount"),  QStringLiteral("Cash Tendered"), QStringLiteral("Card Tendered"),
-        QStringLiteral("Sent"),    QStringLiteral("Username"),      QStringLiteral("Reprint")};
+    static const QStringList headers{tr("Txn No."), tr("Date/Time"),     tr("Type"),
+                                     tr("Amount"),  tr("Cash Tendered"), tr("Card Tendered"),
+                                     tr("Sent"),    tr("Username"),      tr("Reprint")};
     return section >= 0 && section < headers.size() ? QVariant(headers[section]) : QVariant();
 }

@@ -45,7 +45,7 @@ SalesLogScreen::SalesLogScreen(CartProvider& cart, ReceiptPrinter* printer, Back
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* bar = new ScreenAppBar(QStringLiteral("Sales Log"));
+    auto* bar = new ScreenAppBar(tr("Sales Log"));
     connect(bar, &ScreenAppBar::backRequested, this, [this] { ScreenAppBar::goBack(this); });
     layout->addWidget(bar);
 
@@ -63,8 +63,7 @@ SalesLogScreen::SalesLogScreen(CartProvider& cart, ReceiptPrinter* printer, Back
     controls->addSpacing(24);
 
     filterGroup_ = new QButtonGroup(this);
-    const QList<std::pair<QString, int>> filters{
-        {QStringLiteral("&All"), -2}, {QStringLiteral("&Sent"), 1}, {QStringLiteral("&Not Sent"), 0}};
+    const QList<std::pair<QString, int>> filters{{tr("&All"), -2}, {tr("&Sent"), 1}, {tr("&Not Sent"), 0}};
     for (const auto& [label, value] : filters) {
         auto* radio = new QRadioButton(label);
         radio->setObjectName(QStringLiteral("filter") +
@@ -130,8 +129,8 @@ SalesLogScreen::SalesLogScreen(CartProvider& cart, ReceiptPrinter* printer, Back
 }
 
 void SalesLogScreen::updateRangeButton() {
-    rangeButton_->setText(QStringLiteral("Date Range: ") + start_.toString(QStringLiteral("yyyy-MM-dd")) +
-                          QStringLiteral(" - ") + end_.toString(QStringLiteral("yyyy-MM-dd")));
+    rangeButton_->setText(tr("Date Range: ") + start_.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" - ") +
+                          end_.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 void SalesLogScreen::setRange(QDate start, QDate end) {
@@ -157,7 +156,7 @@ void SalesLogScreen::reload() {
         model_->setInvoices(InvoiceRepository(cart_.database()).getInvoices(start_, end_, filter_));
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Error reading the sales log: ") + errorText(e));
-        showCustomSnackBar(this, QStringLiteral("Error reading the sales log: ") + errorText(e));
+        showCustomSnackBar(this, tr("Error reading the sales log: ") + errorText(e));
         model_->setInvoices({});
     }
     int select = model_->rowCount() > 0 ? 0 : -1;
@@ -226,8 +225,8 @@ QCoro::Task<void> SalesLogScreen::reprint(InvoiceModel invoice) {
         diagnostic(QStringLiteral("Reprint of ") + invoice.transactionNumber + QStringLiteral(" failed: ") +
                    errorText(e));
         if (self)
-            showCustomSnackBar(this, QStringLiteral("Could not reprint ") + invoice.transactionNumber +
-                                         QStringLiteral(": ") + errorText(e));
+            showCustomSnackBar(this, tr("Could not reprint ") + invoice.transactionNumber + QStringLiteral(": ") +
+                                         errorText(e));
     }
     if (!self)
         co_return;
@@ -237,7 +236,7 @@ QCoro::Task<void> SalesLogScreen::reprint(InvoiceModel invoice) {
 
 QCoro::Task<void> SalesLogScreen::retrySync(InvoiceModel invoice) {
     QPointer<SalesLogScreen> self(this);
-    showCustomSnackBar(this, QStringLiteral("Retrying sync for invoice..."));
+    showCustomSnackBar(this, tr("Retrying sync for invoice..."));
     actionRunning_ = true;
     model_->setBusyRow(invoice.id);
     QString outcome;
@@ -249,13 +248,13 @@ QCoro::Task<void> SalesLogScreen::retrySync(InvoiceModel invoice) {
         const BackgroundTaskService::SingleUpload result = co_await uploads_->uploadInvoiceById(*invoice.id);
         switch (result.result) {
         case Result::Sent:
-            outcome = QStringLiteral("Invoice %1 sent").arg(invoice.transactionNumber);
+            outcome = tr("Invoice %1 sent").arg(invoice.transactionNumber);
             break;
         case Result::Failed:
-            outcome = QStringLiteral("Invoice %1 refused: %2").arg(invoice.transactionNumber, result.message);
+            outcome = tr("Invoice %1 refused: %2").arg(invoice.transactionNumber, result.message);
             break;
         case Result::Waiting:
-            outcome = QStringLiteral("No answer from the back office, invoice %1 stays waiting: %2")
+            outcome = tr("No answer from the back office, invoice %1 stays waiting: %2")
                           .arg(invoice.transactionNumber, result.message);
             break;
         case Result::NoApiKey:
@@ -263,7 +262,7 @@ QCoro::Task<void> SalesLogScreen::retrySync(InvoiceModel invoice) {
             outcome = result.message;
             break;
         case Result::AlreadySent:
-            outcome = QStringLiteral("Invoice %1 was already sent").arg(invoice.transactionNumber);
+            outcome = tr("Invoice %1 was already sent").arg(invoice.transactionNumber);
             break;
         }
     }
