@@ -8,6 +8,7 @@
 #include "store/SaveOrderRepository.h"
 #include "ui/common/Feedback.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace {
@@ -22,9 +23,11 @@ QString confirmationText(AppDatabase& db) {
         diagnostic(QStringLiteral("Saved orders could not be counted: ") + QString::fromUtf8(e.what()));
     }
     if (saved > 0)
-        text += saved == 1
-                    ? QStringLiteral("\n\nThis till holds 1 saved order; it will be deleted too.")
-                    : QStringLiteral("\n\nThis till holds %1 saved orders; they will be deleted too.").arg(saved);
+        text += saved == 1 ? QCoreApplication::translate("SignInPage",
+                                                         "\n\nThis till holds 1 saved order; it will be deleted too.")
+                           : QCoreApplication::translate(
+                                 "SignInPage", "\n\nThis till holds %1 saved orders; they will be deleted too.")
+                                 .arg(saved);
     return text;
 }
 

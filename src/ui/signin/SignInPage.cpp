@@ -12,6 +12,7 @@
 #include "ui/common/Theme.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -25,7 +26,7 @@
 namespace {
 
 QCoro::Task<void> onlineSignInUnavailable(SignInPage& page, QString, QString) {
-    page.showMessage(QStringLiteral("Online sign-in is not available"));
+    page.showMessage(QCoreApplication::translate("SignInPage", "Online sign-in is not available"));
     co_return;
 }
 
@@ -86,9 +87,9 @@ SignInPage::SignInPage(AppContext& ctx, QWidget* parent)
     logo_->setObjectName(QStringLiteral("signInLogo"));
     logo_->setAlignment(Qt::AlignCenter);
 
-    onlineButton_ = new QPushButton(QStringLiteral("Online Mode"), card_);
+    onlineButton_ = new QPushButton(tr("Online Mode"), card_);
     onlineButton_->setObjectName(QStringLiteral("onlineModeButton"));
-    offlineButton_ = new QPushButton(QStringLiteral("Offline Mode"), card_);
+    offlineButton_ = new QPushButton(tr("Offline Mode"), card_);
     offlineButton_->setObjectName(QStringLiteral("offlineModeButton"));
     auto* modes = new QButtonGroup(this);
     for (QPushButton* button : {onlineButton_, offlineButton_}) {
@@ -102,14 +103,14 @@ SignInPage::SignInPage(AppContext& ctx, QWidget* parent)
 
     username_ = new QLineEdit(card_);
     username_->setObjectName(QStringLiteral("usernameField"));
-    username_->setPlaceholderText(QStringLiteral("Enter your Username"));
+    username_->setPlaceholderText(tr("Enter your Username"));
     password_ = new QLineEdit(card_);
     password_->setObjectName(QStringLiteral("passwordField"));
-    password_->setPlaceholderText(QStringLiteral("Enter your password"));
+    password_->setPlaceholderText(tr("Enter your password"));
     password_->setEchoMode(QLineEdit::Password);
     password_->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
 
-    signInButton_ = new QPushButton(QStringLiteral("Sign In"), card_);
+    signInButton_ = new QPushButton(tr("Sign In"), card_);
     signInButton_->setObjectName(QStringLiteral("SigninBtn"));
     signInButton_->setCursor(Qt::PointingHandCursor);
     connect(signInButton_, &QPushButton::clicked, this, [this] { startGuarded(signIn(), QStringLiteral("Sign in")); });
@@ -165,7 +166,7 @@ QCoro::Task<void> SignInPage::signIn() {
     const QString username = username_->text();
     const QString password = password_->text();
     if (username.isEmpty() || password.isEmpty()) {
-        showMessage(QStringLiteral("Please enter valid Username and password to continue"));
+        showMessage(tr("Please enter valid Username and password to continue"));
         co_return;
     }
     QPointer<SignInPage> self(this);
@@ -184,7 +185,7 @@ QCoro::Task<void> SignInPage::signIn() {
         cl(QStringLiteral("Error: ") + error);
         diagnostic(QStringLiteral("Authentication Exception: ") + error);
         if (self)
-            self->showMessage(QStringLiteral("Authentication Exception ") + error);
+            self->showMessage(tr("Authentication Exception ") + error);
     }
     if (self) {
         self->busy_ = false;
