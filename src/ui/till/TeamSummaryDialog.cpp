@@ -17,10 +17,10 @@
 TeamSummaryDialog::TeamSummaryDialog(Preferences& prefs, TillSession& session, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), session_(session) {
     setObjectName(QStringLiteral("TeamSummaryDialog"));
-    setWindowTitle(QStringLiteral("Team Summary - Today"));
+    setWindowTitle(tr("Team Summary - Today"));
     setModal(true);
 
-    auto* heading = new QLabel(QStringLiteral("Team Summary - Today"), this);
+    auto* heading = new QLabel(tr("Team Summary - Today"), this);
     QFont hf = heading->font();
     hf.setPointSize(18);
     hf.setBold(true);
@@ -41,7 +41,7 @@ TeamSummaryDialog::TeamSummaryDialog(Preferences& prefs, TillSession& session, Q
     message_->setWordWrap(true);
     message_->hide();
 
-    closeButton_ = new QPushButton(QStringLiteral("Close Register"), this);
+    closeButton_ = new QPushButton(tr("Close Register"), this);
     closeButton_->setObjectName(QStringLiteral("closeRegisterButton"));
     closeButton_->setDefault(true);
     closeButton_->setMinimumSize(200, 52);
@@ -72,17 +72,17 @@ TeamSummaryDialog::TeamSummaryDialog(Preferences& prefs, TillSession& session, Q
 
 void TeamSummaryDialog::showReport() {
     if (!report_) {
-        message_->setText(QStringLiteral("Error: ") + error_);
+        message_->setText(tr("Error: ") + error_);
         message_->show();
         return;
     }
     if (report_->rows.isEmpty()) {
-        message_->setText(QStringLiteral("No data available for today."));
+        message_->setText(tr("No data available for today."));
         message_->show();
         return;
     }
     table_->setColumnCount(3);
-    table_->setHorizontalHeaderLabels({QString(), QStringLiteral("Total"), report_->username});
+    table_->setHorizontalHeaderLabels({QString(), tr("Total"), report_->username});
     table_->setRowCount(report_->rows.size());
     for (int r = 0; r < report_->rows.size(); ++r) {
         const TeamSummaryRow& row = report_->rows[r];

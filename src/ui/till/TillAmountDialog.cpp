@@ -27,7 +27,7 @@ TillAmountDialog::TillAmountDialog(const QString& title, const QString& initialT
     hf.setBold(true);
     heading->setFont(hf);
 
-    auto* caption = new QLabel(QStringLiteral("Amount"), this);
+    auto* caption = new QLabel(tr("Amount"), this);
     amountField_ = new QLineEdit(initialText, this);
     amountField_->setObjectName(QStringLiteral("amountField"));
     amountField_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -43,7 +43,7 @@ TillAmountDialog::TillAmountDialog(const QString& title, const QString& initialT
     errorLabel_->setStyleSheet(QStringLiteral("color: #ff6b6b;"));
     errorLabel_->hide();
 
-    submitButton_ = new QPushButton(QStringLiteral("Submit"), this);
+    submitButton_ = new QPushButton(tr("Submit"), this);
     submitButton_->setObjectName(QStringLiteral("submitButton"));
     submitButton_->setDefault(true);
     submitButton_->setMinimumSize(160, 52);
@@ -84,7 +84,7 @@ void TillAmountDialog::onSubmit() {
         submit_(text.toDouble());
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("ERROR: till action not recorded: ") + QString::fromUtf8(e.what()));
-        showCustomSnackBar(this, QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+        showCustomSnackBar(this, tr("Error: ") + QString::fromUtf8(e.what()));
         return;
     }
     accept();

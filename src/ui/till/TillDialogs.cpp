@@ -6,6 +6,7 @@
 #include "ui/till/TeamSummaryDialog.h"
 #include "ui/till/TillAmountDialog.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QPointer>
 
@@ -41,19 +42,23 @@ void returnToSignIn(QWidget* context) {
 } // namespace
 
 QCoro::Task<void> showOpenCloseDialog(QWidget* parent, Preferences& prefs, AppDatabase& db) {
-    co_await recordAmount(parent, prefs, db, QStringLiteral("Enter Opening Cash"), QStringLiteral("0.00"),
-                          TillAction::Open);
+    co_await recordAmount(parent, prefs, db, QCoreApplication::translate("TillAmountDialog", "Enter Opening Cash"),
+                          QStringLiteral("0.00"), TillAction::Open);
 }
 
 QCoro::Task<void> showCashWithdrawalDialog(QWidget* parent, Preferences& prefs, AppDatabase& db) {
-    co_await recordAmount(parent, prefs, db, QStringLiteral("Please input the cash to be Withdrawn from the Drawer"),
-                          QStringLiteral("0.0"), TillAction::Withdrawal);
+    co_await recordAmount(
+        parent, prefs, db,
+        QCoreApplication::translate("TillAmountDialog", "Please input the cash to be Withdrawn from the Drawer"),
+        QStringLiteral("0.0"), TillAction::Withdrawal);
 }
 
 QCoro::Task<void> showClosingBalanceDialog(QWidget* parent, Preferences& prefs, AppDatabase& db) {
     QPointer<QWidget> where(parent);
-    co_await recordAmount(parent, prefs, db, QStringLiteral("Please input the cash balance in the Drawer"),
-                          QStringLiteral("0.0"), TillAction::Close);
+    co_await recordAmount(
+        parent, prefs, db,
+        QCoreApplication::translate("TillAmountDialog", "Please input the cash balance in the Drawer"),
+        QStringLiteral("0.0"), TillAction::Close);
     co_await showTeamSummaryDialog(where, prefs, db);
 }
 
