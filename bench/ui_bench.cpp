@@ -28,6 +28,7 @@
 #include <QPaintEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -37,6 +38,7 @@
 #include <ctime>
 #include <malloc.h>
 #include <memory>
+#include <sqlite3.h>
 #include <vector>
 
 // The till's database in this process: the one the till's code under measure reads and writes.
@@ -135,8 +137,9 @@ struct Till {
         // In slices, so the catalogue built here does not count towards the screen's peak memory.
         for (int i = 0; i < catalogueSize; i += 5000)
             ProductsRepository(tillDatabase()).addBatch(catalogue(i, 5000));
-        // As a catalogue download leaves it.
+        // As a catalogue download leaves it: the search index in one piece, the page cache given back.
         ProductsRepository(tillDatabase()).compactSearchIndex();
+        sqlite3_db_release_memory(*static_cast<sqlite3* const*>(tillDatabase().db().driver()->handle().constData()));
         ctx = std::make_unique<AppContext>(
             AppConfig{}, std::make_unique<Preferences>(dir.filePath(QStringLiteral("preferences.ini"))),
             std::make_unique<InMemorySecretStore>(), tillDatabase());

@@ -5,11 +5,14 @@
 #include "store/BaseRepository.h"
 #include "store/DatabaseError.h"
 #include "store/ProductSearch.h"
+#include "store/SqliteStatement.h"
+#include "store/TableIndexes.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <set>
+#include <sqlite3.h>
 
 namespace {
 
@@ -71,22 +74,14 @@ void dropIncoming(QSqlDatabase& db) {
 // its name, then the old one's indexes are built on the new rows in one pass each (cheaper than keeping them up to
 // date row by row while the pages came in), fill() runs, and the triggers come back last, so that none of them
 // runs for the rows already in.
-void swapIn(QSqlDatabase& db, const Staged& s, const std::function<void()>& fill) {
+void swapIn(AppDatabase& database, const Staged& s, const std::function<void()>& fill) {
+    QSqlDatabase db = database.db();
     const QString table = QString::fromLatin1(s.table);
-    const QStringList indexes =
-        column(db,
-               QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'index' AND tbl_name = ? COLLATE NOCASE "
-                              "AND sql IS NOT NULL ORDER BY rowid"),
-               table);
-    const QStringList triggers = column(
-        db,
-        QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = ? COLLATE NOCASE "
-                       "ORDER BY rowid"),
-        table);
+    const QStringList indexes = TableIndexes::statements(database, table, "index");
+    const QStringList triggers = TableIndexes::statements(database, table, "trigger");
     run(db, QStringLiteral("DROP TABLE main.") + table);
     run(db, QStringLiteral("ALTER TABLE main.%1 RENAME TO %2").arg(QLatin1String(s.incoming), table));
-    for (const QString& sql : indexes)
-        run(db, sql);
+    TableIndexes::makeAgain(database, indexes);
     if (fill)
         fill();
     for (const QString& sql : triggers)
@@ -117,6 +112,11 @@ CatalogueStaging::~CatalogueStaging() {
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Staged catalogue not dropped: ") + QString::fromUtf8(e.what()));
     }
+    // Writing a catalogue leaves the page cache full of pages that selling does not read again (the staged rows,
+    // the search index's pieces before their merge): at 100,000 products 31 MB where the whole file is 25 MB. Its
+    // clean pages are given back; selling reads in what it uses.
+    if (sqlite3* connection = db_.isOpen() ? SqliteStatement::connection(db_) : nullptr)
+        sqlite3_db_release_memory(connection);
 }
 
 void CatalogueStaging::add(const QList<ProductModel>& products, const QList<DiscountMatrixModel>& tiers) {
@@ -142,12 +142,13 @@ void CatalogueStaging::add(const QList<ProductModel>& products, const QList<Disc
 
 void CatalogueStaging::replaceCatalogue() {
     BaseRepository(db_, QStringLiteral("Products")).transaction([&] {
-        QSqlDatabase conn = db_.db();
         const bool searchIndex = ProductSearch::hasIndex(db_);
-        swapIn(conn, kStaged[0], [&] {
-            if (searchIndex)
+        swapIn(db_, kStaged[0], [&] {
+            if (searchIndex) {
+                QSqlDatabase conn = db_.db();
                 ProductSearch::fillIndex(conn);
+            }
         });
-        swapIn(conn, kStaged[1], {});
+        swapIn(db_, kStaged[1], {});
     });
 }

@@ -1,6 +1,7 @@
 #include "store/DiscountMatrixRepository.h"
 
 #include "store/SqliteStatement.h"
+#include "store/TableIndexes.h"
 
 namespace {
 // Every item added to the cart looks its tiers up: the statement stays prepared and the code index serves it.
@@ -28,7 +29,13 @@ QList<DiscountMatrixModel> DiscountMatrixRepository::getDiscountMatrixByPcode(co
 }
 
 QList<qint64> DiscountMatrixRepository::addBatch(const QList<DiscountMatrixModel>& tiers) {
-    return batchInsertInSlices(tableName(), tiers);
+    // Into an empty table the index is built after the rows (see ProductsRepository::addBatch).
+    return transaction([&] {
+        const QStringList indexes = TableIndexes::dropIfEmpty(appDatabase(), tableName());
+        QList<qint64> ids = batchInsertInSlices(tableName(), tiers);
+        TableIndexes::makeAgain(appDatabase(), indexes);
+        return ids;
+    });
 }
 
 const QString& DiscountMatrixRepository::tiersQuery() {

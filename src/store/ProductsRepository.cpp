@@ -3,6 +3,7 @@
 #include "store/ProductQueries.h"
 #include "store/ProductSearch.h"
 #include "store/SqliteStatement.h"
+#include "store/TableIndexes.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -351,12 +352,17 @@ int ProductsRepository::getAllProductsCount() {
 }
 
 QList<qint64> ProductsRepository::addBatch(const QList<ProductModel>& products) {
-    if (!ProductSearch::hasIndex(appDatabase()))
-        return batchInsertInSlices(tableName(), products);
+    // Into an empty table (a catalogue stored whole) the indexes are built after the rows, one pass each.
     return transaction([&] {
+        const QStringList indexes = TableIndexes::dropIfEmpty(appDatabase(), tableName());
         QList<qint64> ids;
-        QSqlDatabase db = database();
-        ProductSearch::insertInBulk(db, [&] { ids = batchInsertInSlices(tableName(), products); });
+        if (ProductSearch::hasIndex(appDatabase())) {
+            QSqlDatabase db = database();
+            ProductSearch::insertInBulk(db, [&] { ids = batchInsertInSlices(tableName(), products); });
+        } else {
+            ids = batchInsertInSlices(tableName(), products);
+        }
+        TableIndexes::makeAgain(appDatabase(), indexes);
         return ids;
     });
 }

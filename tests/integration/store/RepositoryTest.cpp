@@ -11,6 +11,7 @@
 #include "store/ProductsRepository.h"
 #include "store/SettingsRepository.h"
 #include "store/SqliteStatement.h"
+#include "store/TableIndexes.h"
 #include "store/UserRepository.h"
 #include "support/TestDatabase.h"
 
@@ -103,6 +104,32 @@ TEST_F(StoreTest, ProductQueries) {
     EXPECT_EQ(byBarcodes, (QStringList{"P1", "P4"}));
     // Values are bound: a quote in a search is just a character.
     EXPECT_TRUE(repo.find("' OR 1=1 --").isEmpty());
+}
+
+// A batch into empty tables builds their indexes after the rows: stored or refused, the tables keep every index.
+TEST_F(StoreTest, ABatchIntoEmptyTablesKeepsTheirIndexes) {
+    auto indexes = [] {
+        return TableIndexes::statements(testDatabase(), "Products", "index") +
+               TableIndexes::statements(testDatabase(), "DiscountMatrix", "index");
+    };
+    const QStringList fresh = indexes();
+    ASSERT_GE(fresh.size(), 6);
+    ProductsRepository repo(testDatabase());
+    DiscountMatrixRepository tiers(testDatabase());
+    execSql("CREATE TRIGGER refuse_late BEFORE INSERT ON Products WHEN NEW.p_code = 'P3' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_THROW(repo.addBatch({product("P1", "Tea"), product("P2", "Scone"), product("P3", "Bun")}), DatabaseError);
+    EXPECT_EQ(repo.getAllProductsCount(), 0);
+    EXPECT_EQ(indexes(), fresh);
+
+    execSql("DROP TRIGGER refuse_late");
+    repo.addBatch({product("P1", "Tea"), product("P2", "Scone"), product("P3", "Bun")});
+    tiers.addBatch({{"P1", "A", 5, 10}, {"P2", "A", 3, 5}});
+    repo.addBatch({product("P4", "Cake")}); // into a table with rows: the indexes are kept up to date as it goes
+    EXPECT_EQ(indexes(), fresh);
+    EXPECT_EQ(codes(repo.findbyProductBarCode("BP4")), QStringList{"P4"});
+    EXPECT_EQ(codes(repo.findbyProductBarCode("BP2")), QStringList{"P2"});
+    EXPECT_EQ(tiers.getDiscountMatrixByPcode("P2").size(), 1);
 }
 
 // A large batch is stored whole and in order, or not at all: a row refused late in it leaves the table as it was.
