@@ -1,12 +1,16 @@
 #include "app/CashierChecks.h"
 
 #include "app/AppContext.h"
+#include "backoffice/OnlineSignIn.h"
 #include "common/Log.h"
+#include "selling/SavedOrders.h"
 #include "store/PasswordHash.h"
 #include "store/Preferences.h"
 #include "store/SettingsRepository.h"
 #include "store/UserRepository.h"
 #include "store/WrongEntryLimit.h"
+
+#include <QCoreApplication>
 
 using Outcome = EntryCheck::Outcome;
 
@@ -32,6 +36,10 @@ QString pinWaitMessage(std::chrono::seconds wait) {
 
 QString signInWaitMessage(std::chrono::seconds wait) {
     return QStringLiteral("Too many failed sign-ins: try again in ") + WrongEntryLimit::waitText(wait);
+}
+
+QString signedInUsername(AppContext& ctx) {
+    return ctx.preferences().getString(QString::fromLatin1(PrefKeys::username)).value_or(QString());
 }
 
 std::chrono::seconds pinEntryWait(AppContext& ctx) {
@@ -78,4 +86,21 @@ EntryCheck signInOffline(AppContext& ctx, const QString& username, const QString
     if (wait > std::chrono::seconds::zero())
         refusal = refusal.trimmed() + QStringLiteral(". ") + signInWaitMessage(wait);
     return EntryCheck{Outcome::Refused, wait, refusal};
+}
+
+QString apiKeyChangeQuestion(AppContext& ctx) {
+    QString text = QString::fromLatin1(apiKeyChangeText);
+    int saved = 0;
+    try {
+        saved = SavedOrders::countSavedOrders(ctx.database());
+    } catch (const std::exception& e) {
+        diagnostic(QStringLiteral("Saved orders could not be counted: ") + QString::fromUtf8(e.what()));
+    }
+    if (saved > 0)
+        text += saved == 1 ? QCoreApplication::translate("SignInPage",
+                                                         "\n\nThis till holds 1 saved order; it will be deleted too.")
+                           : QCoreApplication::translate(
+                                 "SignInPage", "\n\nThis till holds %1 saved orders; they will be deleted too.")
+                                 .arg(saved);
+    return text;
 }

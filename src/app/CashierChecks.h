@@ -19,6 +19,9 @@ struct EntryCheck {
     QString message;              // what the screen shows; "" for a plain wrong PIN (closed without a message)
 };
 
+// The user name the PIN dialog starts with: the signed-in user's ("" when none).
+QString signedInUsername(AppContext& ctx);
+
 // A PIN for a protected action (removing cart lines, a price change, a refund): a user with that name and PIN who
 // is not blocked. A database fault refuses and is logged; it does not count as a wrong entry.
 EntryCheck checkPinEntry(AppContext& ctx, const QString& username, const QString& pin);
@@ -33,3 +36,8 @@ QString pinWaitMessage(std::chrono::seconds wait);
 EntryCheck signInOffline(AppContext& ctx, const QString& username, const QString& password);
 // "Too many failed sign-ins: try again in 0:30".
 QString signInWaitMessage(std::chrono::seconds wait);
+
+// The question asked before an online sign-in with another account's key clears this till's data: it names what
+// the clear takes with it beyond the catalogue, the orders put aside on this till (a failed count is logged and
+// left out).
+QString apiKeyChangeQuestion(AppContext& ctx);

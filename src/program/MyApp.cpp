@@ -6,7 +6,7 @@
 #include "backoffice/UnsentSales.h"
 #include "common/Log.h"
 #include "printing/PaymentPrinting.h"
-#include "program/MaintenanceDialogs.h"
+#include "program/MaintenanceActions.h"
 #include "program/SplashScreen.h"
 #include "selling/CartProvider.h"
 #include "ui/common/DialogCashierPrompts.h"
@@ -78,10 +78,11 @@ void installRoutes(Navigator& navigator, AppContext& ctx, OrderDisplays* display
         });
         return home;
     });
-    navigator.setRoute(QString::fromLatin1(Routes::customers), [&ctx] { return new CustomerPage(ctx.database()); });
+    navigator.setRoute(QString::fromLatin1(Routes::customers),
+                       [&ctx] { return new CustomerPage(CustomerBook(ctx.database())); });
     navigator.setRoute(QString::fromLatin1(Routes::salesLog), [&ctx] {
         // Retry Sync goes through the running background upload (none in a run without the upload timer).
-        return new SalesLogScreen(ctx.cart(), &ctx.paymentPrinting(), ctx.uploads());
+        return new SalesLogScreen(SalesLog(ctx.database()), &ctx.paymentPrinting(), ctx.uploads());
     });
     navigator.setRoute(QString::fromLatin1(Routes::refund),
                        [&ctx] { return new RefundPage(ctx, ctx.cart(), &ctx.paymentPrinting()); });

@@ -1,11 +1,11 @@
 #include "app/AppContext.h"
 #include "app/BackofficeLink.h"
 #include "app/ErrorHandlers.h"
-#include "app/GuardedApplication.h"
 #include "app/Logging.h"
 #include "common/AppPaths.h"
 #include "common/Log.h"
 #include "maintenance/AppVersion.h"
+#include "program/GuardedApplication.h"
 #ifdef QUILLMART_HAS_ORDER_SERVER
 #include "maintenance/OrderDisplays.h"
 #endif

@@ -400,6 +400,14 @@ bool deleteSavedOrder(AppDatabase& db, qint64 id) {
     return SaveOrderRepository(db).deleteSaveOrder(id) > 0;
 }
 
+QList<SavedOrderSummary> listSavedOrders(const CartProvider& cart, const QString& customerSearch) {
+    return listSavedOrders(cart.database(), customerSearch);
+}
+
+bool deleteSavedOrder(const CartProvider& cart, qint64 id) {
+    return deleteSavedOrder(cart.database(), id);
+}
+
 int countSavedOrders(AppDatabase& db) {
     return SaveOrderRepository(db).countSaveOrders();
 }

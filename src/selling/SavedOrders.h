@@ -79,6 +79,8 @@ QCoro::Task<SavedOrder> saveOrderAndPrint(CartProvider& cart, ReceiptPrinter* pr
 // The saved orders of this till, newest first; a non-empty search keeps those whose customer name or code
 // contains it (case-insensitive).
 QList<SavedOrderSummary> listSavedOrders(AppDatabase& db, const QString& customerSearch = {});
+// The same for the till of cart (the screens hold the cart, not the database).
+QList<SavedOrderSummary> listSavedOrders(const CartProvider& cart, const QString& customerSearch = {});
 
 // Puts a saved order back into the cart and removes it from the saved orders. Each line is checked against the
 // catalogue: a line whose product is gone is left out and listed; a line whose catalogue price changed since saving
@@ -92,6 +94,7 @@ RecallResult recallOrder(CartProvider& cart, qint64 id, RecallMode mode);
 
 // Removes a saved order for good (the screen asks for the PIN first). False when it was already gone.
 bool deleteSavedOrder(AppDatabase& db, qint64 id);
+bool deleteSavedOrder(const CartProvider& cart, qint64 id);
 
 int countSavedOrders(AppDatabase& db);
 

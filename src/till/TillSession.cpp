@@ -45,6 +45,10 @@ Json figure(qint64 cents) {
 TillSession::TillSession(Preferences& prefs, AppDatabase& db, Clock clock)
     : prefs_(prefs), db_(db), clock_(std::move(clock)) {}
 
+TeamSummaryReport TillSession::teamSummary() const {
+    return fetchTeamSummary(db_, prefs_, clock_());
+}
+
 QString TillSession::username() const {
     return prefs_.getString(PrefKeys::username).value_or(QString());
 }

@@ -23,8 +23,6 @@ class TillSession {
 public:
     TillSession(Preferences& prefs, AppDatabase& db, Clock clock = systemClock());
 
-    AppDatabase& database() const { return db_; }
-
     // The till counts as open when the user's latest action of today exists and is not a closing.
     bool isTillOpen() const;
 
@@ -36,6 +34,9 @@ public:
     // it. A row that could not be stored throws DatabaseError saying so in the cashier's words (the dialog stays
     // open; a failed CLOSE opens no team summary and stores no log).
     OpenCloseModel recordTillAction(const QString& action, double amount);
+
+    // The team summary of the user's session up to now (fetchTeamSummary); throws when it cannot be computed.
+    TeamSummaryReport teamSummary() const;
 
     // "Close Register": builds the close-of-day log from a completed team summary and stores it unsent.
     // Without a report (the summary failed) or on any failure nothing is stored and nullopt comes back;

@@ -2,7 +2,6 @@
 
 #include "app/AppContext.h"
 #include "app/CashierChecks.h"
-#include "store/Preferences.h"
 #include "ui/common/Feedback.h"
 
 #include <QFormLayout>
@@ -25,7 +24,7 @@ AuthenticateDialog::AuthenticateDialog(QWidget* parent, AppContext& ctx) : QDial
     username_ = new QLineEdit(this);
     username_->setObjectName(QStringLiteral("usernameField"));
     username_->setPlaceholderText(tr("Username"));
-    username_->setText(ctx.preferences().getString(QString::fromLatin1(PrefKeys::username)).value_or(QString()));
+    username_->setText(signedInUsername(ctx));
 
     pin_ = new QLineEdit(this);
     pin_->setObjectName(QStringLiteral("pinField"));

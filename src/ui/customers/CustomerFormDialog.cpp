@@ -1,7 +1,6 @@
 #include "ui/customers/CustomerFormDialog.h"
 
 #include "common/Log.h"
-#include "store/CustomerRepository.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -18,8 +17,8 @@ std::optional<QString> optionalText(const QLineEdit* edit) {
 }
 } // namespace
 
-CustomerFormDialog::CustomerFormDialog(AppDatabase& db, std::optional<CustomerModel> existing, QWidget* parent)
-    : QDialog(parent), db_(db), existing_(std::move(existing)) {
+CustomerFormDialog::CustomerFormDialog(CustomerBook customers, std::optional<CustomerModel> existing, QWidget* parent)
+    : QDialog(parent), customers_(std::move(customers)), existing_(std::move(existing)) {
     setObjectName(QStringLiteral("customerFormDialog"));
     const QString title = existing_ ? tr("Edit Customer") : tr("Add Customer");
     setWindowTitle(title);
@@ -116,13 +115,7 @@ bool CustomerFormDialog::save() {
     }
     const CustomerModel customer = customerFromFields();
     try {
-        CustomerRepository customers(db_);
-        if (!existing_)
-            customers.addCustomer(customer.toMap());
-        else if (existing_->rowid)
-            customers.updateCustomerById(customer.toMap(), *existing_->rowid);
-        else
-            customers.updateCustomer(customer.toMap(), existing_->Cust_code);
+        customers_.save(existing_, customer);
     } catch (const std::exception& e) {
         // Nothing is lost: the form stays open with what the cashier typed.
         const QString why = QString::fromUtf8(e.what());

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "models/CustomerModel.h"
+#include "selling/CustomerBook.h"
 
 #include <QDialog>
 #include <optional>
 
-class AppDatabase;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -19,7 +19,7 @@ class CustomerFormDialog : public QDialog {
     Q_OBJECT
 public:
     // existing: the customer to edit (read with its rowid), or nothing for a new customer.
-    CustomerFormDialog(AppDatabase& db, std::optional<CustomerModel> existing, QWidget* parent = nullptr);
+    CustomerFormDialog(CustomerBook customers, std::optional<CustomerModel> existing, QWidget* parent = nullptr);
 
     bool isNewCustomer() const { return !existing_; }
     // The record the fields describe (name, code, phone, e-mail, address, tax exempt, reward status and points;
@@ -29,7 +29,7 @@ public:
     bool save();
 
 private:
-    AppDatabase& db_;
+    CustomerBook customers_;
     QLineEdit* field(const QString& objectName, const QString& label, const QString& value);
 
     std::optional<CustomerModel> existing_;

@@ -2,7 +2,6 @@
 
 #include "app/GuardedTask.h"
 #include "common/Log.h"
-#include "store/CustomerRepository.h"
 #include "ui/common/EnterKeyFilter.h"
 #include "ui/common/Feedback.h"
 #include "ui/common/ScreenAppBar.h"
@@ -22,8 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-CustomerPage::CustomerPage(AppDatabase& db, QWidget* parent)
-    : QWidget(parent), db_(db), model_(new CustomerTableModel(this)) {
+CustomerPage::CustomerPage(CustomerBook customers, QWidget* parent)
+    : QWidget(parent), customers_(std::move(customers)), model_(new CustomerTableModel(this)) {
     setObjectName(QStringLiteral("CustomerPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -132,7 +131,7 @@ void CustomerPage::reload() {
     const CustomerRow* current = model_->at(table_->currentIndex().row());
     const qint64 currentRowid = current ? current->rowid : -1;
     try {
-        model_->setCustomers(CustomerTableModel::rowsOf(CustomerRepository(db_).getContacts(searchText_)));
+        model_->setCustomers(customers_.listed(searchText_));
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Error reading customers: ") + QString::fromUtf8(e.what()));
         showCustomSnackBar(this, tr("Error reading customers: ") + QString::fromUtf8(e.what()));
@@ -166,7 +165,7 @@ void CustomerPage::sendAgain(int row) {
     if (!r || r->syncState != -1)
         return;
     try {
-        CustomerRepository(db_).retryCustomerUpload(r->rowid);
+        customers_.sendAgain(r->rowid);
     } catch (const std::exception& e) {
         showCustomSnackBar(this, tr("Error saving customer: ") + QString::fromUtf8(e.what()));
         return;
@@ -203,7 +202,7 @@ QCoro::Task<void> CustomerPage::openForm(int row) {
     }
     formOpen_ = true;
     QPointer<CustomerPage> self(this);
-    QPointer<CustomerFormDialog> dialog = new CustomerFormDialog(db_, existing, this);
+    QPointer<CustomerFormDialog> dialog = new CustomerFormDialog(customers_, existing, this);
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog)

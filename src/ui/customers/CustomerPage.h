@@ -1,17 +1,17 @@
 #pragma once
 
+#include "selling/CustomerBook.h"
+
 #include <QWidget>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class AppDatabase;
 class CustomerTableModel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
 class ScreenAppBar;
-struct CustomerModel;
 
 // The customers screen ("Customers"): every customer of the till with its upload state, searched by code, name,
 // phone or e-mail; "+" and "Add Customer" open the form for a new customer, the row's edit button (or Enter on
@@ -20,7 +20,7 @@ struct CustomerModel;
 class CustomerPage : public QWidget {
     Q_OBJECT
 public:
-    explicit CustomerPage(AppDatabase& db, QWidget* parent = nullptr);
+    explicit CustomerPage(CustomerBook customers, QWidget* parent = nullptr);
 
     CustomerTableModel* tableModel() const { return model_; }
     QTableView* table() const { return table_; }
@@ -42,7 +42,7 @@ signals:
     void formClosed();
 
 private:
-    AppDatabase& db_;
+    CustomerBook customers_;
     void search(const QString& text);
     void showCurrentDetail();
     void startForm(int row);

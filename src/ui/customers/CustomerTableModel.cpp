@@ -5,28 +5,6 @@
 #include <QBrush>
 #include <QColor>
 
-namespace {
-QString text(const QVariantMap& row, const char* key) {
-    const QVariant v = row.value(QString::fromLatin1(key));
-    return v.isNull() ? QString() : v.toString();
-}
-} // namespace
-
-QList<CustomerRow> CustomerTableModel::rowsOf(const QList<QVariantMap>& rows) {
-    QList<CustomerRow> out;
-    out.reserve(rows.size());
-    for (const QVariantMap& row : rows) {
-        CustomerRow r;
-        r.customer = CustomerModel::fromTableMap(row);
-        r.rowid = r.customer.rowid.value_or(0);
-        r.syncState = row.value(QStringLiteral("isSynced")).toInt();
-        r.errorMessage = text(row, "errorMessage");
-        r.errorAt = text(row, "errorAt");
-        out << r;
-    }
-    return out;
-}
-
 void CustomerTableModel::setCustomers(QList<CustomerRow> rows) {
     beginResetModel();
     rows_ = std::move(rows);

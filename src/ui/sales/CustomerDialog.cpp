@@ -2,7 +2,7 @@
 
 #include "common/Log.h"
 #include "selling/CartProvider.h"
-#include "store/CustomerRepository.h"
+#include "selling/CustomerBook.h"
 #include "ui/common/ElidedPushButton.h"
 #include "ui/common/Feedback.h"
 
@@ -159,11 +159,7 @@ bool CustomerDialog::eventFilter(QObject* watched, QEvent* event) {
 void CustomerDialog::search(const QString& text) {
     QList<CustomerModel> customers;
     try {
-        // Only customers the back office knows: a sale names its customer by code, and a row whose upload failed
-        // (isSynced -1) or has no code would go out as "CASH" while the screen shows the name.
-        for (CustomerModel& c : CustomerModel::fromMap(CustomerRepository(cart_.database()).getSyncedContacts(text)))
-            if (c.isSynced && !c.Cust_code.trimmed().isEmpty())
-                customers.append(std::move(c));
+        customers = CustomerBook::of(cart_).pickable(text);
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Error reading customers: ") + QString::fromUtf8(e.what()));
     }

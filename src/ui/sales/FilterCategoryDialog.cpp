@@ -1,8 +1,6 @@
 #include "ui/sales/FilterCategoryDialog.h"
 
 #include "common/Log.h"
-#include "store/CategoryRepository.h"
-#include "store/SalesCategoryRepository.h"
 #include "ui/sales/ProductGridModel.h"
 
 #include <QCoreApplication>
@@ -48,10 +46,10 @@ QString errorText(const std::exception& e) {
 
 } // namespace
 
-FilterCategoryDialog::FilterCategoryDialog(AppDatabase& db, const QString& selectedSalesCategory,
+FilterCategoryDialog::FilterCategoryDialog(ProductCatalogue catalogue, const QString& selectedSalesCategory,
                                            Callback onSalesCategory, Callback onCategory, QWidget* parent)
-    : QDialog(parent), db_(db), selected_(selectedSalesCategory), onSalesCategory_(std::move(onSalesCategory)),
-      onCategory_(std::move(onCategory)) {
+    : QDialog(parent), catalogue_(std::move(catalogue)), selected_(selectedSalesCategory),
+      onSalesCategory_(std::move(onSalesCategory)), onCategory_(std::move(onCategory)) {
     setObjectName(QStringLiteral("filterCategoryDialog"));
     setWindowTitle(tr("Filters"));
     setModal(true);
@@ -78,8 +76,7 @@ FilterCategoryDialog::FilterCategoryDialog(AppDatabase& db, const QString& selec
 QWidget* FilterCategoryDialog::buildFiltersTab() {
     QList<SalesCategoryModel> rows;
     try {
-        for (const QVariantMap& row : SalesCategoryRepository(db_).getAllCategory())
-            rows.append(SalesCategoryModel::fromMap(row));
+        rows = catalogue_.salesCategories();
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Error reading sales categories: ") + QString::fromUtf8(e.what()));
         return messagePage(QStringLiteral("filtersMessage"), errorText(e));
@@ -114,8 +111,7 @@ QWidget* FilterCategoryDialog::buildFiltersTab() {
 QWidget* FilterCategoryDialog::buildCategoriesTab() {
     QList<CategoryModel> rows;
     try {
-        for (const QVariantMap& row : CategoryRepository(db_).getAllCategory())
-            rows.append(CategoryModel::fromMap(row));
+        rows = catalogue_.categories();
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Error reading categories: ") + QString::fromUtf8(e.what()));
         return messagePage(QStringLiteral("categoriesMessage"), errorText(e));

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "models/CategoryModel.h"
-#include "models/SalesCategoryModel.h"
+#include "selling/ProductCatalogue.h"
 
 #include <QDialog>
 #include <functional>
 
-class AppDatabase;
 class QTabWidget;
 
 // The tune dialog of the sales screen: tab "Filters" lists the sales categories (five per row), tab "Categories"
@@ -17,13 +15,13 @@ class FilterCategoryDialog : public QDialog {
 public:
     using Callback = std::function<void(const QString&)>;
 
-    FilterCategoryDialog(AppDatabase& db, const QString& selectedSalesCategory, Callback onSalesCategory,
+    FilterCategoryDialog(ProductCatalogue catalogue, const QString& selectedSalesCategory, Callback onSalesCategory,
                          Callback onCategory, QWidget* parent = nullptr);
 
     const QString& selectedSalesCategory() const { return selected_; }
 
 private:
-    AppDatabase& db_;
+    ProductCatalogue catalogue_;
     QWidget* buildFiltersTab();
     QWidget* buildCategoriesTab();
 

@@ -4,6 +4,7 @@
 #include "common/FormatAmount.h"
 #include "common/Money.h"
 #include "selling/CartProvider.h"
+#include "selling/PriceFigures.h"
 #include "selling/PricedSale.h"
 #include "ui/checkout/AmountKeypad.h"
 #include "ui/checkout/CheckoutAlert.h"
@@ -86,10 +87,7 @@ ManualPriceChangeDialog::ManualPriceChangeDialog(int position, const ProductMode
     // Every figure is priced by the selling layer: the line as the cart charges it, the tax and total as typed.
     const PricePreview opened = previewPrice(line_.p_price, line_.p_Quantity, line_.p_Taxamount);
     price_ = makeAmountField("priceField", formatAmount(formatMoney(line_.p_price)));
-    // The line as charged under its tier; without a tier only its options count here.
-    const PricedLine priced = priceLine(line_);
-    const qint64 discounted = priced.discounted() ? priced.amountCents() : priced.optionsCents();
-    discount_ = makeAmountField("discountField", formatAmount(formatMoney(money::fromCents(discounted))));
+    discount_ = makeAmountField("discountField", formatAmount(formatMoney(money::fromCents(tierFieldCents(line_)))));
     tax_ = makeAmountField("taxField", formatAmount(formatMoney(money::fromCents(opened.unitTaxCents))));
     total_ = makeAmountField("totalPriceField", formatAmount(formatMoney(money::fromCents(opened.totalCents))));
     quantity_ = makeAmountField("qtyField", formatAmount(formatMoney(line_.p_Quantity)));

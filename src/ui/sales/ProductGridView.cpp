@@ -37,12 +37,12 @@ void ProductGridView::setProducts(QList<ProductTile> products) {
     scrollToTop();
 }
 
-void ProductGridView::showPages(std::shared_ptr<ProductTilePager> pager) {
+void ProductGridView::showPages(ProductTilePages pages) {
     // Enough for the screen and a few rows to scroll, without reading what nobody looks at.
-    QList<ProductTile> first = pager->next(ProductGridModel::pageSize);
+    QList<ProductTile> first = pages.next(ProductGridModel::pageSize);
     ProductGridModel::MoreTiles more;
-    if (!pager->atEnd())
-        more = [pager](int count) { return pager->next(count); };
+    if (!pages.atEnd())
+        more = [pages](int count) mutable { return pages.next(count); };
     tapGuard_.reset();
     model_->setProducts(std::move(first), std::move(more));
     scrollToTop();

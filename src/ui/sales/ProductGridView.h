@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/ProductTile.h"
-#include "store/ProductsRepository.h"
+#include "selling/ProductCatalogue.h"
 #include "ui/sales/TapGuard.h"
 
 #include <QTableView>
@@ -23,9 +23,9 @@ public:
 
     // Replaces the products shown; the tiles start without remembered taps.
     void setProducts(QList<ProductTile> products);
-    // Shows the products of pager: the first page now (a failure is thrown to the caller, and the grid keeps what
+    // Shows the products of pages: the first page now (a failure is thrown to the caller, and the grid keeps what
     // it showed), the others as the grid scrolls to its end.
-    void showPages(std::shared_ptr<ProductTilePager> pager);
+    void showPages(ProductTilePages pages);
 
     // A tap at a product position, as a click on its tile would make it (tests and keyboard use).
     void tapProduct(int position);

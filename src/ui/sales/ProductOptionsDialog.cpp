@@ -4,8 +4,8 @@
 #include "common/Log.h"
 #include "common/Money.h"
 #include "selling/CartProvider.h"
-#include "selling/PricedSale.h"
-#include "store/ProductsRepository.h"
+#include "selling/PriceFigures.h"
+#include "selling/ProductCatalogue.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -104,12 +104,7 @@ void ProductOptionsDialog::initializeItems() {
     product_.additionalItems.reset();
     options_.clear();
     try {
-        for (const QVariantMap& row :
-             ProductsRepository(cart_.database()).findbyProductCodeIn(product_.p_salesoptionName)) {
-            ProductModel option = ProductModel::fromMap(row);
-            option.p_Quantity = 0;
-            options_.append(std::move(option));
-        }
+        options_ = ProductCatalogue::of(cart_).salesOptions(product_);
         emptyLabel_->hide();
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Error reading options of %1: %2").arg(product_.p_code, QString::fromUtf8(e.what())));
@@ -166,11 +161,8 @@ void ProductOptionsDialog::refreshCard(int position) {
         return;
     QWidget* card = item->widget();
     const ProductModel& option = options_[position];
-    // What the chosen pieces cost; until some are chosen, what one piece costs.
-    const PricedLine priced = priceLine(option);
-    const qint64 shownCents = option.p_Quantity > 0 ? priced.amountCents() : priced.unitWithTaxCents();
     card->findChild<QLabel*>(QStringLiteral("optionPrice"))
-        ->setText(tr("Price: $") + formatMoney(money::fromCents(shownCents)));
+        ->setText(tr("Price: $") + formatMoney(money::fromCents(optionCardCents(option))));
     card->findChild<QLabel*>(QStringLiteral("optionQty"))->setText(oneDecimal(option.p_Quantity));
 }
 

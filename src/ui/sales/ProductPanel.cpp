@@ -3,9 +3,8 @@
 #include "app/ErrorHandlers.h"
 #include "app/GuardedTask.h"
 #include "common/Log.h"
-#include "selling/BarcodeLookup.h"
 #include "selling/CartProvider.h"
-#include "store/ProductsRepository.h"
+#include "selling/ProductCatalogue.h"
 #include "ui/common/Feedback.h"
 #include "ui/common/ProcessingDialog.h"
 #include "ui/common/TouchControls.h"
@@ -137,7 +136,7 @@ void ProductPanel::loadAllProducts() {
     const bool wasLoading = loading_;
     setLoading(true);
     try {
-        grid_->showPages(ProductTilePager::allProducts(cart_.database()));
+        grid_->showPages(ProductCatalogue::of(cart_).allProducts());
     } catch (const std::exception& e) {
         showCustomSnackBar(this, fetchError(e));
     }
@@ -148,8 +147,8 @@ void ProductPanel::loadFilteredProducts() {
     const bool wasLoading = loading_;
     setLoading(true);
     try {
-        grid_->showPages(ProductTilePager::filtered(cart_.database(), filter_.searchTerm(), filter_.salesCategory(),
-                                                    filter_.category()));
+        grid_->showPages(
+            ProductCatalogue::of(cart_).filtered(filter_.searchTerm(), filter_.salesCategory(), filter_.category()));
     } catch (const std::exception& e) {
         showCustomSnackBar(this, fetchError(e));
     }
@@ -171,12 +170,12 @@ void ProductPanel::onProductTapped(const ProductTile& tile) {
     // The grid holds only what its tiles show; the cart gets the full catalogue record.
     ProductModel product;
     try {
-        const QList<QVariantMap> rows = ProductsRepository(cart_.database()).findbyProductCode(tile.p_code);
-        if (rows.isEmpty()) {
+        const std::optional<ProductModel> found = ProductCatalogue::of(cart_).product(tile.p_code);
+        if (!found) {
             showCustomSnackBar(this, tr("%1 is no longer in the catalogue").arg(tile.p_name));
             return;
         }
-        product = ProductModel::fromMap(rows.first());
+        product = *found;
     } catch (const std::exception& e) {
         showCustomSnackBar(this, fetchError(e));
         return;
@@ -208,7 +207,8 @@ QCoro::Task<void> ProductPanel::openOptions(ProductModel product) {
 
 QCoro::Task<void> ProductPanel::openFilterDialog() {
     QPointer<FilterCategoryDialog> dialog = new FilterCategoryDialog(
-        cart_.database(), filter_.salesCategory(), [this](const QString& name) { filter_.updateSalesCategory(name); },
+        ProductCatalogue::of(cart_), filter_.salesCategory(),
+        [this](const QString& name) { filter_.updateSalesCategory(name); },
         [this](const QString& code) { filter_.updateCategory(code); }, this);
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);
@@ -222,7 +222,7 @@ void ProductPanel::takeScannedCode(const QString& code) {
     cl(QStringLiteral("Scanned Barcode: ") + code);
     ScanOutcome outcome;
     try {
-        outcome = handleScannedCode(cart_.database(), code);
+        outcome = ProductCatalogue::of(cart_).scan(code);
     } catch (const std::exception& e) {
         logError(QStringLiteral("scan ") + code + QStringLiteral(": ") + exceptionText(e), currentStackTrace());
         showCustomSnackBar(this, fetchError(e));

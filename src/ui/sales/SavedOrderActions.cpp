@@ -85,7 +85,7 @@ QCoro::Task<void> SavedOrderActions::openSavedOrders() {
     QPointer<SavedOrderActions> self(this);
     std::optional<qint64> picked;
     QPointer<ViewSavedOrdersDialog> dialog = new ViewSavedOrdersDialog(
-        ctx_.database(), [&picked](qint64 id) { picked = id; },
+        cart_, [&picked](qint64 id) { picked = id; },
         [this](QWidget* context) { return ctx_.prompts().authenticate(context); }, screen_);
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);

@@ -75,9 +75,9 @@ QVariant SavedOrdersModel::headerData(int section, Qt::Orientation orientation, 
 
 // ---------------------------------------------------------------- dialog
 
-ViewSavedOrdersDialog::ViewSavedOrdersDialog(AppDatabase& db, RecallCallback onRecall, Authenticate authenticate,
-                                             QWidget* parent)
-    : QDialog(parent), db_(db), onRecall_(std::move(onRecall)), authenticate_(std::move(authenticate)),
+ViewSavedOrdersDialog::ViewSavedOrdersDialog(const CartProvider& cart, RecallCallback onRecall,
+                                             Authenticate authenticate, QWidget* parent)
+    : QDialog(parent), cart_(cart), onRecall_(std::move(onRecall)), authenticate_(std::move(authenticate)),
       model_(new SavedOrdersModel(this)) {
     setObjectName(QStringLiteral("ViewSavedOrdersDialog"));
     setWindowTitle(tr("Saved Orders"));
@@ -200,7 +200,7 @@ void ViewSavedOrdersDialog::reload() {
 void ViewSavedOrdersDialog::search(const QString& text) {
     QList<SavedOrderSummary> orders;
     try {
-        orders = SavedOrders::listSavedOrders(db_, text);
+        orders = SavedOrders::listSavedOrders(cart_, text);
         error_->hide();
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Error reading saved orders: ") + QString::fromUtf8(e.what()));
@@ -246,7 +246,7 @@ QCoro::Task<void> ViewSavedOrdersDialog::deleteOrder(int row) {
     if (!allowed)
         co_return;
     try {
-        SavedOrders::deleteSavedOrder(db_, id);
+        SavedOrders::deleteSavedOrder(cart_, id);
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Error deleting saved order: ") + QString::fromUtf8(e.what()));
         showError(tr("The order could not be deleted: ") + QString::fromUtf8(e.what()));

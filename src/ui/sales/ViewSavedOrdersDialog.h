@@ -9,7 +9,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class AppDatabase;
+class CartProvider;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -46,7 +46,7 @@ public:
     using RecallCallback = std::function<void(qint64 id)>;
     using Authenticate = std::function<QCoro::Task<bool>(QWidget* context)>;
 
-    ViewSavedOrdersDialog(AppDatabase& db, RecallCallback onRecall, Authenticate authenticate,
+    ViewSavedOrdersDialog(const CartProvider& cart, RecallCallback onRecall, Authenticate authenticate,
                           QWidget* parent = nullptr);
 
     SavedOrdersModel* ordersModel() const { return model_; }
@@ -61,7 +61,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    AppDatabase& db_;
+    const CartProvider& cart_;
     void reload();
     void showError(const QString& text);
 

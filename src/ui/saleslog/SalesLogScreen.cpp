@@ -3,10 +3,7 @@
 #include "app/GuardedTask.h"
 #include "backoffice/BackgroundTaskService.h"
 #include "common/Log.h"
-#include "selling/CartProvider.h"
 #include "selling/ReceiptPrinter.h"
-#include "selling/StoredReceipt.h"
-#include "store/InvoiceRepository.h"
 #include "ui/common/EnterKeyFilter.h"
 #include "ui/common/Feedback.h"
 #include "ui/common/ScreenAppBar.h"
@@ -34,9 +31,8 @@ QString errorText(const std::exception& e) {
 
 } // namespace
 
-SalesLogScreen::SalesLogScreen(CartProvider& cart, ReceiptPrinter* printer, BackgroundTaskService* uploads,
-                               QWidget* parent)
-    : QWidget(parent), cart_(cart), printer_(printer), uploads_(uploads), model_(new SalesLogModel(this)) {
+SalesLogScreen::SalesLogScreen(SalesLog log, ReceiptPrinter* printer, BackgroundTaskService* uploads, QWidget* parent)
+    : QWidget(parent), log_(std::move(log)), printer_(printer), uploads_(uploads), model_(new SalesLogModel(this)) {
     setObjectName(QStringLiteral("SalesLogScreen"));
     const QDateTime now = QDateTime::currentDateTime();
     start_ = now.addSecs(-72 * 3600);
@@ -153,7 +149,7 @@ void SalesLogScreen::reload() {
     const InvoiceModel* current = model_->at(table_->currentIndex().row());
     const qint64 currentId = current && current->id ? *current->id : -1;
     try {
-        model_->setInvoices(InvoiceRepository(cart_.database()).getInvoices(start_, end_, filter_));
+        model_->setInvoices(log_.invoices(start_, end_, filter_));
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Error reading the sales log: ") + errorText(e));
         showCustomSnackBar(this, tr("Error reading the sales log: ") + errorText(e));
@@ -213,7 +209,7 @@ QCoro::Task<void> SalesLogScreen::reprint(InvoiceModel invoice) {
     QPointer<SalesLogScreen> self(this);
     actionRunning_ = true;
     try {
-        const StoredSale sale = rebuildStoredSale(cart_.database(), invoice);
+        const StoredSale sale = log_.storedSale(invoice);
         if (printer_) {
             // The current cart stays as it is: a reprint is not a sale.
             if (invoice.isRefund == 1)

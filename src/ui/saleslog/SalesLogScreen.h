@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/InvoiceModel.h"
+#include "selling/SalesLog.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -8,7 +9,6 @@
 #include <qcoro/qcorotask.h>
 
 class BackgroundTaskService;
-class CartProvider;
 class QButtonGroup;
 class QLabel;
 class QPushButton;
@@ -25,8 +25,7 @@ class SalesLogScreen : public QWidget {
 public:
     // printer may be null (Reprint then prints nothing). Retry Sync posts the row through uploads, the background
     // upload itself, which never runs it at the same time as a tick; uploads may be null (Retry Sync then says so).
-    SalesLogScreen(CartProvider& cart, ReceiptPrinter* printer, BackgroundTaskService* uploads,
-                   QWidget* parent = nullptr);
+    SalesLogScreen(SalesLog log, ReceiptPrinter* printer, BackgroundTaskService* uploads, QWidget* parent = nullptr);
 
     SalesLogModel* tableModel() const { return model_; }
     QTableView* table() const { return table_; }
@@ -57,7 +56,7 @@ private:
     void showCurrentDetail();
     void startAction(int row);
 
-    CartProvider& cart_;
+    SalesLog log_;
     ReceiptPrinter* printer_;
     BackgroundTaskService* uploads_;
     QDateTime start_;

@@ -2,34 +2,14 @@
 
 #include "app/AppContext.h"
 #include "app/BackofficeLink.h"
+#include "app/CashierChecks.h"
 #include "app/CashierPrompts.h"
 #include "backoffice/OnlineSignIn.h"
-#include "common/Log.h"
-#include "store/SaveOrderRepository.h"
 #include "ui/common/Feedback.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 namespace {
-
-// The question names what the clear takes with it beyond the catalogue: the orders put aside on this till.
-QString confirmationText(AppDatabase& db) {
-    QString text = QString::fromLatin1(apiKeyChangeText);
-    int saved = 0;
-    try {
-        saved = SaveOrderRepository(db).countSaveOrders();
-    } catch (const std::exception& e) {
-        diagnostic(QStringLiteral("Saved orders could not be counted: ") + QString::fromUtf8(e.what()));
-    }
-    if (saved > 0)
-        text += saved == 1 ? QCoreApplication::translate("SignInPage",
-                                                         "\n\nThis till holds 1 saved order; it will be deleted too.")
-                           : QCoreApplication::translate(
-                                 "SignInPage", "\n\nThis till holds %1 saved orders; they will be deleted too.")
-                                 .arg(saved);
-    return text;
-}
 
 // The page seen by the sign-in logic; held weakly, so a page closed during the request is simply gone.
 class PageSignInView : public SignInView {
@@ -49,7 +29,7 @@ public:
             co_return false;
         // Its yes clears the local data: Cancel is the default, so a second Enter does not clear everything.
         co_return co_await ctx_.prompts().confirmDestructive(page_, QString::fromLatin1(apiKeyChangeTitle),
-                                                             confirmationText(ctx_.database()));
+                                                             apiKeyChangeQuestion(ctx_));
     }
     bool isShown() const override { return !page_.isNull(); }
     void showMessage(const QString& message) override {

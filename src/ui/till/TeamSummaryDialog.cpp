@@ -14,7 +14,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-TeamSummaryDialog::TeamSummaryDialog(Preferences& prefs, TillSession& session, QWidget* parent)
+TeamSummaryDialog::TeamSummaryDialog(TillSession& session, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), session_(session) {
     setObjectName(QStringLiteral("TeamSummaryDialog"));
     setWindowTitle(tr("Team Summary - Today"));
@@ -62,7 +62,7 @@ TeamSummaryDialog::TeamSummaryDialog(Preferences& prefs, TillSession& session, Q
     connect(closeButton_, &QPushButton::clicked, this, &TeamSummaryDialog::closeRegister);
 
     try {
-        report_ = fetchTeamSummary(session_.database(), prefs, QDateTime::currentDateTime());
+        report_ = session_.teamSummary();
     } catch (const std::exception& e) {
         error_ = QString::fromUtf8(e.what());
         diagnostic(QStringLiteral("Team summary failed: ") + error_);

@@ -17,7 +17,7 @@ class TeamSummaryDialog : public QDialog {
     Q_OBJECT
 public:
     // The report is computed once, here; a failure is shown as "Error: " and its description.
-    TeamSummaryDialog(Preferences& prefs, TillSession& session, QWidget* parent = nullptr);
+    explicit TeamSummaryDialog(TillSession& session, QWidget* parent = nullptr);
 
     // The report when the computation succeeded.
     const std::optional<TeamSummaryReport>& report() const { return report_; }

@@ -65,7 +65,7 @@ QCoro::Task<void> showClosingBalanceDialog(QWidget* parent, Preferences& prefs, 
 QCoro::Task<void> showTeamSummaryDialog(QWidget* parent, Preferences& prefs, AppDatabase& db) {
     QPointer<QWidget> where(parent);
     auto session = std::make_shared<TillSession>(prefs, db);
-    co_await awaitClosed(new TeamSummaryDialog(prefs, *session, parent));
+    co_await awaitClosed(new TeamSummaryDialog(*session, parent));
     if (where)
         returnToSignIn(where);
 }

@@ -2,8 +2,10 @@
 
 #include "app/AppContext.h"
 #include "store/AppDatabase.h"
+#include "store/PasswordHash.h"
 #include "store/Preferences.h"
 #include "store/SecretStore.h"
+#include "store/SettingsRepository.h"
 #include "store/UserRepository.h"
 
 #include "support/TestDatabase.h"
@@ -34,5 +36,12 @@ struct TestContext {
         user.blocked = QStringLiteral("0");
         user.pin = pin;
         UserRepository(testDatabase()).addUser(user);
+    }
+    // The till's offline password, as it arrives with the catalogue (the PassWord setting, hashed).
+    void setOfflinePassword(const QString& password) {
+        SettingsRepository(testDatabase())
+            .addSetting(Row{{QStringLiteral("name"), QStringLiteral("PassWord")},
+                            {QStringLiteral("type"), QStringLiteral("Offline")},
+                            {QStringLiteral("value"), hashSecret(password)}});
     }
 };

@@ -58,7 +58,7 @@ protected:
         addCustomer(QStringLiteral("CASH"), QStringLiteral("Cash Customer"), true);
         navigator.resize(1500, 820);
         navigator.push(new QWidget);
-        page = new CustomerPage(testDatabase());
+        page = new CustomerPage(CustomerBook(testDatabase()));
         navigator.push(page);
         navigator.show();
         navigator.activateWindow();
@@ -304,7 +304,7 @@ TEST(CustomerPageScreenshot, ListAndForm) {
     }
     Navigator navigator;
     navigator.resize(1500, 820);
-    auto* page = new CustomerPage(testDatabase());
+    auto* page = new CustomerPage(CustomerBook(testDatabase()));
     navigator.push(page);
     navigator.show();
     page->table()->selectRow(4);

@@ -1,6 +1,6 @@
 // The drawer's "Check for Updates" and "Diagnostics" as the cashier meets them: the update dialog against the
 // back-office simulator's feed over HTTPS, the installer download, the completion dialog and the message bars.
-#include "program/MaintenanceDialogs.h"
+#include "ui/maintenance/MaintenanceDialogs.h"
 #include "backoffice-sim/testing/SimProcess.h"
 #include "maintenance/DatabaseBackup.h"
 #include "store/AppDatabase.h"

@@ -346,7 +346,7 @@ TEST(OptionsScreenshot, LatteWithItsOptions) {
 
 TEST(FilterCategoryDialog, EmptyTablesSayNothingFound) {
     SalesEnv env;
-    FilterCategoryDialog dialog(env.ctx->database(), QString(), {}, {});
+    FilterCategoryDialog dialog(ProductCatalogue(testDatabase()), QString(), {}, {});
     EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("filtersMessage"))->text(), QStringLiteral("No filters found."));
     EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("categoriesMessage"))->text(),
               QStringLiteral("No categories found."));
@@ -366,8 +366,8 @@ TEST(FilterCategoryDialog, ChoicesGoToTheCallbacksAndClose) {
     QStringList salesCategories, categories;
     auto make = [&] {
         return std::make_unique<FilterCategoryDialog>(
-            testDatabase(), QStringLiteral("Beverages"), [&](const QString& s) { salesCategories << s; },
-            [&](const QString& c) { categories << c; });
+            ProductCatalogue(testDatabase()), QStringLiteral("Beverages"),
+            [&](const QString& s) { salesCategories << s; }, [&](const QString& c) { categories << c; });
     };
     auto dialog = make();
     EXPECT_FALSE(dialog->findChild<QPushButton*>(QStringLiteral("salesCategory_0"))->isChecked());

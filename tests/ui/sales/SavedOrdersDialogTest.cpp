@@ -54,7 +54,7 @@ protected:
         }
         env.cart->setClock(systemClock());
         dialog = std::make_unique<ViewSavedOrdersDialog>(
-            testDatabase(), [this](qint64 id) { recalled << id; },
+            *env.cart, [this](qint64 id) { recalled << id; },
             [this](QWidget* w) { return env.prompts->authenticate(w); });
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));

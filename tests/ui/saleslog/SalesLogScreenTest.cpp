@@ -100,7 +100,7 @@ protected:
     }
 
     void open(BackgroundTaskService* uploads = nullptr) {
-        screen = new SalesLogScreen(*env.cart, printing.get(), uploads);
+        screen = new SalesLogScreen(SalesLog(testDatabase()), printing.get(), uploads);
         screen->resize(1500, 820);
         screen->show();
         screen->activateWindow();
@@ -352,7 +352,7 @@ TEST(SalesLogScreenshot, ADayOfSales) {
         const auto [stamp, iso] = at(r.minutesAgo);
         storeSale(stamp, iso, r.sent, {}, "C001", QString::fromLatin1(r.type), r.refund, r.amount);
     }
-    SalesLogScreen screen(*env.cart, nullptr, nullptr);
+    SalesLogScreen screen(SalesLog(testDatabase()), nullptr, nullptr);
     screen.resize(1500, 820);
     screen.show();
     screen.table()->selectRow(3);

@@ -99,7 +99,7 @@ TEST_F(ScreensUploadTest, RefundReachesTheBackOfficeExactlyOnce) {
 }
 
 TEST_F(ScreensUploadTest, NewCustomersWithoutEmailAreUploadedAndMarkedOneByOne) {
-    CustomerPage page(testDatabase());
+    CustomerPage page{CustomerBook(testDatabase())};
     page.show();
     for (const QString& name : {QStringLiteral("No Mail One"), QStringLiteral("No Mail Two")}) {
         QSignalSpy closed(&page, &CustomerPage::formClosed);
@@ -155,7 +155,7 @@ qint64 storeWaitingSale(const QString& filename, int isSent) {
 
 TEST_F(ScreensUploadTest, RetrySyncSendsAFailedSaleOnceAndShowsItSent) {
     storeWaitingSale(QStringLiteral("20261215120001"), -1);
-    SalesLogScreen screen(*env->cart, nullptr, uploads.get());
+    SalesLogScreen screen(SalesLog(testDatabase()), nullptr, uploads.get());
     screen.show();
     ASSERT_EQ(screen.tableModel()->rowCount(), 1);
     ASSERT_EQ(screen.tableModel()->index(0, SalesLogModel::Action).data().toString(), QStringLiteral("Retry Sync"));
@@ -173,7 +173,7 @@ TEST_F(ScreensUploadTest, RetrySyncSendsAFailedSaleOnceAndShowsItSent) {
 TEST_F(ScreensUploadTest, RetrySyncDuringASlowTickPostsTheSaleOnce) {
     storeWaitingSale(QStringLiteral("20261215120002"), 0);
     sim_->setFaults({{"delayMs", 1500}, {"commands", {"makeinvoice"}}});
-    SalesLogScreen screen(*env->cart, nullptr, uploads.get());
+    SalesLogScreen screen(SalesLog(testDatabase()), nullptr, uploads.get());
     screen.show();
     bool tickDone = false;
     [](BackgroundTaskService& s, bool& d) -> QCoro::Task<void> {

@@ -1,8 +1,6 @@
 #include "ui/signin/SignInPage.h"
 #include "program/MyApp.h"
 #include "program/SplashScreen.h"
-#include "store/PasswordHash.h"
-#include "store/SettingsRepository.h"
 #include "support/Screenshot.h"
 #include "ui/common/Navigator.h"
 #include "ui/common/Routes.h"
@@ -64,12 +62,6 @@ struct SignInScreen {
         QWidget* top = window.navigator().top();
         return top && top->objectName() == QStringLiteral("salesPage");
     }
-    void setOfflinePassword(const QString& password) {
-        SettingsRepository(testDatabase())
-            .addSetting(Row{{QStringLiteral("name"), QStringLiteral("PassWord")},
-                            {QStringLiteral("type"), QStringLiteral("Offline")},
-                            {QStringLiteral("value"), hashSecret(password)}});
-    }
 };
 
 } // namespace
@@ -117,7 +109,7 @@ TEST(SignInPage, OfflineOutcomes) {
         SignInScreen s;
         s.t.addUser(QStringLiteral("anna"), QStringLiteral("4321"));
         if (c.withPassword)
-            s.setOfflinePassword(QStringLiteral("2468"));
+            s.t.setOfflinePassword(QStringLiteral("2468"));
         s.goOffline();
         s.type(QString::fromLatin1(c.username), QString::fromLatin1(c.password));
         s.press();
@@ -138,7 +130,7 @@ TEST(SignInPage, OfflineOutcomes) {
 TEST(SignInPage, EnterInThePasswordFieldSignsIn) {
     SignInScreen s;
     s.t.addUser(QStringLiteral("anna"), QStringLiteral("4321"));
-    s.setOfflinePassword(QStringLiteral("2468"));
+    s.t.setOfflinePassword(QStringLiteral("2468"));
     s.goOffline();
     s.type(QStringLiteral("anna"), QStringLiteral("2468"));
     QTest::keyClick(s.find<QLineEdit>("passwordField"), Qt::Key_Return);
@@ -207,7 +199,7 @@ TEST(SignInPage, Screenshot) {
 TEST(SignInPage, FiveFailedOfflineSignInsMakeTheNextTryWait) {
     SignInScreen s;
     s.t.addUser(QStringLiteral("anna"), QStringLiteral("4321"));
-    s.setOfflinePassword(QStringLiteral("2468"));
+    s.t.setOfflinePassword(QStringLiteral("2468"));
     s.goOffline();
     testsupport::CapturedDiagnostics diagnostics;
     auto attempt = [&](const QString& password) {

@@ -1,4 +1,4 @@
-#include "app/GuardedApplication.h"
+#include "program/GuardedApplication.h"
 
 #include "app/ErrorHandlers.h"
 

@@ -1,9 +1,6 @@
-#include "program/MaintenanceDialogs.h"
+#include "ui/maintenance/MaintenanceDialogs.h"
 
-#include "app/AppContext.h"
 #include "common/Log.h"
-#include "maintenance/AppVersion.h"
-#include "store/AppDatabase.h"
 #include "ui/common/Feedback.h"
 
 #include <QDir>
@@ -149,12 +146,6 @@ QCoro::Task<void> checkForUpdate(QWidget* context, UpdateChecker& checker, QStri
     }
 }
 
-QCoro::Task<void> checkForUpdate(QWidget* context, AppContext& ctx) {
-    UpdateChecker checker(ctx.config().updateSiteUrl, ctx.config().updateCaFile, applicationVersion(),
-                          ctx.config().updatePublicKey);
-    co_await checkForUpdate(context, checker);
-}
-
 QCoro::Task<void> backupDatabase(QWidget* context, BackupRequest request) {
     QPointer<QWidget> self(context);
     QString path;
@@ -178,20 +169,4 @@ QCoro::Task<void> backupDatabase(QWidget* context, BackupRequest request) {
     dialog->open();
     co_await qCoro(dialog, &QDialog::finished);
     dialog->deleteLater();
-}
-
-QCoro::Task<void> backupDatabase(QWidget* context, AppContext& ctx) {
-    BackupRequest request;
-    request.password = ctx.config().backupPassword;
-    request.folder = DatabaseBackup::downloadsFolder();
-    std::optional<QString> company;
-    try {
-        company = DatabaseBackup::companyName(ctx.database());
-        const QString open = ctx.database().openPath();
-        request.databasePath = open.isEmpty() ? ctx.database().getDBPath() : open;
-    } catch (const std::exception& e) {
-        diagnostic(QStringLiteral("Error during backup: ") + errorText(e));
-    }
-    request.fileName = DatabaseBackup::fileNameNow(DatabaseBackup::baseName(company));
-    co_await backupDatabase(context, std::move(request));
 }

@@ -6,7 +6,6 @@
 #include <QDialog>
 #include <qcoro/qcorotask.h>
 
-class AppContext;
 class QWidget;
 
 // "New Update Available": version, release date, "What's New:" with the notes; "Later" closes it (rejected),
@@ -30,11 +29,7 @@ public:
 // downloads the installer into downloadFolder ("" = the temporary folder) and says where it is. Any failure is
 // logged and also told briefly in the message bar, since silence would read as "no update".
 QCoro::Task<void> checkForUpdate(QWidget* context, UpdateChecker& checker, QString downloadFolder = {});
-// The same with the installation's [update] settings and the program's own version.
-QCoro::Task<void> checkForUpdate(QWidget* context, AppContext& ctx);
 
 // The drawer's "Diagnostics": writes the encrypted backup and, while context is still shown, opens
 // "Diagnostics Completed". A failure is logged as "Error during backup: ..." and told in the message bar.
 QCoro::Task<void> backupDatabase(QWidget* context, BackupRequest request);
-// The same with the installation's password, the live database and the Downloads folder.
-QCoro::Task<void> backupDatabase(QWidget* context, AppContext& ctx);
