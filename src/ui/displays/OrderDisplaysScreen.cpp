@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -64,6 +65,13 @@ OrderDisplaysScreen::OrderDisplaysScreen(OrderDisplays& displays, QWidget* paren
 
     connect(switch_, &QCheckBox::toggled, this, &OrderDisplaysScreen::toggle);
     showState();
+}
+
+void OrderDisplaysScreen::keyPressEvent(QKeyEvent* event) {
+    // Escape that the switch did not want goes back; a dialog's keys never arrive here.
+    if (event->key() == Qt::Key_Escape && ScreenAppBar::goBack(this))
+        return;
+    QWidget::keyPressEvent(event);
 }
 
 QWidget* OrderDisplaysScreen::pageCard(const QString& objectName, const QString& title, const QString& text,

@@ -5,7 +5,9 @@
 #include "printing/ReceiptBuilder.h"
 #include "printing/TestPrintSenders.h"
 #include "ui/common/Feedback.h"
+#include "ui/common/ScreenAppBar.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -29,6 +31,13 @@ PrintReceiptScreen::PrintReceiptScreen(PrinterProvider& provider, TestPrintSende
     layout->addStretch();
     connect(button_, &QPushButton::clicked, this,
             [this] { startGuarded(printTestReceipt(), QStringLiteral("test print")); });
+}
+
+void PrintReceiptScreen::keyPressEvent(QKeyEvent* event) {
+    // The button lets Escape through; a dialog's keys never arrive here.
+    if (event->key() == Qt::Key_Escape && ScreenAppBar::goBack(this))
+        return;
+    QWidget::keyPressEvent(event);
 }
 
 QCoro::Task<> PrintReceiptScreen::printTestReceipt() {

@@ -9,6 +9,7 @@ class QPushButton;
 
 // The test print (route "/print-receipt"): prints a fixed sample on the printer saved last in this run, to check
 // that it is reachable. It reads only PrinterProvider, never the preferences, so the paper width does not apply.
+// Escape goes back to the screen it was opened from.
 class PrintReceiptScreen : public QWidget {
     Q_OBJECT
 public:
@@ -16,6 +17,9 @@ public:
 
     // What the button does; tests await it.
     QCoro::Task<> printTestReceipt();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 signals:
     // After every press, whatever the outcome.

@@ -113,4 +113,17 @@ TEST_F(OrderDisplaysScreenTest, SwitchTakesEffectAtOnceAndSurvivesSignOut) {
     EXPECT_EQ(displays->server().listeningAddress(), QHostAddress(QHostAddress::LocalHost));
 }
 
+// Escape leaves the screen as the back arrow does, also while the switch has the focus; the switch stays as it was.
+TEST_F(OrderDisplaysScreenTest, EscapeGoesBack) {
+    auto* below = new QWidget;
+    nav.push(below);
+    auto* screen = open();
+    auto* toggle = find<QCheckBox>(screen, "displaysSwitch");
+    toggle->setFocus();
+    QTest::keyClick(toggle, Qt::Key_Escape);
+    EXPECT_EQ(nav.top(), below);
+    EXPECT_EQ(nav.depth(), 1);
+    EXPECT_FALSE(prefs->getBool(PrefKeys::EnableOrderDisplay).value_or(false));
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "printing/TestPrintSenders.h"
 #include "store/Preferences.h"
 #include "support/TestSupport.h"
+#include "ui/common/Navigator.h"
 #include "ui/common/SnackBarHost.h"
 
 #include <QFile>
@@ -94,4 +95,20 @@ TEST_F(PrintReceiptScreenTest, UsbFailureIsNotShown) {
     provider->setPrinterConfig({PrinterType::USB, plain.fileName(), ""});
     press();
     EXPECT_EQ(snackBar(), "");
+}
+
+// Escape leaves the test print for the screen it was opened from, also with the focus on its button; nothing is sent.
+TEST_F(PrintReceiptScreenTest, EscapeGoesBack) {
+    Navigator nav;
+    auto* below = new QWidget;
+    nav.push(below);
+    auto* shown = new PrintReceiptScreen(*provider, senders);
+    nav.push(shown);
+    nav.show();
+    auto* button = shown->findChild<QPushButton*>("printReceiptButton");
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Escape);
+    EXPECT_EQ(nav.top(), below);
+    EXPECT_EQ(nav.depth(), 1);
+    EXPECT_TRUE(received.isEmpty());
 }

@@ -49,6 +49,7 @@ const QHash<QString, QStringList>& screensByFile() {
         {QStringLiteral("CheckoutAlert"), {QStringLiteral("Checkout message")}},
         {QStringLiteral("CustomerFormDialog"), {QStringLiteral("Customer form")}},
         {QStringLiteral("DateRangeDialog"), {QStringLiteral("Date Range")}},
+        {QStringLiteral("PrintReceiptScreen"), {QStringLiteral("Print Receipt")}},
     };
     return screens;
 }
@@ -62,6 +63,7 @@ const QHash<QString, QString>& screensByFolder() {
         {QStringLiteral("src/ui/printing"), QStringLiteral("Printer Settings")},
         {QStringLiteral("src/ui/till"), QStringLiteral("Till amount")},
         {QStringLiteral("src/ui/signin"), QStringLiteral("Sign-in screen")},
+        {QStringLiteral("src/ui/displays"), QStringLiteral("Order Displays")},
     };
     return screens;
 }
