@@ -14,12 +14,6 @@ cd "$root"
 # Files that may still break a rule, each with the rule it breaks. Keep this empty: a file lands here only while its
 # move to the layers below is under way, and leaves with that move.
 allowed=(
-    # The sales screen's start-up steps move to the app layer, the printer settings' load and save to the printing
-    # layer and the cart panel's customer choice to the selling layer, in changes of their own.
-    "src/ui/sales/HomePage.cpp store"
-    "src/ui/sales/CartPanel.cpp store"
-    "src/ui/printing/PrinterSettingsScreen.cpp store"
-    "src/ui/sales/CMakeLists.txt link"
 )
 
 headers=${QT_INSTALL_HEADERS:-$(qtpaths6 --query QT_INSTALL_HEADERS 2>/dev/null || true)}

@@ -24,6 +24,24 @@ QList<CustomerModel> CustomerBook::pickable(const QString& search) const {
     return customers;
 }
 
+std::optional<DefaultCustomer> CustomerBook::defaultCustomer() const {
+    auto saleFields = [](const QVariantMap& row) {
+        const CustomerModel full = CustomerModel::fromTableMap(row);
+        CustomerModel customer;
+        customer.Cust_name = full.Cust_name;
+        customer.Cust_code = full.Cust_code;
+        customer.isTaxExempt = full.isTaxExempt;
+        customer.isSynced = full.isSynced;
+        return customer;
+    };
+    CustomerRepository customers(db_);
+    if (const QList<QVariantMap> cash = customers.getCashCustomer(); !cash.isEmpty())
+        return DefaultCustomer{saleFields(cash.first()), true};
+    if (const QList<QVariantMap> all = customers.getAllCustomers(); !all.isEmpty())
+        return DefaultCustomer{saleFields(all.first()), false};
+    return std::nullopt;
+}
+
 QList<CustomerRow> CustomerBook::listed(const QString& search) const {
     const QList<QVariantMap> rows = CustomerRepository(db_).getContacts(search);
     QList<CustomerRow> out;

@@ -22,6 +22,12 @@ struct CustomerRow {
 // The till's customers as the screens use them: the picker's choice, the customers screen's list and form, and
 // sending a refused customer again. A cheap object over the run's database; every call throws DatabaseError to the
 // caller.
+// The customer a new sale starts with, and whether it is the till's "CASH" customer.
+struct DefaultCustomer {
+    CustomerModel customer;
+    bool isCash = false;
+};
+
 class CustomerBook {
 public:
     explicit CustomerBook(AppDatabase& db) : db_(db) {}
@@ -32,6 +38,9 @@ public:
     // knows (synced, with a code), as a sale names its customer by code; a row whose upload failed or that has no
     // code yet would go out as "CASH" while the screen shows its name.
     QList<CustomerModel> pickable(const QString& search) const;
+    // The "CASH" customer when the till has one, else the first customer; nullopt without customers. Only the four
+    // fields a sale needs are taken over (name, code, tax exemption, synced).
+    std::optional<DefaultCustomer> defaultCustomer() const;
     // Every customer matching search (all for ""), with its upload state.
     QList<CustomerRow> listed(const QString& search) const;
     // Stores what the form gave: a new customer without existing, else an edit of existing (found by its row id,

@@ -6,8 +6,8 @@
 #include "common/FormatAmount.h"
 #include "common/Money.h"
 #include "selling/CartProvider.h"
+#include "selling/CustomerBook.h"
 #include "selling/PaymentProcess.h"
-#include "store/CustomerRepository.h"
 #include "ui/checkout/Checkout.h"
 #include "ui/common/AmountButton.h"
 #include "ui/common/ChargeNotice.h"
@@ -127,26 +127,9 @@ void CartPanel::onCustomerChanged() {
 }
 
 void CartPanel::selectDefaultCustomer() {
-    // Only the four fields the sale needs are taken over.
-    auto fromRow = [](const QVariantMap& row) {
-        const CustomerModel full = CustomerModel::fromTableMap(row);
-        CustomerModel customer;
-        customer.Cust_name = full.Cust_name;
-        customer.Cust_code = full.Cust_code;
-        customer.isTaxExempt = full.isTaxExempt;
-        customer.isSynced = full.isSynced;
-        return customer;
-    };
-    CustomerRepository customers(ctx_.database());
-    const QList<QVariantMap> cash = customers.getCashCustomer();
-    if (!cash.isEmpty()) {
-        const CustomerModel customer = fromRow(cash.first());
-        setCustomer(customer, customer.Cust_name);
-        return;
-    }
-    const QList<QVariantMap> all = customers.getAllCustomers();
-    if (!all.isEmpty())
-        setCustomer(fromRow(all.first()), customerLabel_);
+    // The cash customer shows its name; another first customer keeps the button's label.
+    if (const std::optional<DefaultCustomer> chosen = CustomerBook::of(cart_).defaultCustomer())
+        setCustomer(chosen->customer, chosen->isCash ? chosen->customer.Cust_name : customerLabel_);
 }
 
 QCoro::Task<void> CartPanel::chooseCustomer() {
