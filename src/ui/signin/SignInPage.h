@@ -11,9 +11,9 @@ class QLineEdit;
 class QPushButton;
 
 // The sign-in screen: a white card on teal with the logo, the Online/Offline mode toggle, the user name and
-// password fields and the "Sign In" button. Offline sign-in checks the Users table and the PassWord setting;
-// online sign-in is handed to the OnlineSignIn hook the program installs. Success replaces this screen with the
-// home route.
+// password fields and the "Sign In" button. The offline sign-in is checked by the app layer (signInOffline in
+// app/CashierChecks.h); online sign-in is handed to the OnlineSignIn hook the program installs. Success replaces
+// this screen with the home route.
 class SignInPage : public QWidget {
     Q_OBJECT
 public:
