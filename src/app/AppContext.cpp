@@ -13,6 +13,7 @@
 #include "store/AppDatabase.h"
 #include "store/Preferences.h"
 #include "store/SecretStore.h"
+#include "till/TillSession.h"
 
 #include <stdexcept>
 
@@ -81,4 +82,8 @@ void AppContext::setConnectivity(std::unique_ptr<ConnectivityService> connectivi
 
 void AppContext::setUploads(std::unique_ptr<BackgroundTaskService> uploads) {
     uploads_ = std::move(uploads);
+}
+
+TillSession AppContext::tillSession() {
+    return TillSession(*preferences_, database_);
 }

@@ -17,6 +17,7 @@ class PrinterTransport;
 class PaymentPrinting;
 class TestPrintSenders;
 class SpoolerClient;
+class TillSession;
 
 // The holder tree: the one object that owns the shared state of a run and is handed by reference to every
 // screen. Nothing else is global: the database is the run's one AppDatabase (made by main and referred to here),
@@ -60,6 +61,8 @@ public:
     TestPrintSenders& testPrintSenders();
     // The platform's print spooler, shared by receipt printing and the printer settings.
     SpoolerClient& spooler();
+    // The signed-in user's till session of today (opening cash, withdrawals, closing), for the till dialogs.
+    TillSession tillSession();
 
     // The back-office services the program runs (app/BackofficeLink: startBackofficeServices): the connectivity
     // watcher and the periodic upload. Null in a run without them (most tests); the context keeps them to the end.

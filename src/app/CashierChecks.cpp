@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 using Outcome = EntryCheck::Outcome;
 
 namespace {
@@ -71,7 +73,12 @@ EntryCheck signInOffline(AppContext& ctx, const QString& username, const QString
     if (const auto wait = limit.remainingWait(); wait > std::chrono::seconds::zero())
         return waiting(wait, signInWaitMessage(wait));
     QString refusal;
-    if (UserRepository(ctx.database()).getUserByUsername(username).isEmpty()) {
+    const auto users = UserRepository(ctx.database()).getUserByUsername(username);
+    // A blocked user is no user here: the back office refuses them online, and offline must not let them in either.
+    const bool known = std::any_of(users.cbegin(), users.cend(), [](const QVariantMap& user) {
+        return !UserRepository::isBlocked(user.value(QStringLiteral("blocked")));
+    });
+    if (!known) {
         refusal = QStringLiteral("Authentication Failed because user not found ");
     } else {
         const auto rows =

@@ -30,9 +30,9 @@ std::chrono::seconds pinEntryWait(AppContext& ctx);
 // "Too many wrong PINs: try again in 0:30".
 QString pinWaitMessage(std::chrono::seconds wait);
 
-// The offline sign-in: a known user name and the till's offline password (the PassWord setting's hash). Refusals
-// say "Authentication Failed because user not found " or "Authentication Failed setting not found"; both count as
-// wrong entries. Nothing is written to the preferences apart from the count.
+// The offline sign-in: the name of a known user who is not blocked, and the till's offline password (the PassWord
+// setting's hash). Refusals say "Authentication Failed because user not found " or "Authentication Failed setting not
+// found"; both count as wrong entries. Nothing is written to the preferences apart from the count.
 EntryCheck signInOffline(AppContext& ctx, const QString& username, const QString& password);
 // "Too many failed sign-ins: try again in 0:30".
 QString signInWaitMessage(std::chrono::seconds wait);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
@@ -194,7 +195,13 @@ QCoro::Task<QString> createBackup(BackupRequest request) {
         QString path;
         std::exception_ptr error;
     };
-    QFuture<Outcome> future = QtConcurrent::run([request] {
+    // The archive is encrypted through libzip's OpenSSL, which keeps state per thread and frees its globals at exit.
+    // A thread of the global pool would stay alive, idle, past main() and free its OpenSSL state after the exit
+    // handler had freed the globals (a double free when the program ends). This pool's one thread is joined when the
+    // pool goes out of scope, right after the result arrives.
+    QThreadPool ownThread;
+    ownThread.setMaxThreadCount(1);
+    QFuture<Outcome> future = QtConcurrent::run(&ownThread, [request] {
         Outcome outcome;
         try {
             outcome.path = writeBackup(request);

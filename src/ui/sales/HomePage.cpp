@@ -197,9 +197,8 @@ QCoro::Task<void> HomePage::start() {
         products_->setLoading(false);
         showCustomSnackBar(this, error);
     });
-    connect(flow, &StartUpFlow::tillClosed, this, [this] {
-        startGuarded(showOpenCloseDialog(this, ctx_.preferences(), ctx_.database()), QStringLiteral("till check"));
-    });
+    connect(flow, &StartUpFlow::tillClosed, this,
+            [this] { startGuarded(showOpenCloseDialog(this, ctx_.tillSession()), QStringLiteral("till check")); });
     connect(flow, &StartUpFlow::finished, this, [this](bool ready) {
         if (ready)
             cartPanel_->selectDefaultCustomer();
@@ -280,7 +279,7 @@ QCoro::Task<void> HomePage::withdrawCash() {
                            tr("Are you sure you want to Withdraw Cash from Drawer?")))
         co_return;
     if (self)
-        co_await showCashWithdrawalDialog(this, ctx_.preferences(), ctx_.database());
+        co_await showCashWithdrawalDialog(this, ctx_.tillSession());
 }
 
 QCoro::Task<void> HomePage::teamSummary() {
@@ -288,7 +287,7 @@ QCoro::Task<void> HomePage::teamSummary() {
     if (!co_await askYesNo(this, tr("Confirm Closing"), tr("Are you sure you want to Close Register?")))
         co_return;
     if (self)
-        co_await showClosingBalanceDialog(this, ctx_.preferences(), ctx_.database());
+        co_await showClosingBalanceDialog(this, ctx_.tillSession());
 }
 
 QCoro::Task<void> HomePage::logout() {

@@ -20,12 +20,12 @@ QCoro::Task<void> awaitClosed(QDialog* dialog) {
     dialog->deleteLater();
 }
 
-QCoro::Task<void> recordAmount(QWidget* parent, Preferences& prefs, AppDatabase& db, const QString& title,
-                               const QString& initial, const char* action) {
-    auto session = std::make_shared<TillSession>(prefs, db);
+QCoro::Task<void> recordAmount(QWidget* parent, TillSession session, const QString& title, const QString& initial,
+                               const char* action) {
+    auto shared = std::make_shared<TillSession>(std::move(session));
     auto* dialog = new TillAmountDialog(
         title, initial,
-        [session, action](double amount) { session->recordTillAction(QString::fromLatin1(action), amount); }, parent);
+        [shared, action](double amount) { shared->recordTillAction(QString::fromLatin1(action), amount); }, parent);
     co_await awaitClosed(dialog);
 }
 
@@ -41,31 +41,30 @@ void returnToSignIn(QWidget* context) {
 
 } // namespace
 
-QCoro::Task<void> showOpenCloseDialog(QWidget* parent, Preferences& prefs, AppDatabase& db) {
-    co_await recordAmount(parent, prefs, db, QCoreApplication::translate("TillAmountDialog", "Enter Opening Cash"),
+QCoro::Task<void> showOpenCloseDialog(QWidget* parent, TillSession session) {
+    co_await recordAmount(parent, session, QCoreApplication::translate("TillAmountDialog", "Enter Opening Cash"),
                           QStringLiteral("0.00"), TillAction::Open);
 }
 
-QCoro::Task<void> showCashWithdrawalDialog(QWidget* parent, Preferences& prefs, AppDatabase& db) {
+QCoro::Task<void> showCashWithdrawalDialog(QWidget* parent, TillSession session) {
     co_await recordAmount(
-        parent, prefs, db,
+        parent, session,
         QCoreApplication::translate("TillAmountDialog", "Please input the cash to be Withdrawn from the Drawer"),
         QStringLiteral("0.0"), TillAction::Withdrawal);
 }
 
-QCoro::Task<void> showClosingBalanceDialog(QWidget* parent, Preferences& prefs, AppDatabase& db) {
+QCoro::Task<void> showClosingBalanceDialog(QWidget* parent, TillSession session) {
     QPointer<QWidget> where(parent);
     co_await recordAmount(
-        parent, prefs, db,
-        QCoreApplication::translate("TillAmountDialog", "Please input the cash balance in the Drawer"),
+        parent, session, QCoreApplication::translate("TillAmountDialog", "Please input the cash balance in the Drawer"),
         QStringLiteral("0.0"), TillAction::Close);
-    co_await showTeamSummaryDialog(where, prefs, db);
+    co_await showTeamSummaryDialog(where, std::move(session));
 }
 
-QCoro::Task<void> showTeamSummaryDialog(QWidget* parent, Preferences& prefs, AppDatabase& db) {
+QCoro::Task<void> showTeamSummaryDialog(QWidget* parent, TillSession session) {
     QPointer<QWidget> where(parent);
-    auto session = std::make_shared<TillSession>(prefs, db);
-    co_await awaitClosed(new TeamSummaryDialog(*session, parent));
+    auto shared = std::make_shared<TillSession>(std::move(session));
+    co_await awaitClosed(new TeamSummaryDialog(*shared, parent));
     if (where)
         returnToSignIn(where);
 }

@@ -70,7 +70,7 @@ TEST(CashierChecks, TheFifthWrongPinStartsAWaitDuringWhichEvenTheRightPinIsNotCh
     EXPECT_EQ(signInOffline(*t.ctx, QStringLiteral("anna"), QStringLiteral("2468")).outcome, Outcome::Accepted);
 }
 
-TEST(CashierChecks, OfflineSignInNeedsAKnownUserAndTheTillsOfflinePassword) {
+TEST(CashierChecks, OfflineSignInNeedsAKnownUnblockedUserAndTheTillsOfflinePassword) {
     const struct {
         const char* username;
         const char* password;
@@ -80,6 +80,7 @@ TEST(CashierChecks, OfflineSignInNeedsAKnownUserAndTheTillsOfflinePassword) {
     } cases[] = {
         {"anna", "2468", true, Outcome::Accepted, ""},
         {"zoe", "2468", true, Outcome::Refused, "Authentication Failed because user not found "},
+        {"gone", "2468", true, Outcome::Refused, "Authentication Failed because user not found "}, // blocked
         {"anna", "1357", true, Outcome::Refused, "Authentication Failed setting not found"},
         {"anna", "4321", true, Outcome::Refused, "Authentication Failed setting not found"}, // the PIN is no password
         {"anna", "2468", false, Outcome::Refused, "Authentication Failed setting not found"},

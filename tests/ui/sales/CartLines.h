@@ -2,6 +2,7 @@
 
 // The cart list's lines as a cashier meets them: where a line and its parts stand on the screen, and clicks on them
 // as the mouse makes them.
+#include "SalesFixture.h"
 #include "ui/sales/CartLineDelegate.h"
 #include "ui/sales/CartLineModel.h"
 #include "ui/sales/CartList.h"
@@ -10,6 +11,19 @@
 #include <QTest>
 
 namespace salestest {
+
+// Five waters at 20 (tax 10), discounted by 2 to 18 each, every one with two ice at 1 (no tax): a discounted line
+// with an option, priced (20 + 2) x 5 + 2 = 112.00 before and (18 + 1.8) x 5 + 2 = 101.00 after the discount.
+inline ProductModel discountedWaterWithIce() {
+    ProductModel water = product(QStringLiteral("W"), QStringLiteral("Water"), 20, 10);
+    water.p_Quantity = 5;
+    water.discountedPrice = 18;
+    water.p_Discount = 2;
+    ProductModel ice = product(QStringLiteral("I"), QStringLiteral("Ice"), 1, 0);
+    ice.p_Quantity = 2;
+    water.additionalItems = QList<ProductModel>{ice};
+    return water;
+}
 
 // The model's text of role for the line at row.
 inline QString cartLineText(CartList* list, int row, int role) {

@@ -132,15 +132,8 @@ TEST(CartLineModel, RowsFollowTheCartWithTheSmallestChange) {
 
 TEST(CartLineModel, RolesOfADiscountedLineWithOptions) {
     SalesEnv env;
-    ProductModel water = product(QStringLiteral("W"), QStringLiteral("Water"), 20, 10);
-    water.p_Quantity = 5;
-    water.discountedPrice = 18;
-    water.p_Discount = 2;
-    ProductModel ice = product(QStringLiteral("I"), QStringLiteral("Ice"), 1, 0);
-    ice.p_Quantity = 2;
-    water.additionalItems = QList<ProductModel>{ice};
     auto lines = env.cart->currentLines();
-    lines.lines = {water};
+    lines.lines = {discountedWaterWithIce()};
     env.cart->setLines(lines);
     CartLineModel model(*env.cart);
     ASSERT_EQ(model.rowCount(), 1);

@@ -433,14 +433,7 @@ TEST(HomePageCart, LinesShowPricesAndNeedAPinToGo) {
 }
 
 TEST(HomePageCart, DiscountedLineStrikesThroughAndShowsBoth) {
-    ProductModel line = product(QStringLiteral("P1"), QStringLiteral("Water"), 20, 10);
-    line.p_Quantity = 5;
-    line.discountedPrice = 18;
-    line.p_Discount = 2;
-    ProductModel option = product(QStringLiteral("O1"), QStringLiteral("Ice"), 1, 0);
-    option.p_Quantity = 2;
-    line.additionalItems = QList<ProductModel>{option};
-    const CartLineText text = CartLineText::of(priceLine(line));
+    const CartLineText text = CartLineText::of(priceLine(discountedWaterWithIce()));
     EXPECT_TRUE(text.discounted);
     EXPECT_EQ(text.price, QStringLiteral("$112.00"));           // (20 + 2) x 5 + 2
     EXPECT_EQ(text.discountedPrice, QStringLiteral("$101.00")); // (18 + 1.8) x 5 + 2

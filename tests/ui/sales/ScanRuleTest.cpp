@@ -55,8 +55,7 @@ TEST(ScanRule, AScanDuringAnyDialogTypesNothingPressesNothingAndIsRefusedOnTheDi
          "CardPaymentApprovalDialog", "cardNumberField"},
         {"till amount",
          [](Screen& s, SalesEnv& env) {
-             startGuarded(showCashWithdrawalDialog(s.page, env.ctx->preferences(), env.ctx->database()),
-                          QStringLiteral("test"));
+             startGuarded(showCashWithdrawalDialog(s.page, env.ctx->tillSession()), QStringLiteral("test"));
          },
          "TillAmountDialog", "amountField"},
         {"PIN",

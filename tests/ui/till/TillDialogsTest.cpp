@@ -84,8 +84,8 @@ protected:
     }
 
     // Records a till action through its dialog, as the cashier would.
-    void recordThroughDialog(QCoro::Task<void> (*show)(QWidget*, Preferences&, AppDatabase&), const QString& keys) {
-        auto run = testsupport::startTask(show(home(), *prefs, testDatabase()));
+    void recordThroughDialog(QCoro::Task<void> (*show)(QWidget*, TillSession), const QString& keys) {
+        auto run = testsupport::startTask(show(home(), TillSession(*prefs, testDatabase())));
         auto* d = open<TillAmountDialog>();
         ASSERT_NE(d, nullptr);
         typeAmount(d, keys);
@@ -111,7 +111,7 @@ protected:
 };
 
 TEST_F(TillDialogsTest, OpeningTakesCentsAndStoresTheOpenRow) {
-    auto run = testsupport::startTask(showOpenCloseDialog(home(), *prefs, testDatabase()));
+    auto run = testsupport::startTask(showOpenCloseDialog(home(), TillSession(*prefs, testDatabase())));
     auto* d = open<TillAmountDialog>();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Enter Opening Cash"));
@@ -144,7 +144,7 @@ TEST_F(TillDialogsTest, OpeningTakesCentsAndStoresTheOpenRow) {
 }
 
 TEST_F(TillDialogsTest, EmptyAmountIsRefusedAndNothingStored) {
-    auto run = testsupport::startTask(showCashWithdrawalDialog(home(), *prefs, testDatabase()));
+    auto run = testsupport::startTask(showCashWithdrawalDialog(home(), TillSession(*prefs, testDatabase())));
     auto* d = open<TillAmountDialog>();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Please input the cash to be Withdrawn from the Drawer"));
@@ -171,7 +171,7 @@ TEST_F(TillDialogsTest, EmptyAmountIsRefusedAndNothingStored) {
 
 TEST_F(TillDialogsTest, StoreFailureKeepsTheDialogOpenAndSaysWhy) {
     QSqlQuery(testDatabase().db()).exec(QStringLiteral("DROP TABLE OpenClose"));
-    auto run = testsupport::startTask(showOpenCloseDialog(home(), *prefs, testDatabase()));
+    auto run = testsupport::startTask(showOpenCloseDialog(home(), TillSession(*prefs, testDatabase())));
     auto* d = open<TillAmountDialog>();
     ASSERT_NE(d, nullptr);
     typeAmount(d, QStringLiteral("500"));
@@ -190,7 +190,7 @@ TEST_F(TillDialogsTest, ClosingShowsTheTeamSummaryAndCloseRegisterSignsOut) {
     addSale(QStringLiteral("CARD"), 12.25);
     recordThroughDialog(&showCashWithdrawalDialog, QStringLiteral("3000"));
 
-    auto run = testsupport::startTask(showClosingBalanceDialog(home(), *prefs, testDatabase()));
+    auto run = testsupport::startTask(showClosingBalanceDialog(home(), TillSession(*prefs, testDatabase())));
     auto* closing = open<TillAmountDialog>();
     ASSERT_NE(closing, nullptr);
     EXPECT_EQ(closing->windowTitle(), QStringLiteral("Please input the cash balance in the Drawer"));
@@ -243,7 +243,7 @@ TEST_F(TillDialogsTest, AClosingThatCannotBeStoredSaysSoAndOpensNoSummary) {
 
     recordThroughDialog(&showOpenCloseDialog, QStringLiteral("10000"));
     addSale(QStringLiteral("CASH"), 12.88);
-    auto run = testsupport::startTask(showClosingBalanceDialog(home(), *prefs, testDatabase()));
+    auto run = testsupport::startTask(showClosingBalanceDialog(home(), TillSession(*prefs, testDatabase())));
     auto* closing = open<TillAmountDialog>();
     ASSERT_NE(closing, nullptr);
     typeAmount(closing, QStringLiteral("11288"));
@@ -275,7 +275,7 @@ TEST_F(TillDialogsTest, AClosingThatCannotBeStoredSaysSoAndOpensNoSummary) {
 
 TEST_F(TillDialogsTest, SummaryWithoutAClosingShowsTheErrorAndStoresNoLog) {
     recordThroughDialog(&showOpenCloseDialog, QStringLiteral("5000"));
-    auto run = testsupport::startTask(showTeamSummaryDialog(home(), *prefs, testDatabase()));
+    auto run = testsupport::startTask(showTeamSummaryDialog(home(), TillSession(*prefs, testDatabase())));
     auto* summary = open<TeamSummaryDialog>();
     ASSERT_NE(summary, nullptr);
     EXPECT_FALSE(summary->report().has_value());
@@ -291,7 +291,7 @@ TEST_F(TillDialogsTest, SummaryWithoutAClosingShowsTheErrorAndStoresNoLog) {
 // A summary opened without an opening and a closing of today has nothing to show, and says so.
 TEST_F(TillDialogsTest, SummaryWithoutASessionOfTodaySaysThereIsNoData) {
     addSale(QStringLiteral("CASH"), 20);
-    auto run = testsupport::startTask(showTeamSummaryDialog(home(), *prefs, testDatabase()));
+    auto run = testsupport::startTask(showTeamSummaryDialog(home(), TillSession(*prefs, testDatabase())));
     auto* summary = open<TeamSummaryDialog>();
     ASSERT_NE(summary, nullptr);
     auto* message = summary->findChild<QLabel*>(QStringLiteral("summaryMessage"));
