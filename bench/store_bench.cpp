@@ -19,6 +19,7 @@
 #include <chrono>
 #include <sqlite3.h>
 #include <string>
+#include <time.h>
 #include <unordered_map>
 #include <vector>
 
@@ -203,31 +204,48 @@ void rawInsert(const QList<ProductModel>& products, const QList<DiscountMatrixMo
 struct SellingStore;
 std::unique_ptr<SellingStore>& sellingStoreHolder();
 
-// A catalogue download stored: the products and twice as many discount tiers, each list in one batch.
+// The processor time this process has used, in seconds: unlike the wall time, it does not grow while other work
+// on the machine holds the cores.
+double processorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// A catalogue download stored: the products and twice as many discount tiers, each list in one batch. Beside the
+// wall times, the processor times of the store and of the bare baseline ("cpu_x_raw"), the firmer ratio when the
+// load moves during a run.
 void BM_AddBatchProductsAndTiers(benchmark::State& state) {
     sellingStoreHolder().reset();
     const auto products = catalogue(int(state.range(0)));
     const auto discountTiers = tiers(products);
     Pair pair;
-    std::vector<double> indexed;
+    std::vector<double> indexed, storeCpu, rawCpu;
     for (auto _ : state) {
         for (const bool withIndex : {false, true}) {
             Store store;
             const auto start = std::chrono::steady_clock::now();
+            const double cpu = processorSeconds();
             rawInsert(products, discountTiers, withIndex);
             (withIndex ? indexed : pair.raw).push_back(seconds(start));
+            if (!withIndex)
+                rawCpu.push_back(processorSeconds() - cpu);
         }
         Store store;
         const auto start = std::chrono::steady_clock::now();
+        const double cpu = processorSeconds();
         ProductsRepository(tillDatabase()).addBatch(products);
         DiscountMatrixRepository(tillDatabase()).addBatch(discountTiers);
         pair.store.push_back(seconds(start));
+        storeCpu.push_back(processorSeconds() - cpu);
         state.SetIterationTime(pair.store.back());
     }
     pair.report(state, 1e3, "raw_ms");
     const double i = median(indexed);
     state.counters["raw_indexed_ms"] = i * 1e3;
     state.counters["x_raw_indexed"] = i > 0 ? median(pair.store) / i : 0;
+    const double c = median(rawCpu);
+    state.counters["cpu_x_raw"] = c > 0 ? median(storeCpu) / c : 0;
 }
 
 // A till that has been selling: the catalogue, 1,000 products with sales figures.
@@ -470,7 +488,7 @@ void registerBenchmarks() {
             ->Arg(n)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
-            ->Iterations(n >= 1000000 ? 1 : 3); // a million products take a minute a side
+            ->Iterations(3);
         benchmark::RegisterBenchmark("BM_GetAllProductModels", BM_GetAllProductModels)
             ->Arg(n)
             ->Unit(benchmark::kMillisecond)
