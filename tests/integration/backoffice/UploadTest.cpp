@@ -256,9 +256,17 @@ TEST_P(MidTickFailureTest, AcceptedSalesAreMarkedAndTheOthersWait) {
     sim().setFaults(c.faults);
     tick();
 
+    // A sale with an answer was posted once. One left waiting was posted at most once: a post can also fail before
+    // it reaches the back office (the connection it was to go out on closes first), and then the back office never
+    // saw it.
+    std::vector<int> firstTickPosts;
     for (size_t i = 0; i < ids.size(); ++i) {
         SCOPED_TRACE(names[qsizetype(i)].toStdString());
-        EXPECT_EQ(sim().postCount(names[qsizetype(i)]), 1);
+        firstTickPosts.push_back(sim().postCount(names[qsizetype(i)]));
+        if (c.isSent[i] == 0)
+            EXPECT_LE(firstTickPosts.back(), 1);
+        else
+            EXPECT_EQ(firstTickPosts.back(), 1);
         EXPECT_EQ(isSent(ids[i]), c.isSent[i]);
         EXPECT_EQ(column("Invoices", "sentAt", ids[i]).toString().isEmpty(), c.isSent[i] != 1);
         EXPECT_EQ(column("Invoices", "errorMessage", ids[i]).toString().isEmpty(), c.isSent[i] != -1);
@@ -271,7 +279,7 @@ TEST_P(MidTickFailureTest, AcceptedSalesAreMarkedAndTheOthersWait) {
         SCOPED_TRACE(names[qsizetype(i)].toStdString());
         const bool waited = c.isSent[i] == 0;
         EXPECT_EQ(isSent(ids[i]), waited ? 1 : c.isSent[i]);
-        EXPECT_EQ(sim().postCount(names[qsizetype(i)]), waited ? 2 : 1);
+        EXPECT_EQ(sim().postCount(names[qsizetype(i)]), firstTickPosts[i] + (waited ? 1 : 0));
         stored += c.isSent[i] == -1 ? 0 : 1;
     }
     EXPECT_EQ(sim().received()["invoices"].size(), stored);
