@@ -28,10 +28,8 @@ SplashScreen::SplashScreen(QWidget* parent) : QWidget(parent) {
     logo->setPixmap(pennywellLogo(40));
     auto* name = new QLabel(QStringLiteral("Quillmart"), content_);
     name->setObjectName(QStringLiteral("splashTitle"));
-    name->setStyleSheet(QStringLiteral("color: white; font-size: 34pt; font-weight: bold;"));
     auto* maker = new QLabel(QStringLiteral("by Pennywell"), content_);
     maker->setObjectName(QStringLiteral("splashSubtitle"));
-    maker->setStyleSheet(QStringLiteral("color: white; font-size: 16pt;"));
 
     auto* column = new QVBoxLayout(content_);
     column->setSpacing(0);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QPushButton>
 
 class QLabel;
@@ -15,9 +14,7 @@ public:
         QString amountObjectName;
         QString caption;
         QString captionObjectName;
-        QColor background;
-        QColor hover;
-        int captionLetterSpacing = 1;
+        QString tone; // "go" or "stop": the theme's colours for it
         QString toolTip;
     };
 

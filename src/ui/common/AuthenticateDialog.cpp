@@ -44,7 +44,6 @@ AuthenticateDialog::AuthenticateDialog(QWidget* parent, AppContext& ctx) : QDial
     waitLabel_->setObjectName(QStringLiteral("pinWaitLabel"));
     waitLabel_->setTextFormat(Qt::PlainText);
     waitLabel_->setWordWrap(true);
-    waitLabel_->setStyleSheet(QStringLiteral("color: #EF9A9A; font-weight: 600;"));
     waitLabel_->hide();
     waitTimer_ = new QTimer(this);
     waitTimer_->setInterval(1000);

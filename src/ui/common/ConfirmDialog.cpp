@@ -18,7 +18,7 @@ QCoro::Task<bool> showConfirmDialog(QWidget* context, const QString& title, cons
 
     auto* heading = new QLabel(title, dialog);
     heading->setTextFormat(Qt::PlainText);
-    heading->setStyleSheet(QStringLiteral("font-size: 18pt; font-weight: 600;"));
+    heading->setProperty("role", QStringLiteral("dialogHeading"));
     auto* body = new QLabel(text, dialog);
     body->setTextFormat(Qt::PlainText);
     body->setObjectName(QStringLiteral("confirmText"));

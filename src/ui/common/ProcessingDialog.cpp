@@ -9,7 +9,6 @@ ProcessingDialog::ProcessingDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("processingDialog"));
     setModal(true);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setStyleSheet(QStringLiteral("QDialog#processingDialog { background: #424242; border-radius: 12px; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 32, 40, 32);
     layout->setSpacing(20);

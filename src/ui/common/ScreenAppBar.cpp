@@ -11,8 +11,7 @@ namespace {
 QToolButton* barButton(const QString& objectName, const QString& glyph, const QString& toolTip) {
     // Keys reach the bar's actions through the screen's own shortcuts; the bar never takes the focus.
     QToolButton* button = touchToolButton(objectName, glyph, toolTip);
-    button->setStyleSheet(QStringLiteral("QToolButton { color: white; font-size: 24px; border-radius: 6px; }"
-                                         "QToolButton:hover { background: #1976d2; }"));
+    button->setProperty("role", QStringLiteral("appBarAction"));
     return button;
 }
 } // namespace
@@ -22,7 +21,6 @@ ScreenAppBar::ScreenAppBar(const QString& title, QWidget* parent) : ScreenAppBar
 ScreenAppBar::ScreenAppBar(const QString& title, Leading leading, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("appBar"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#appBar { background: #1565c0; } #appBar QLabel { color: white; }"));
     setFixedHeight(64);
     layout_ = new QHBoxLayout(this);
     layout_->setContentsMargins(8, 0, 16, 0);
@@ -39,7 +37,6 @@ ScreenAppBar::ScreenAppBar(const QString& title, Leading leading, QWidget* paren
 
     title_ = new QLabel(title);
     title_->setObjectName(QStringLiteral("appBarTitle"));
-    title_->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: bold;"));
     layout_->addWidget(title_);
     layout_->addStretch();
 }
@@ -60,8 +57,6 @@ QLabel* ScreenAppBar::addScanArea(const QString& toolTip) {
     area->setMinimumWidth(220);
     area->setAlignment(Qt::AlignCenter);
     area->setToolTip(toolTip);
-    area->setStyleSheet(QStringLiteral("background: #0d47a1; border: 2px dashed #90caf9; border-radius: 6px;"
-                                       " font-size: 17px; font-weight: bold; padding: 6px 12px;"));
     layout_->addWidget(area);
     return area;
 }

@@ -50,13 +50,9 @@ void SnackBarHost::showNext() {
     if (next.style == Style::Alert) {
         bar->setObjectName(QStringLiteral("customSnackBar"));
         bar->setAlignment(Qt::AlignCenter);
-        bar->setStyleSheet(QStringLiteral("QLabel#customSnackBar { background: #F44336; color: white; "
-                                          "font-size: 20pt; padding: 12px 16px; border-radius: 4px; }"));
     } else {
         bar->setObjectName(QStringLiteral("messageBar"));
         bar->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
-        bar->setStyleSheet(QStringLiteral("QLabel#messageBar { background: #323232; color: white; "
-                                          "font-size: 14pt; padding: 14px 24px; }"));
     }
     bar_ = bar;
     // Size it with its style sheet's font and padding, not the plain label's, or the text is cut to a strip.

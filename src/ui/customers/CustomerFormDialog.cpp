@@ -28,7 +28,6 @@ CustomerFormDialog::CustomerFormDialog(CustomerBook customers, std::optional<Cus
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QLabel(title);
     heading->setObjectName(QStringLiteral("formTitle"));
-    heading->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
     layout->addWidget(heading);
 
     form_ = new QFormLayout;
@@ -38,12 +37,10 @@ CustomerFormDialog::CustomerFormDialog(CustomerBook customers, std::optional<Cus
     code_ = field(QStringLiteral("customerCodeField"), tr("Customer Code"), c.Cust_code);
     code_->setReadOnly(true);
     code_->setFocusPolicy(Qt::NoFocus);
-    code_->setStyleSheet(QStringLiteral("QLineEdit { color: #90a4ae; background: #262626; }"));
     code_->setPlaceholderText(existing_ ? QString() : tr("given by the back office"));
     name_ = field(QStringLiteral("customerNameField"), tr("Customer Name"), c.Cust_name);
     nameError_ = new QLabel(tr("Required"));
     nameError_->setObjectName(QStringLiteral("customerNameError"));
-    nameError_->setStyleSheet(QStringLiteral("color: #ef5350;"));
     nameError_->hide();
     form_->addRow(QString(), nameError_);
     phone_ = field(QStringLiteral("phoneField"), tr("Phone"), c.Cust_phone.value_or(QString()));
@@ -62,7 +59,6 @@ CustomerFormDialog::CustomerFormDialog(CustomerBook customers, std::optional<Cus
     saveError_->setTextFormat(Qt::PlainText);
     saveError_->setObjectName(QStringLiteral("saveError"));
     saveError_->setWordWrap(true);
-    saveError_->setStyleSheet(QStringLiteral("color: #ef5350;"));
     saveError_->hide();
     layout->addWidget(saveError_);
 

@@ -81,7 +81,6 @@ CustomerPage::CustomerPage(CustomerBook customers, QWidget* parent)
     detail_->setTextFormat(Qt::PlainText);
     detail_->setObjectName(QStringLiteral("uploadErrorDetail"));
     detail_->setWordWrap(true);
-    detail_->setStyleSheet(QStringLiteral("color: #ef9a9a; font-size: 15px;"));
     detailRow->addWidget(detail_, 1);
     sendAgain_ = new QPushButton(tr("Send Again"));
     sendAgain_->setObjectName(QStringLiteral("sendAgainButton"));

@@ -33,7 +33,6 @@ OrderDisplaysScreen::OrderDisplaysScreen(OrderDisplays& displays, QWidget* paren
 
     switch_ = new QCheckBox(tr("Show the cart and the paid orders on display screens"), content);
     switch_->setObjectName(QStringLiteral("displaysSwitch"));
-    switch_->setStyleSheet(QStringLiteral("font-size: 18px;"));
     layout->addWidget(switch_);
     status_ = new QLabel(content);
     status_->setObjectName(QStringLiteral("displaysStatus"));
@@ -57,7 +56,6 @@ OrderDisplaysScreen::OrderDisplaysScreen(OrderDisplays& displays, QWidget* paren
     note->setObjectName(QStringLiteral("displaysNote"));
     note->setTextFormat(Qt::PlainText);
     note->setWordWrap(true);
-    note->setStyleSheet(QStringLiteral("color: #a0a0a0;"));
     layout->addWidget(note);
     layout->addStretch();
     scroll->setWidget(content);
@@ -79,12 +77,12 @@ QWidget* OrderDisplaysScreen::pageCard(const QString& objectName, const QString&
     auto* card = new QWidget(this);
     card->setObjectName(objectName + QStringLiteral("Card"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#%1 { background: #1f1f1f; border-radius: 10px; }").arg(card->objectName()));
+    card->setProperty("role", QStringLiteral("displayCard"));
     card->setMaximumWidth(460);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(18, 16, 18, 16);
     auto* heading = new QLabel(title, card);
-    heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
+    heading->setProperty("role", QStringLiteral("subHeading"));
     layout->addWidget(heading);
     auto* description = new QLabel(text, card);
     description->setWordWrap(true);
@@ -103,7 +101,7 @@ QWidget* OrderDisplaysScreen::pageCard(const QString& objectName, const QString&
     link->setTextFormat(Qt::PlainText);
     link->setWordWrap(true);
     link->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    link->setStyleSheet(QStringLiteral("font-family: monospace; font-size: 14px;"));
+    link->setProperty("role", QStringLiteral("displayAddress"));
     layout->addWidget(link);
     return card;
 }

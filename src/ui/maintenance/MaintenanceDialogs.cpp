@@ -35,11 +35,10 @@ UpdateDialog::UpdateDialog(const ReleaseInfo& release, QWidget* parent) : QDialo
     setMinimumWidth(520);
 
     auto* heading = label(QStringLiteral("New Update Available"), "updateTitle", this);
-    heading->setStyleSheet(QStringLiteral("font-size: 18pt; font-weight: 600;"));
+    heading->setProperty("role", QStringLiteral("dialogHeading"));
     auto* version = label(QStringLiteral("Version: ") + release.version, "updateVersion", this);
     auto* date = label(QStringLiteral("Release Date: ") + release.releaseDate, "updateReleaseDate", this);
     auto* whatsNew = label(QStringLiteral("What's New:"), "updateWhatsNew", this);
-    whatsNew->setStyleSheet(QStringLiteral("font-weight: bold;"));
     auto* notes = label(release.releaseNotes, "updateNotes", this);
 
     auto* later = new QPushButton(QStringLiteral("Later"), this);
@@ -73,11 +72,10 @@ DiagnosticsCompletedDialog::DiagnosticsCompletedDialog(const QString& path, QWid
     setMinimumWidth(560);
 
     auto* heading = label(QStringLiteral("Diagnostics Completed"), "diagnosticsTitle", this);
-    heading->setStyleSheet(QStringLiteral("font-size: 18pt; font-weight: 600;"));
+    heading->setProperty("role", QStringLiteral("dialogHeading"));
     auto* saved = label(QStringLiteral("Your Diagnostics has been successfully saved at: "), "diagnosticsSaved", this);
     auto* where = label(path, "diagnosticsPath", this);
     where->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    where->setStyleSheet(QStringLiteral("font-weight: 600;"));
     auto* share =
         label(QStringLiteral("Kindly share it over the email for detailed Analysis. "), "diagnosticsShare", this);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);

@@ -13,7 +13,7 @@ namespace {
 
 QLabel* heading(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold; margin-top: 8px;"));
+    label->setProperty("role", QStringLiteral("sectionHeading"));
     return label;
 }
 

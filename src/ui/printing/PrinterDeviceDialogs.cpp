@@ -32,7 +32,7 @@ QString errorText(const std::exception_ptr& failure) {
 QLabel* titleLabel(const QString& text, QWidget* parent) {
     auto* title = new QLabel(text, parent);
     title->setObjectName(QStringLiteral("dialogTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
+    title->setProperty("role", QStringLiteral("subHeading"));
     return title;
 }
 

@@ -32,7 +32,7 @@ namespace {
 
 QLabel* heading(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold; margin-top: 8px;"));
+    label->setProperty("role", QStringLiteral("sectionHeading"));
     return label;
 }
 
@@ -79,8 +79,7 @@ PrinterSettingsBase::PrinterSettingsBase(const QString& title, const QString& he
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("appBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#appBar { background: #1565c0; } #appBar QLabel { color: white; }"
-                                      "#appBar QToolButton, #appBar QPushButton { color: white; }"));
+    bar->setProperty("role", QStringLiteral("settingsBar"));
     bar->setFixedHeight(64);
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(8, 0, 16, 0);
@@ -88,12 +87,10 @@ PrinterSettingsBase::PrinterSettingsBase(const QString& title, const QString& he
     back->setObjectName(QStringLiteral("backButton"));
     back->setText(QStringLiteral("\u2190"));
     back->setToolTip(tr("Back"));
-    back->setStyleSheet(QStringLiteral("font-size: 24px;"));
     connect(back, &QToolButton::clicked, this, [this] { ScreenAppBar::goBack(this); });
     barLayout->addWidget(back);
     auto* titleLabel = new QLabel(title, bar);
     titleLabel->setObjectName(QStringLiteral("appBarTitle"));
-    titleLabel->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: bold;"));
     barLayout->addWidget(titleLabel);
     barLayout->addStretch();
     appBarActions_ = new QHBoxLayout;
@@ -215,13 +212,13 @@ PrinterSettingsScreen::PrinterSettingsScreen(const PrinterSettingsServices& serv
     setObjectName(QStringLiteral("PrinterSettingsScreen"));
     auto* orderButton = new QPushButton(tr("Configure Order Printer"), this);
     orderButton->setObjectName(QStringLiteral("configureOrderPrinterButton"));
-    orderButton->setStyleSheet(QStringLiteral("QPushButton { background: #0d47a1; padding: 8px 14px; }"));
+    orderButton->setProperty("role", QStringLiteral("appBarButton"));
     appBarActions().addWidget(orderButton);
     connect(orderButton, &QPushButton::clicked, this, &PrinterSettingsScreen::openOrderPrinterSettings);
     if (services_.orderDisplays) {
         auto* displaysButton = new QPushButton(tr("Order Displays"), this);
         displaysButton->setObjectName(QStringLiteral("orderDisplaysButton"));
-        displaysButton->setStyleSheet(orderButton->styleSheet());
+        displaysButton->setProperty("role", QStringLiteral("appBarButton"));
         appBarActions().addWidget(displaysButton);
         connect(displaysButton, &QPushButton::clicked, this, [this] {
             if (Navigator* nav = Navigator::of(this))

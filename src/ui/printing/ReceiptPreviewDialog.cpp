@@ -14,7 +14,6 @@ ReceiptPreviewDialog::ReceiptPreviewDialog(const QImage& receipt, const QString&
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(caption, this);
     title->setObjectName(QStringLiteral("previewCaption"));
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
     layout->addWidget(title);
 
     auto* paper = new QLabel(this);
@@ -25,7 +24,7 @@ ReceiptPreviewDialog::ReceiptPreviewDialog(const QImage& receipt, const QString&
     scroll->setWidget(paper);
     scroll->setWidgetResizable(true);
     scroll->setAlignment(Qt::AlignHCenter);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: #3a3a3a; }"));
+    scroll->setObjectName(QStringLiteral("previewScroll"));
     scroll->setMinimumWidth(receipt_.width() + 40);
     scroll->setMinimumHeight(560);
     layout->addWidget(scroll, 1);

@@ -111,9 +111,9 @@ QWidget* RefundPage::buildRefundPanel() {
     auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("refundPanel"));
     QVBoxLayout* layout = panelColumn(panel);
-    refundButton_ = new AmountButton({QStringLiteral("refundButton"), QStringLiteral("refundAmount"),
-                                      tr("Process Refund"), QStringLiteral("refundLabel"), QColor(0xc6, 0x28, 0x28),
-                                      QColor(0xd3, 0x2f, 0x2f), 1, tr("Process Refund (F12)")});
+    refundButton_ =
+        new AmountButton({QStringLiteral("refundButton"), QStringLiteral("refundAmount"), tr("Process Refund"),
+                          QStringLiteral("refundLabel"), QStringLiteral("stop"), tr("Process Refund (F12)")});
     layout->addWidget(refundButton_);
     layout->addWidget(new ChargeNotice(cart_, this));
     connect(refundButton_, &QPushButton::clicked, this,

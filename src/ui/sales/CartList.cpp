@@ -131,19 +131,11 @@ private:
     bool pressedRemove_ = false;
 };
 
-// One sheet for the list: the button and the list's backdrop, as the rest of the screen.
-const QString listStyle = QStringLiteral(
-    "QPushButton#deleteAllButton { background: #c62828; color: white; font-weight: bold; padding: 6px 14px;"
-    " border-radius: 4px; }"
-    "QPushButton#deleteAllButton:hover { background: #d32f2f; }"
-    "QListView#cartLines { background: transparent; }");
-
 } // namespace
 
 CartList::CartList(CartProvider& cart, Authorize authorize, QWidget* parent)
     : QWidget(parent), cart_(cart), authorize_(std::move(authorize)) {
     setObjectName(QStringLiteral("cartList"));
-    setStyleSheet(listStyle);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);

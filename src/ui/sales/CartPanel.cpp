@@ -32,7 +32,7 @@ CartPanel::CartPanel(AppContext& ctx, CartProvider& cart, ReceiptPrinter* printe
     QVBoxLayout* layout = panelColumn(this);
     checkoutButton_ = new AmountButton({QStringLiteral("checkoutButton"), QStringLiteral("checkoutAmount"),
                                         QStringLiteral("CHECKOUT"), QStringLiteral("checkoutLabel"),
-                                        QColor(0x2e, 0x7d, 0x32), QColor(0x38, 0x8e, 0x3c), 2, tr("Checkout (F12)")});
+                                        QStringLiteral("go"), tr("Checkout (F12)")});
     layout->addWidget(checkoutButton_);
     connect(checkoutButton_, &QPushButton::clicked, this,
             [this] { startGuarded(checkout(), QStringLiteral("checkout")); });
@@ -42,8 +42,6 @@ CartPanel::CartPanel(AppContext& ctx, CartProvider& cart, ReceiptPrinter* printe
     changeDue_ = new QLabel;
     changeDue_->setObjectName(QStringLiteral("changeDue"));
     changeDue_->setAlignment(Qt::AlignCenter);
-    changeDue_->setStyleSheet(QStringLiteral("background: #fff176; color: #1b1b1b; font-size: 30px; font-weight: bold;"
-                                             " border-radius: 8px; padding: 6px;"));
     changeDue_->hide();
     layout->addWidget(changeDue_);
     layout->addWidget(new ChargeNotice(cart_, this));

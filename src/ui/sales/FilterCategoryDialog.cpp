@@ -1,6 +1,7 @@
 #include "ui/sales/FilterCategoryDialog.h"
 
 #include "common/Log.h"
+#include "ui/common/Theme.h"
 #include "ui/sales/ProductGridModel.h"
 
 #include <QCoreApplication>
@@ -94,8 +95,7 @@ QWidget* FilterCategoryDialog::buildFiltersTab() {
         entry->setChecked(rows[i].salescatName == selected_);
         entry->setAutoDefault(false);
         entry->setMinimumHeight(52);
-        entry->setStyleSheet(
-            QStringLiteral("QPushButton:checked { background: #1565c0; color: white; font-weight: bold; }"));
+        entry->setProperty("role", QStringLiteral("salesCategory"));
         const QString value = rows[i].salescatName;
         connect(entry, &QPushButton::clicked, this, [this, value] {
             selected_ = value;
@@ -133,9 +133,8 @@ QWidget* FilterCategoryDialog::buildCategoriesTab() {
         card->setObjectName(QStringLiteral("category_%1").arg(i));
         card->setAutoDefault(false);
         card->setMinimumHeight(64);
-        card->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: %2; font-weight: bold; border-radius: 8px; }")
-                .arg(background.name(), text.name()));
+        card->setProperty("role", QStringLiteral("categoryCard"));
+        showDataColours(card, background, text);
         const QString code = row.Category_code.isEmpty() ? QStringLiteral("N/A") : row.Category_code;
         connect(card, &QPushButton::clicked, this, [this, code] {
             if (onCategory_)

@@ -122,7 +122,7 @@ void ProductOptionsDialog::rebuildCards() {
     for (int i = 0; i < options_.size(); ++i) {
         auto* card = new QFrame;
         card->setObjectName(QStringLiteral("optionCard_%1").arg(i));
-        card->setStyleSheet(QStringLiteral("#%1 { background: #2b2f36; border-radius: 8px; }").arg(card->objectName()));
+        card->setProperty("role", QStringLiteral("optionCard"));
         auto* layout = new QVBoxLayout(card);
         auto* name = new QLabel(QStringLiteral("<b>%1</b>").arg(options_[i].p_name.toHtmlEscaped()));
         name->setObjectName(QStringLiteral("optionName"));

@@ -39,8 +39,7 @@ QString fetchError(const std::exception& e) {
 
 QToolButton* ProductPanel::toolButton(const QString& objectName, const QString& glyph, const QString& toolTip) {
     QToolButton* button = touchToolButton(objectName, glyph, toolTip);
-    button->setStyleSheet(QStringLiteral("QToolButton { font-size: 22px; border-radius: 6px; }"
-                                         "QToolButton:hover { background: #2c3e50; }"));
+    button->setProperty("role", QStringLiteral("panelTool"));
     return button;
 }
 
@@ -70,7 +69,6 @@ ProductPanel::ProductPanel(CartProvider& cart, Options options, QWidget* parent)
     search_->setToolTip(options_.searchToolTip);
     search_->setClearButtonEnabled(true);
     search_->setMinimumHeight(48);
-    search_->setStyleSheet(QStringLiteral("QLineEdit { font-size: 18px; padding: 4px 12px; }"));
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { filter_.updateSearchTerm(text); });
     connect(search_, &QLineEdit::returnPressed, this, &ProductPanel::pickOnlyProduct);
     search_->installEventFilter(this);

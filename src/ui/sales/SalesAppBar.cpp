@@ -12,14 +12,10 @@ SalesAppBar::SalesAppBar(UnsentSales& unsent, QWidget* parent)
     unsent_->setObjectName(QStringLiteral("unsentIndicator"));
     unsent_->setFocusPolicy(Qt::NoFocus);
     unsent_->setToolTip(tr("Count the sales still waiting for upload"));
-    unsent_->setStyleSheet(QStringLiteral("QPushButton { background: #0d47a1; color: white; font-size: 15px;"
-                                          " padding: 8px 14px; border-radius: 6px; }"
-                                          "QPushButton:hover { background: #1976d2; }"));
     connect(unsent_, &QPushButton::clicked, &unsentSales_, &UnsentSales::refresh);
     addWidget(unsent_);
 
-    QToolButton* help = addAction(QStringLiteral("helpButton"), QStringLiteral("?"), tr("Help"));
-    help->setStyleSheet(help->styleSheet() + QStringLiteral("QToolButton { font-weight: bold; }"));
+    addAction(QStringLiteral("helpButton"), QStringLiteral("?"), tr("Help"));
 
     scanArea_ = addScanArea(tr("Scan a barcode anywhere on this screen"));
 

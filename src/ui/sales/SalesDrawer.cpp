@@ -19,18 +19,11 @@ SalesDrawer::SalesDrawer(const QStringList& entries, QWidget* parent) : QWidget(
     panel_ = new QWidget(this);
     panel_->setObjectName(QStringLiteral("drawerPanel"));
     panel_->setAttribute(Qt::WA_StyledBackground);
-    panel_->setStyleSheet(QStringLiteral(
-        "#drawerPanel { background: #1e1e1e; border-right: 1px solid #333; }"
-        "#drawerPanel QPushButton { text-align: left; padding: 12px 20px; border: none; background: transparent;"
-        " font-size: 17px; color: #eeeeee; }"
-        "#drawerPanel QPushButton:hover, #drawerPanel QPushButton:focus { background: #2c3e50; }"));
     auto* layout = new QVBoxLayout(panel_);
     layout->setContentsMargins(0, 0, 0, 12);
     layout->setSpacing(0);
     auto* header = new QLabel(tr("Menus"), panel_);
     header->setObjectName(QStringLiteral("drawerHeader"));
-    header->setStyleSheet(
-        QStringLiteral("background: #1565c0; color: white; font-size: 24px; font-weight: bold; padding: 28px 20px;"));
     layout->addWidget(header);
     // On a short till screen the entries scroll under the header instead of being squeezed; a focused entry is
     // scrolled into view.
@@ -39,7 +32,6 @@ SalesDrawer::SalesDrawer(const QStringList& entries, QWidget* parent) : QWidget(
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea#drawerEntries, #drawerList { background: transparent; }"));
     auto* list = new QWidget(scroll);
     list->setObjectName(QStringLiteral("drawerList"));
     auto* listLayout = new QVBoxLayout(list);

@@ -35,8 +35,6 @@ SavedOrderActions::SavedOrderActions(QWidget* screen, AppContext& ctx, CartProvi
     listButton_->setToolTip(tr("Saved orders (F8)"));
     listButton_->setFocusPolicy(Qt::NoFocus);
     listButton_->setMinimumSize(48, 48);
-    listButton_->setStyleSheet(QStringLiteral("QToolButton { border-radius: 6px; }"
-                                              "QToolButton:hover { background: #2c3e50; }"));
     connect(listButton_, &QToolButton::clicked, this,
             [this] { startGuarded(openSavedOrders(), QStringLiteral("saved orders")); });
 

@@ -134,7 +134,6 @@ ViewSavedOrdersDialog::ViewSavedOrdersDialog(const CartProvider& cart, RecallCal
     error_->setTextFormat(Qt::PlainText);
     error_->setObjectName(QStringLiteral("savedOrdersError"));
     error_->setWordWrap(true);
-    error_->setStyleSheet(QStringLiteral("color: #ef9a9a;"));
     error_->hide();
     layout->addWidget(error_);
 
@@ -144,7 +143,6 @@ ViewSavedOrdersDialog::ViewSavedOrdersDialog(const CartProvider& cart, RecallCal
     delete_->setToolTip(tr("Delete the highlighted order (Alt+D); asks for the PIN"));
     delete_->setAutoDefault(false);
     delete_->setMinimumHeight(48);
-    delete_->setStyleSheet(QStringLiteral("QPushButton { background: #c62828; color: white; padding: 0 24px; }"));
     buttons->addWidget(delete_);
     buttons->addStretch();
     recall_ = new QPushButton(QStringLiteral("&Recall"));
@@ -152,8 +150,6 @@ ViewSavedOrdersDialog::ViewSavedOrdersDialog(const CartProvider& cart, RecallCal
     recall_->setToolTip(tr("Put the highlighted order back into the cart (Enter)"));
     recall_->setAutoDefault(false);
     recall_->setMinimumHeight(48);
-    recall_->setStyleSheet(QStringLiteral("QPushButton { background: #2e7d32; color: white; padding: 0 32px;"
-                                          " font-weight: bold; }"));
     buttons->addWidget(recall_);
     layout->addLayout(buttons);
 

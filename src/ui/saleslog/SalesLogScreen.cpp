@@ -96,14 +96,12 @@ SalesLogScreen::SalesLogScreen(SalesLog log, ReceiptPrinter* printer, Background
 
     empty_ = new QLabel(tr("No sales in this range."));
     empty_->setObjectName(QStringLiteral("emptyLabel"));
-    empty_->setStyleSheet(QStringLiteral("color: #90a4ae;"));
     body->addWidget(empty_);
     detail_ = new QLabel;
     detail_->setTextFormat(Qt::PlainText);
     detail_->setObjectName(QStringLiteral("uploadErrorDetail"));
     detail_->setWordWrap(true);
     detail_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    detail_->setStyleSheet(QStringLiteral("color: #ef9a9a; font-size: 15px;"));
     body->addWidget(detail_);
     layout->addLayout(body, 1);
 

@@ -30,31 +30,6 @@ QCoro::Task<void> onlineSignInUnavailable(SignInPage& page, QString, QString) {
     co_return;
 }
 
-// The card is white in the dark application, so its controls get their own light look.
-const char* cardStyle = R"(
-QFrame#signInCard { background: white; border-radius: 28px; }
-QFrame#signInCard QLineEdit {
-    background: #F5F5F5; color: #212121; border: 1px solid #BDBDBD; border-radius: 10px;
-    min-height: 52px; padding: 0 16px; font-size: 15pt; lineedit-password-character: 8226;
-}
-QFrame#signInCard QLineEdit:focus { border: 2px solid #2196F3; background: white; }
-QPushButton#SigninBtn {
-    background: #2196F3; color: white; border-radius: 10px; min-height: 56px; font-size: 16pt; font-weight: 600;
-}
-QPushButton#SigninBtn:hover { background: #1E88E5; }
-QPushButton#SigninBtn:pressed { background: #1565C0; }
-QPushButton#SigninBtn:disabled { background: #90CAF9; }
-QPushButton#onlineModeButton, QPushButton#offlineModeButton {
-    background: #E0E0E0; color: #616161; border-radius: 0; min-height: 48px; font-size: 13pt; font-weight: 600;
-    padding: 0 18px;
-}
-QPushButton#onlineModeButton { border-top-left-radius: 24px; border-bottom-left-radius: 24px; }
-QPushButton#offlineModeButton { border-top-right-radius: 24px; border-bottom-right-radius: 24px; }
-QPushButton#onlineModeButton:checked { background: #2196F3; color: white; }
-QPushButton#offlineModeButton:checked { background: #E91E63; color: white; }
-QLabel#signInTitle { color: #212121; font-size: 20pt; font-weight: 700; }
-)";
-
 // The icon with some room on its right, so it does not touch the button's text.
 QIcon withGap(const QIcon& icon) {
     QPixmap padded(30, 22);
@@ -76,7 +51,6 @@ SignInPage::SignInPage(AppContext& ctx, QWidget* parent)
 
     card_ = new QFrame(this);
     card_->setObjectName(QStringLiteral("signInCard"));
-    card_->setStyleSheet(QString::fromLatin1(cardStyle));
     auto* shadow = new QGraphicsDropShadowEffect(card_);
     shadow->setBlurRadius(40);
     shadow->setOffset(0, 8);
@@ -147,8 +121,8 @@ void SignInPage::setOnline(bool online) {
     ctx_.setOnlineMode(online);
     onlineButton_->setChecked(online);
     offlineButton_->setChecked(!online);
-    onlineButton_->setIcon(withGap(wifiIcon(online ? Qt::white : QColor("#616161"))));
-    offlineButton_->setIcon(withGap(wifiOffIcon(online ? QColor("#616161") : Qt::white)));
+    onlineButton_->setIcon(withGap(wifiIcon(online ? Qt::white : QColor(ThemeColors::switchOffText))));
+    offlineButton_->setIcon(withGap(wifiOffIcon(online ? QColor(ThemeColors::switchOffText) : Qt::white)));
 }
 
 void SignInPage::showMessage(const QString& message) {

@@ -40,7 +40,6 @@ TillAmountDialog::TillAmountDialog(const QString& title, const QString& initialT
     errorLabel_ = new QLabel(this);
     errorLabel_->setTextFormat(Qt::PlainText);
     errorLabel_->setObjectName(QStringLiteral("amountError"));
-    errorLabel_->setStyleSheet(QStringLiteral("color: #ff6b6b;"));
     errorLabel_->hide();
 
     submitButton_ = new QPushButton(tr("Submit"), this);

@@ -16,6 +16,7 @@
 #include "ui/checkout/Checkout.h"
 #include "ui/checkout/CheckoutDialog.h"
 #include "ui/common/SnackBarHost.h"
+#include "ui/common/Theme.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -38,6 +39,11 @@ struct FaultCase {
 
 class FullDiskCheckoutTest : public checkouttest::CheckoutFixture<::testing::TestWithParam<FaultCase>> {
 protected:
+    void SetUp() override {
+        if (!testsupport::screenshotDir().isEmpty())
+            applyDarkTheme(*qApp); // the picture shows the message bar as the cashier sees it
+        CheckoutFixture::SetUp();
+    }
     static int invoiceRows() {
         return InvoiceRepository(testDatabase())
             .runRawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM Invoices"))

@@ -2,6 +2,7 @@
 #include "ui/common/Navigator.h"
 #include "ui/common/ProcessingDialog.h"
 #include "ui/common/SnackBarHost.h"
+#include "ui/common/Theme.h"
 
 #include "support/TestSupport.h"
 
@@ -55,6 +56,7 @@ TEST(CustomSnackBar, BarsQueueOneAfterTheOtherNearTheTop) {
 // A bar is as tall as its styled text needs: its large font and padding count when it is sized, so a red alert
 // such as "Receipt not printed: ..." is never cut to a thin strip.
 TEST(CustomSnackBar, EachBarIsTallEnoughForItsStyledText) {
+    applyDarkTheme(*qApp); // the bars' fonts and paddings come from the theme
     const QString longText = QStringLiteral("Receipt not printed: Connection refused by the printer at 192.168.1.50 "
                                             "port 9100; the sale is stored, use Reprint from the sales log");
     for (const bool alert : {true, false}) {

@@ -161,6 +161,7 @@ TEST_F(MaintenanceDialogs, FailedDownloadSaysSoAndSavesNothing) {
 class Diagnostics : public ::testing::Test {
 protected:
     void SetUp() override {
+        applyDarkTheme(*qApp); // the dialog's picture as the cashier sees it
         testDatabase().openAt(data.file(QStringLiteral("app_database.db")));
         ASSERT_TRUE(downloads.isValid());
         host.resize(1000, 700);
