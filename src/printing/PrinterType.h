@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
-#include <QStringList>
 #include <optional>
 
 // How a printer is reached. The position is what the preferences store, so the order must never change.
@@ -20,6 +20,13 @@ inline std::optional<PrinterType> printerTypeAt(int position) {
 
 // "Network", "Bluetooth", "USB": the label shown in choice lists.
 inline QString printerTypeLabel(PrinterType type) {
-    static const QStringList labels = {QStringLiteral("Network"), QStringLiteral("Bluetooth"), QStringLiteral("USB")};
-    return labels.at(int(type));
+    switch (type) {
+    case PrinterType::Bluetooth:
+        return QCoreApplication::translate("PrinterType", "Bluetooth");
+    case PrinterType::USB:
+        return QCoreApplication::translate("PrinterType", "USB");
+    case PrinterType::Network:
+        break;
+    }
+    return QCoreApplication::translate("PrinterType", "Network");
 }

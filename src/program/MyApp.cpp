@@ -31,7 +31,7 @@
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), navigator_(new Navigator(this)) {
     setObjectName(QStringLiteral("mainWindow"));
-    setWindowTitle(QStringLiteral("Quillmart"));
+    setWindowTitle(tr("Quillmart"));
     setCentralWidget(navigator_);
 }
 

@@ -26,9 +26,9 @@ SplashScreen::SplashScreen(QWidget* parent) : QWidget(parent) {
     logo->setObjectName(QStringLiteral("splashLogo"));
     logo->setFixedSize(40, 40);
     logo->setPixmap(pennywellLogo(40));
-    auto* name = new QLabel(QStringLiteral("Quillmart"), content_);
+    auto* name = new QLabel(tr("Quillmart"), content_);
     name->setObjectName(QStringLiteral("splashTitle"));
-    auto* maker = new QLabel(QStringLiteral("by Pennywell"), content_);
+    auto* maker = new QLabel(tr("by Pennywell"), content_);
     maker->setObjectName(QStringLiteral("splashSubtitle"));
 
     auto* column = new QVBoxLayout(content_);

@@ -3,6 +3,7 @@
 #include "common/Log.h"
 #include "ui/common/Feedback.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +24,11 @@ QLabel* label(const QString& text, const char* name, QWidget* parent) {
     return l;
 }
 
+// The texts of the functions below that are not members of a dialog.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(MaintenanceDialogs)
+};
+
 QString errorText(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
@@ -31,20 +37,20 @@ QString errorText(const std::exception& e) {
 
 UpdateDialog::UpdateDialog(const ReleaseInfo& release, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("updateDialog"));
-    setWindowTitle(QStringLiteral("New Update Available"));
+    setWindowTitle(tr("New Update Available"));
     setMinimumWidth(520);
 
-    auto* heading = label(QStringLiteral("New Update Available"), "updateTitle", this);
+    auto* heading = label(tr("New Update Available"), "updateTitle", this);
     heading->setProperty("role", QStringLiteral("dialogHeading"));
-    auto* version = label(QStringLiteral("Version: ") + release.version, "updateVersion", this);
-    auto* date = label(QStringLiteral("Release Date: ") + release.releaseDate, "updateReleaseDate", this);
-    auto* whatsNew = label(QStringLiteral("What's New:"), "updateWhatsNew", this);
+    auto* version = label(tr("Version: ") + release.version, "updateVersion", this);
+    auto* date = label(tr("Release Date: ") + release.releaseDate, "updateReleaseDate", this);
+    auto* whatsNew = label(tr("What's New:"), "updateWhatsNew", this);
     auto* notes = label(release.releaseNotes, "updateNotes", this);
 
-    auto* later = new QPushButton(QStringLiteral("Later"), this);
+    auto* later = new QPushButton(tr("Later"), this);
     later->setObjectName(QStringLiteral("laterButton"));
     later->setAutoDefault(false);
-    auto* now = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Update Now"), this);
+    auto* now = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), tr("Update Now"), this);
     now->setObjectName(QStringLiteral("updateNowButton"));
     connect(later, &QPushButton::clicked, this, &QDialog::reject);
     connect(now, &QPushButton::clicked, this, &QDialog::accept);
@@ -68,17 +74,16 @@ UpdateDialog::UpdateDialog(const ReleaseInfo& release, QWidget* parent) : QDialo
 
 DiagnosticsCompletedDialog::DiagnosticsCompletedDialog(const QString& path, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("diagnosticsDialog"));
-    setWindowTitle(QStringLiteral("Diagnostics Completed"));
+    setWindowTitle(tr("Diagnostics Completed"));
     setMinimumWidth(560);
 
-    auto* heading = label(QStringLiteral("Diagnostics Completed"), "diagnosticsTitle", this);
+    auto* heading = label(tr("Diagnostics Completed"), "diagnosticsTitle", this);
     heading->setProperty("role", QStringLiteral("dialogHeading"));
-    auto* saved = label(QStringLiteral("Your Diagnostics has been successfully saved at: "), "diagnosticsSaved", this);
+    auto* saved = label(tr("Your Diagnostics has been successfully saved at: "), "diagnosticsSaved", this);
     auto* where = label(path, "diagnosticsPath", this);
     where->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    auto* share =
-        label(QStringLiteral("Kindly share it over the email for detailed Analysis. "), "diagnosticsShare", this);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* share = label(tr("Kindly share it over the email for detailed Analysis. "), "diagnosticsShare", this);
+    auto* ok = new QPushButton(tr("OK"), this);
     ok->setObjectName(QStringLiteral("okButton"));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -103,13 +108,13 @@ QCoro::Task<void> checkForUpdate(QWidget* context, UpdateChecker& checker, QStri
     } catch (const UpdateError& e) {
         diagnostic(QStringLiteral("Failed to check for updates: ") + errorText(e));
         if (self)
-            showCustomSnackBar(self, e.isRefused() ? QStringLiteral("The update was refused: ") + errorText(e)
-                                                   : QStringLiteral("Could not check for updates"));
+            showCustomSnackBar(self, e.isRefused() ? Texts::tr("The update was refused: ") + errorText(e)
+                                                   : Texts::tr("Could not check for updates"));
         co_return;
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Failed to check for updates: ") + errorText(e));
         if (self)
-            showCustomSnackBar(self, QStringLiteral("Could not check for updates"));
+            showCustomSnackBar(self, Texts::tr("Could not check for updates"));
         co_return;
     }
     if (!result.newer || !self)
@@ -126,21 +131,22 @@ QCoro::Task<void> checkForUpdate(QWidget* context, UpdateChecker& checker, QStri
         const QString path = co_await checker.downloadInstaller(result.release, downloadFolder);
         diagnostic(QStringLiteral("Installer saved at ") + path);
         if (self)
-            showCustomSnackBar(self, QStringLiteral("The latest update setup has been downloaded to ") + path +
-                                         QStringLiteral(". \n Kindly close this app and start installation with "
-                                                        "the downloaded file."));
+            showCustomSnackBar(self, Texts::tr("The latest update setup has been downloaded to %1. \n Kindly close "
+                                               "this app and start installation with the "
+                                               "downloaded file.")
+                                         .arg(path));
     } catch (const UpdateError& e) {
         if (e.httpStatus() != 0)
             diagnostic(QStringLiteral("Failed to download update: ") + QString::number(e.httpStatus()));
         else
             diagnostic(QStringLiteral("Download/install failed: ") + errorText(e));
         if (self)
-            showCustomSnackBar(self, e.isRefused() ? QStringLiteral("The update was refused: ") + errorText(e)
-                                                   : QStringLiteral("Could not download the update"));
+            showCustomSnackBar(self, e.isRefused() ? Texts::tr("The update was refused: ") + errorText(e)
+                                                   : Texts::tr("Could not download the update"));
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Download/install failed: ") + errorText(e));
         if (self)
-            showCustomSnackBar(self, QStringLiteral("Could not download the update"));
+            showCustomSnackBar(self, Texts::tr("Could not download the update"));
     }
 }
 
@@ -157,7 +163,7 @@ QCoro::Task<void> backupDatabase(QWidget* context, BackupRequest request) {
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Error during backup: ") + errorText(e));
         if (self)
-            showCustomSnackBar(self, QStringLiteral("Diagnostics could not be saved: ") + errorText(e));
+            showCustomSnackBar(self, Texts::tr("Diagnostics could not be saved: ") + errorText(e));
         co_return;
     }
     diagnostic(QStringLiteral("Diagnostics saved at ") + path);

@@ -20,7 +20,9 @@ QLabel* heading(const QString& text, QWidget* parent) {
 } // namespace
 
 const QStringList& PrinterConnectionPanel::widths() {
-    static const QStringList list = {QStringLiteral("58 mm"), QStringLiteral("80 mm"), QStringLiteral("100 mm")};
+    // The preferences keep these texts; the buttons show them translated.
+    static const QStringList list = {QStringLiteral(QT_TR_NOOP("58 mm")), QStringLiteral(QT_TR_NOOP("80 mm")),
+                                     QStringLiteral(QT_TR_NOOP("100 mm"))};
     return list;
 }
 
@@ -57,7 +59,7 @@ PrinterConnectionPanel::PrinterConnectionPanel(const QString& title, QWidget* pa
     auto* widthRow = new QHBoxLayout;
     widthGroup_ = new QButtonGroup(this);
     for (int i = 0; i < widths().size(); ++i) {
-        auto* radio = new QRadioButton(widths().at(i), this);
+        auto* radio = new QRadioButton(tr(widths().at(i).toUtf8().constData()), this);
         radio->setObjectName(QStringLiteral("width%1").arg(QString(widths().at(i)).remove(QStringLiteral(" mm"))));
         widthGroup_->addButton(radio, i);
         widthRow->addWidget(radio);

@@ -135,7 +135,7 @@ QWidget* RefundPage::buildRefundPanel() {
     layout->addLayout(row);
 
     paymentType_ = touchComboBox(QStringLiteral("paymentTypeCombo"), tr("Paid back in cash or by card (F6 switches)"));
-    paymentType_->addItems({QStringLiteral("CASH"), QStringLiteral("CARD")});
+    paymentType_->addItems({tr("CASH"), tr("CARD")});
     connect(paymentType_, &QComboBox::activated, this,
             [this](int index) { cart_.SetselectedPaymentType(paymentType_->itemText(index)); });
     layout->addWidget(paymentType_);

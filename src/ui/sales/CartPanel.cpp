@@ -30,9 +30,9 @@ CartPanel::CartPanel(AppContext& ctx, CartProvider& cart, ReceiptPrinter* printe
     : QWidget(parent), ctx_(ctx), cart_(cart), printer_(printer) {
     setObjectName(QStringLiteral("cartPanel"));
     QVBoxLayout* layout = panelColumn(this);
-    checkoutButton_ = new AmountButton({QStringLiteral("checkoutButton"), QStringLiteral("checkoutAmount"),
-                                        QStringLiteral("CHECKOUT"), QStringLiteral("checkoutLabel"),
-                                        QStringLiteral("go"), tr("Checkout (F12)")});
+    checkoutButton_ =
+        new AmountButton({QStringLiteral("checkoutButton"), QStringLiteral("checkoutAmount"), tr("CHECKOUT"),
+                          QStringLiteral("checkoutLabel"), QStringLiteral("go"), tr("Checkout (F12)")});
     layout->addWidget(checkoutButton_);
     connect(checkoutButton_, &QPushButton::clicked, this,
             [this] { startGuarded(checkout(), QStringLiteral("checkout")); });
@@ -49,8 +49,8 @@ CartPanel::CartPanel(AppContext& ctx, CartProvider& cart, ReceiptPrinter* printe
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     paymentType_ = touchComboBox(QStringLiteral("paymentTypeCombo"), tr("Payment type (F6 switches)"));
-    paymentType_->addItem(QStringLiteral("CASH"), QStringLiteral("CASH"));
-    paymentType_->addItem(QStringLiteral("CARD"), QStringLiteral("CARD"));
+    paymentType_->addItem(tr("CASH"), QStringLiteral("CASH"));
+    paymentType_->addItem(tr("CARD"), QStringLiteral("CARD"));
     paymentType_->addItem(tr("Pay Later"), QStringLiteral("PayLater"));
     connect(paymentType_, &QComboBox::activated, this,
             [this](int index) { cart_.SetselectedPaymentType(paymentType_->itemData(index).toString()); });

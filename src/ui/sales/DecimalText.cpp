@@ -1,12 +1,14 @@
 #include "ui/sales/DecimalText.h"
 
+#include <QCoreApplication>
 #include <charconv>
 #include <cmath>
 
 QString defaultDecimal(double value) {
     if (!std::isfinite(value))
-        return std::isnan(value) ? QStringLiteral("NaN")
-                                 : (value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity"));
+        return std::isnan(value) ? QCoreApplication::translate("DecimalText", "NaN")
+               : value > 0       ? QCoreApplication::translate("DecimalText", "Infinity")
+                                 : QCoreApplication::translate("DecimalText", "-Infinity");
     if (value == 0)
         value = 0;    // no "-0.0"
     char buffer[400]; // fixed notation of the largest double needs 309 digits

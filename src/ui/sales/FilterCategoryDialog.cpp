@@ -88,7 +88,7 @@ QWidget* FilterCategoryDialog::buildFiltersTab() {
     QGridLayout* grid = nullptr;
     QWidget* page = gridPage(QStringLiteral("filtersGrid"), &grid);
     for (int i = 0; i < rows.size(); ++i) {
-        const QString name = rows[i].salescatName.isEmpty() ? QStringLiteral("N/A") : rows[i].salescatName;
+        const QString name = rows[i].salescatName.isEmpty() ? tr("N/A") : rows[i].salescatName;
         auto* entry = new QPushButton(name);
         entry->setObjectName(QStringLiteral("salesCategory_%1").arg(i));
         entry->setCheckable(true);
@@ -129,7 +129,7 @@ QWidget* FilterCategoryDialog::buildCategoriesTab() {
         QColor text = ProductGridModel::parseColor(row.Category_TEXT_color);
         if (!text.isValid())
             text = Qt::black;
-        auto* card = new QPushButton(row.Category_name.isEmpty() ? QStringLiteral("N/A") : row.Category_name);
+        auto* card = new QPushButton(row.Category_name.isEmpty() ? tr("N/A") : row.Category_name);
         card->setObjectName(QStringLiteral("category_%1").arg(i));
         card->setAutoDefault(false);
         card->setMinimumHeight(64);

@@ -60,11 +60,10 @@ QCoro::Task<void> SavedOrderActions::saveOrder() {
     try {
         const SavedOrder saved = co_await SavedOrders::saveOrderAndPrint(cart_, printer_);
         if (self)
-            showCustomSnackBar(screen_,
-                               tr("Order saved%1: %2 %3")
-                                   .arg(saved.customer ? tr(" for ") + saved.customer->Cust_name : QString())
-                                   .arg(saved.lines.size())
-                                   .arg(saved.lines.size() == 1 ? QStringLiteral("line") : QStringLiteral("lines")));
+            showCustomSnackBar(screen_, tr("Order saved%1: %2 %3")
+                                            .arg(saved.customer ? tr(" for ") + saved.customer->Cust_name : QString())
+                                            .arg(saved.lines.size())
+                                            .arg(saved.lines.size() == 1 ? tr("line") : tr("lines")));
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }

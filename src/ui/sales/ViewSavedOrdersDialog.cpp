@@ -69,8 +69,9 @@ QVariant SavedOrdersModel::data(const QModelIndex& index, int role) const {
 QVariant SavedOrdersModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char* const titles[ColumnCount] = {"Saved", "User", "Customer", "Lines", "Total"};
-    return section >= 0 && section < ColumnCount ? QString::fromLatin1(titles[section]) : QVariant();
+    static const char* const titles[ColumnCount] = {QT_TR_NOOP("Saved"), QT_TR_NOOP("User"), QT_TR_NOOP("Customer"),
+                                                    QT_TR_NOOP("Lines"), QT_TR_NOOP("Total")};
+    return section >= 0 && section < ColumnCount ? tr(titles[section]) : QVariant();
 }
 
 // ---------------------------------------------------------------- dialog
@@ -138,14 +139,14 @@ ViewSavedOrdersDialog::ViewSavedOrdersDialog(const CartProvider& cart, RecallCal
     layout->addWidget(error_);
 
     auto* buttons = new QHBoxLayout;
-    delete_ = new QPushButton(QStringLiteral("&Delete"));
+    delete_ = new QPushButton(tr("&Delete"));
     delete_->setObjectName(QStringLiteral("deleteButton"));
     delete_->setToolTip(tr("Delete the highlighted order (Alt+D); asks for the PIN"));
     delete_->setAutoDefault(false);
     delete_->setMinimumHeight(48);
     buttons->addWidget(delete_);
     buttons->addStretch();
-    recall_ = new QPushButton(QStringLiteral("&Recall"));
+    recall_ = new QPushButton(tr("&Recall"));
     recall_->setObjectName(QStringLiteral("recallButton"));
     recall_->setToolTip(tr("Put the highlighted order back into the cart (Enter)"));
     recall_->setAutoDefault(false);
@@ -287,8 +288,10 @@ QCoro::Task<std::optional<RecallMode>> askRecallIntoCart(QWidget* context, int l
                             "ViewSavedOrdersDialog",
                             "The cart already holds %1 %2. Save %3 as an order first, or add the saved order to %3?")
                             .arg(linesInCart)
-                            .arg(linesInCart == 1 ? QStringLiteral("line") : QStringLiteral("lines"))
-                            .arg(linesInCart == 1 ? QStringLiteral("it") : QStringLiteral("them")),
+                            .arg(linesInCart == 1 ? QCoreApplication::translate("ViewSavedOrdersDialog", "line")
+                                                  : QCoreApplication::translate("ViewSavedOrdersDialog", "lines"))
+                            .arg(linesInCart == 1 ? QCoreApplication::translate("ViewSavedOrdersDialog", "it")
+                                                  : QCoreApplication::translate("ViewSavedOrdersDialog", "them")),
                         QMessageBox::NoButton, context);
     box->setObjectName(QStringLiteral("recallIntoCartDialog"));
     box->setTextFormat(Qt::PlainText);

@@ -235,7 +235,7 @@ QCoro::Task<void> SalesLogScreen::retrySync(InvoiceModel invoice) {
     model_->setBusyRow(invoice.id);
     QString outcome;
     if (!uploads_ || !invoice.id) {
-        outcome = QStringLiteral("Sync is not available: the background upload is not running");
+        outcome = tr("Sync is not available: the background upload is not running");
     } else {
         // Waits while an upload tick runs; ticks that come due meanwhile are skipped.
         using Result = BackgroundTaskService::SingleUpload::Result;

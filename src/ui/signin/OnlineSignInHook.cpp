@@ -28,8 +28,8 @@ public:
         if (!page_)
             co_return false;
         // Its yes clears the local data: Cancel is the default, so a second Enter does not clear everything.
-        co_return co_await ctx_.prompts().confirmDestructive(page_, QString::fromLatin1(apiKeyChangeTitle),
-                                                             apiKeyChangeQuestion(ctx_));
+        co_return co_await ctx_.prompts().confirmDestructive(
+            page_, QCoreApplication::translate("OnlineSignIn", apiKeyChangeTitle), apiKeyChangeQuestion(ctx_));
     }
     bool isShown() const override { return !page_.isNull(); }
     void showMessage(const QString& message) override {

@@ -86,7 +86,7 @@ void TeamSummaryDialog::showReport() {
     table_->setRowCount(report_->rows.size());
     for (int r = 0; r < report_->rows.size(); ++r) {
         const TeamSummaryRow& row = report_->rows[r];
-        const QStringList cells{row.label, formatMoney(money::fromCents(row.totalCents)),
+        const QStringList cells{tr(row.label.toUtf8().constData()), formatMoney(money::fromCents(row.totalCents)),
                                 formatMoney(money::fromCents(row.userCents))};
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);

@@ -9,6 +9,7 @@
 #include "store/LocationRepository.h"
 #include "store/Preferences.h"
 #include "store/SettingsRepository.h"
+#include "support/MarkingTranslator.h"
 #include "support/Screenshot.h"
 #include "support/TestDatabase.h"
 #include "support/TestSupport.h"
@@ -212,6 +213,27 @@ TEST_F(PrinterSettingsTest, FreshInstallationOpensWithDefaultsAndSavesNAForTheLo
         EXPECT_EQ(prefs->getBool(key), defaultValue) << key.toStdString();
     ASSERT_TRUE(provider->printerConfig());
     EXPECT_EQ(*provider->printerConfig(), PrinterConfig(PrinterType::Network, "", ""));
+}
+
+// The printer types and paper widths are shown translated; the preferences keep the untranslated width.
+TEST_F(PrinterSettingsTest, TypesAndWidthsAreShownTranslatedAndStoredAsBefore) {
+    testsupport::MarkingTranslator translation;
+    auto* screen = open();
+    auto* type = find<QComboBox>(screen, "printerTypeBox");
+    QStringList types;
+    for (int i = 0; i < type->count(); ++i)
+        types << type->itemText(i);
+    const auto marked = &testsupport::MarkingTranslator::marked;
+    EXPECT_EQ(types, (QStringList{marked("PrinterType", "Network"), marked("PrinterType", "Bluetooth"),
+                                  marked("PrinterType", "USB")}));
+    for (const char* width : {"58", "80", "100"})
+        EXPECT_EQ(find<QRadioButton>(screen, QStringLiteral("width%1").arg(QLatin1String(width)))->text(),
+                  marked("PrinterConnectionPanel", QStringLiteral("%1 mm").arg(QLatin1String(width))));
+
+    click(screen, "width80");
+    save(screen);
+    EXPECT_EQ(prefs->getString(PrefKeys::selectedWidth), "80 mm");
+    EXPECT_EQ(prefs->getInt(PrefKeys::printerType), 0);
 }
 
 TEST_F(PrinterSettingsTest, ChoosingALocationFillsItsLinesAndTurningItOffStoresNA) {

@@ -7,12 +7,16 @@
 #include "ui/sales/CartLineDelegate.h"
 #include "ui/sales/CartLineModel.h"
 #include "ui/sales/CartList.h"
+#include "ui/sales/DecimalText.h"
+
+#include "support/MarkingTranslator.h"
 
 #include <QAbstractItemModelTester>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QToolTip>
+#include <cmath>
 
 using namespace salestest;
 
@@ -148,6 +152,32 @@ TEST(CartLineModel, RolesOfADiscountedLineWithOptions) {
     EXPECT_EQ(line.data(CartLineModel::OptionCountRole).toInt(), 1);
     EXPECT_EQ(line.data(CartLineModel::LineTextRole).value<CartLineText>(),
               CartLineText::of(env.cart->pricedSale().lines.front()));
+}
+
+// Every text a line shows besides the product's own names and the prices goes through the translation.
+TEST(CartLineModel, TextsComeFromTheTranslation) {
+    testsupport::MarkingTranslator translation;
+    SalesEnv env;
+    auto lines = env.cart->currentLines();
+    lines.lines = {discountedWaterWithIce()};
+    env.cart->setLines(lines);
+    CartLineModel model(*env.cart);
+    ASSERT_EQ(model.rowCount(), 1);
+    const QModelIndex line = model.index(0, 0);
+    const auto marked = [](const char* text) {
+        return testsupport::MarkingTranslator::marked("CartLineText", QString::fromUtf8(text));
+    };
+    EXPECT_EQ(line.data(Qt::DisplayRole).toString(), QStringLiteral("Water"));
+    EXPECT_EQ(line.data(CartLineModel::QuantityTextRole).toString(), marked("Qty: 5.0"));
+    EXPECT_EQ(line.data(CartLineModel::DiscountTextRole).toString(), marked("Discount: 2.00"));
+    EXPECT_EQ(line.data(CartLineModel::UnitPriceTextRole).toString(), marked("Unit Price: 22.00"));
+    EXPECT_EQ(line.data(CartLineModel::PriceTextRole).toString(), QStringLiteral("$112.00"));
+    const CartLineText text = line.data(CartLineModel::LineTextRole).value<CartLineText>();
+    ASSERT_EQ(text.options.size(), 1);
+    EXPECT_EQ(text.options.front().name, QStringLiteral("Ice"));
+    EXPECT_EQ(text.options.front().quantity, marked("Qty: 2.0"));
+    EXPECT_EQ(defaultDecimal(std::nan("")),
+              testsupport::MarkingTranslator::marked("DecimalText", QStringLiteral("NaN")));
 }
 
 // The delegate offscreen, in a real list: the card, the yellow border of the line with the keyboard, the remove
