@@ -26,6 +26,10 @@ WrongEntryLimit offlineLimit(AppContext& ctx) {
     return WrongEntryLimit(ctx.preferences(), QStringLiteral("offlinePassword"), QStringLiteral("Offline sign-in"));
 }
 
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(CashierChecks)
+};
+
 EntryCheck waiting(std::chrono::seconds wait, const QString& message) {
     return EntryCheck{Outcome::Waiting, wait, message};
 }
@@ -33,11 +37,11 @@ EntryCheck waiting(std::chrono::seconds wait, const QString& message) {
 } // namespace
 
 QString pinWaitMessage(std::chrono::seconds wait) {
-    return QStringLiteral("Too many wrong PINs: try again in ") + WrongEntryLimit::waitText(wait);
+    return Texts::tr("Too many wrong PINs: try again in ") + WrongEntryLimit::waitText(wait);
 }
 
 QString signInWaitMessage(std::chrono::seconds wait) {
-    return QStringLiteral("Too many failed sign-ins: try again in ") + WrongEntryLimit::waitText(wait);
+    return Texts::tr("Too many failed sign-ins: try again in ") + WrongEntryLimit::waitText(wait);
 }
 
 QString signedInUsername(AppContext& ctx) {
@@ -79,7 +83,7 @@ EntryCheck signInOffline(AppContext& ctx, const QString& username, const QString
         return !UserRepository::isBlocked(user.value(QStringLiteral("blocked")));
     });
     if (!known) {
-        refusal = QStringLiteral("Authentication Failed because user not found ");
+        refusal = Texts::tr("Authentication Failed because user not found ");
     } else {
         const auto rows =
             SettingsRepository(ctx.database()).getSettingsbyName(QString::fromLatin1(SettingNames::PassWord));
@@ -87,7 +91,7 @@ EntryCheck signInOffline(AppContext& ctx, const QString& username, const QString
             limit.recordRight();
             return EntryCheck{Outcome::Accepted, {}, {}};
         }
-        refusal = QStringLiteral("Authentication Failed setting not found");
+        refusal = Texts::tr("Authentication Failed setting not found");
     }
     const std::chrono::seconds wait = limit.recordWrong();
     if (wait > std::chrono::seconds::zero())
@@ -96,7 +100,7 @@ EntryCheck signInOffline(AppContext& ctx, const QString& username, const QString
 }
 
 QString apiKeyChangeQuestion(AppContext& ctx) {
-    QString text = QString::fromLatin1(apiKeyChangeText);
+    QString text = QCoreApplication::translate("OnlineSignIn", apiKeyChangeText);
     int saved = 0;
     try {
         saved = SavedOrders::countSavedOrders(ctx.database());

@@ -199,7 +199,7 @@ QCoro::Task<BackgroundTaskService::SingleUpload> BackgroundTaskService::uploadIn
     }
     if (!invoice) {
         outcome.result = Result::NotFound;
-        outcome.message = QStringLiteral("No stored sale with id %1").arg(id);
+        outcome.message = tr("No stored sale with id %1").arg(id);
         co_return outcome;
     }
     if (invoice->isSent == 1) {
@@ -209,7 +209,7 @@ QCoro::Task<BackgroundTaskService::SingleUpload> BackgroundTaskService::uploadIn
     const std::optional<QString> apiKey = co_await readApiKey();
     if (!apiKey) {
         outcome.result = Result::NoApiKey;
-        outcome.message = QStringLiteral("No account is signed in: nothing was sent");
+        outcome.message = tr("No account is signed in: nothing was sent");
         co_return outcome;
     }
     DocumentUploader uploader(context_.database, endpoints::posApi(context_.config.posUrl),

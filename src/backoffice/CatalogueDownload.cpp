@@ -19,6 +19,7 @@
 #include "store/SettingsRepository.h"
 #include "store/UserRepository.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -29,6 +30,15 @@ namespace {
 constexpr int pageSize = 100;
 // A page that comes back without data is asked for again, but not for ever.
 constexpr int maxEmptyAttempts = 3;
+
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(CatalogueDownload)
+};
+
+DownloadError notStored(const QString& cause) {
+    return DownloadError(
+        Texts::tr("The catalogue could not be stored: %1. The catalogue on the till is unchanged.").arg(cause));
+}
 
 // The first page's tables, read and checked before anything is written.
 struct FirstPage {
@@ -166,7 +176,7 @@ int productCount(const ordered_json& data) {
 } // namespace
 
 QString catalogueProgressText(double percent) {
-    return QStringLiteral("Fetching products ") + QString::number(percent, 'f', 1) + QLatin1Char('%');
+    return Texts::tr("Fetching products %1%").arg(QString::number(percent, 'f', 1));
 }
 
 QCoro::Task<CatalogueSummary> downloadCatalogue(BackofficeContext& context, DownloadProgress& progress) {
@@ -178,8 +188,7 @@ QCoro::Task<CatalogueSummary> downloadCatalogue(BackofficeContext& context, Down
     try {
         staging.emplace(context.database);
     } catch (const DatabaseError& e) {
-        throw DownloadError(QStringLiteral("The catalogue could not be stored: ") + plainWriteFailure(e.text()) +
-                            QStringLiteral(". The catalogue on the till is unchanged."));
+        throw notStored(plainWriteFailure(e.text()));
     }
     QList<ProductModel> products;
     QList<DiscountMatrixModel> tiers;
@@ -202,9 +211,9 @@ QCoro::Task<CatalogueSummary> downloadCatalogue(BackofficeContext& context, Down
                                    {"offset", offset}};
         const std::optional<ordered_json> reply = co_await api.fetchallProducts(request);
         if (!reply)
-            throw DownloadError(QStringLiteral("The catalogue could not be fetched: ") + api.lastFailure());
+            throw DownloadError(Texts::tr("The catalogue could not be fetched: ") + api.lastFailure());
         if (!reply->is_object())
-            throw DownloadError(QStringLiteral("The catalogue could not be fetched: the reply is not a JSON object"));
+            throw DownloadError(Texts::tr("The catalogue could not be fetched: the reply is not a JSON object"));
 
         int itemsOnPage = 0;
         const auto data = reply->find("data");
@@ -215,12 +224,12 @@ QCoro::Task<CatalogueSummary> downloadCatalogue(BackofficeContext& context, Down
         }
         if (data != reply->end() && !data->is_null()) {
             if (!data->is_object())
-                throw DownloadError(QStringLiteral("The catalogue could not be fetched: data is not an object"));
+                throw DownloadError(Texts::tr("The catalogue could not be fetched: data is not an object"));
             // A page without a product count cannot tell how far the catalogue goes; writing what came so far
             // would replace the shop's catalogue with a part of it.
             if (!data->contains("numberofproducts"))
                 throw DownloadError(
-                    QStringLiteral("The catalogue could not be fetched: the reply has no number of products"));
+                    Texts::tr("The catalogue could not be fetched: the reply has no number of products"));
             try {
                 total = productCount(*data);
                 products.clear();
@@ -249,14 +258,14 @@ QCoro::Task<CatalogueSummary> downloadCatalogue(BackofficeContext& context, Down
                 if (!firstPage)
                     firstPage = readFirstPage(*data);
             } catch (const MappingError& e) {
-                throw DownloadError(QStringLiteral("The catalogue could not be read: ") + QString::fromUtf8(e.what()));
+                throw DownloadError(Texts::tr("The catalogue could not be read: ") + QString::fromUtf8(e.what()));
             }
         }
 
         if (itemsOnPage == 0 && (received < total || data == reply->end() || data->is_null())) {
             if (++emptyAttempts >= maxEmptyAttempts)
-                throw DownloadError(QStringLiteral("The catalogue download stopped: the back office sent no products "
-                                                   "at offset %1 after %2 attempts%3")
+                throw DownloadError(Texts::tr("The catalogue download stopped: the back office sent no products "
+                                              "at offset %1 after %2 attempts%3")
                                         .arg(offset)
                                         .arg(maxEmptyAttempts)
                                         .arg(refusal.isEmpty() ? QString() : QStringLiteral(" (") + refusal + ')'));
@@ -266,8 +275,7 @@ QCoro::Task<CatalogueSummary> downloadCatalogue(BackofficeContext& context, Down
         try {
             staging->add(products, tiers);
         } catch (const DatabaseError& e) {
-            throw DownloadError(QStringLiteral("The catalogue could not be stored: ") + plainWriteFailure(e.text()) +
-                                QStringLiteral(". The catalogue on the till is unchanged."));
+            throw notStored(plainWriteFailure(e.text()));
         }
         received += itemsOnPage;
         const double percent = total > 0 ? std::ceil(received * 100.0 / total) : 100.0;
@@ -280,9 +288,7 @@ QCoro::Task<CatalogueSummary> downloadCatalogue(BackofficeContext& context, Down
             staging->replaceCatalogue();
         });
     } catch (const std::exception& e) {
-        throw DownloadError(QStringLiteral("The catalogue could not be stored: ") +
-                            plainWriteFailure(QString::fromUtf8(e.what())) +
-                            QStringLiteral(". The catalogue on the till is unchanged."));
+        throw notStored(plainWriteFailure(QString::fromUtf8(e.what())));
     }
     copyCompanyDetailsToPreferences(context.database, context.preferences);
     summary.products = staging->products();

@@ -13,16 +13,21 @@
 #include "store/DatabaseError.h"
 #include "store/LocationRepository.h"
 
-#include <QSet>
-
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QSet>
 
 using nlohmann::ordered_json;
 
 namespace {
 
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(DirectoryDownload)
+};
+
+// what: "customers", "contacts" or "locations", untranslated (the diagnostic log names them so).
 [[noreturn]] void failShape(const QString& what, const QString& why) {
-    throw DownloadError(QStringLiteral("The %1 could not be fetched: %2").arg(what, why));
+    throw DownloadError(Texts::tr("The %1 could not be fetched: %2").arg(Texts::tr(what.toUtf8().constData()), why));
 }
 
 // The reply's data object, or nullptr when the reply has none. Anything but an object reply is a failure; no reply
@@ -31,7 +36,7 @@ const ordered_json* dataOf(const std::optional<ordered_json>& reply, const QStri
     if (!reply)
         failShape(what, api.lastFailure());
     if (!reply->is_object())
-        failShape(what, QStringLiteral("the reply is not a JSON object"));
+        failShape(what, Texts::tr("the reply is not a JSON object"));
     const auto data = reply->find("data");
     if (data == reply->end() || data->is_null())
         return nullptr;
@@ -57,7 +62,7 @@ bool directoryAccepted(const ordered_json* data, const QString& what) {
     if (!data)
         return false;
     if (!data->is_object())
-        failShape(what, QStringLiteral("data is not an object"));
+        failShape(what, Texts::tr("data is not an object"));
     const auto status = data->find("status");
     return status != data->end() && status->is_string() && status->get<std::string>() == "success";
 }
@@ -84,9 +89,9 @@ bool isEmptyValue(const ordered_json& value) {
 } // namespace
 
 QCoro::Task<int> fetchAllCustomers(BackofficeContext& context, DownloadProgress& progress) {
-    const QString what = QStringLiteral("customers");
+    const QString what = QStringLiteral(QT_TRANSLATE_NOOP("DirectoryDownload", "customers"));
     const AccountKeys keys = co_await readAccountKeys(context);
-    ProgressScope scope(progress, QString::fromLatin1(directoryWaitText));
+    ProgressScope scope(progress, Texts::tr(directoryWaitText));
     CustomersAPI api(endpoints::posApi(context.config.posUrl),
                      CustomHttpClient::createCustomHttpClient(context.config.caFile));
     const ordered_json request{{"command", "getDebtorsListbyMobile"}, {"api", keys.api}, {"phone", ""}};
@@ -98,7 +103,7 @@ QCoro::Task<int> fetchAllCustomers(BackofficeContext& context, DownloadProgress&
     }
     const auto list = data->find("data");
     if (list == data->end() || !list->is_array())
-        failShape(what, QStringLiteral("data.data is not a list"));
+        failShape(what, Texts::tr("data.data is not a list"));
 
     QList<CustomerModel> customers;
     const QDateTime now = QDateTime::currentDateTime();
@@ -140,17 +145,16 @@ QCoro::Task<int> fetchAllCustomers(BackofficeContext& context, DownloadProgress&
             }
         });
     } catch (const std::exception& e) {
-        throw DownloadError(QStringLiteral("The customers could not be stored: ") +
-                            plainWriteFailure(QString::fromUtf8(e.what())) +
-                            QStringLiteral(". The customers on the till are unchanged."));
+        throw DownloadError(Texts::tr("The customers could not be stored: %1. The customers on the till are unchanged.")
+                                .arg(plainWriteFailure(QString::fromUtf8(e.what()))));
     }
     co_return stored;
 }
 
 QCoro::Task<int> fetchAllCustomersContacts(BackofficeContext& context, DownloadProgress& progress) {
-    const QString what = QStringLiteral("contacts");
+    const QString what = QStringLiteral(QT_TRANSLATE_NOOP("DirectoryDownload", "contacts"));
     const AccountKeys keys = co_await readAccountKeys(context);
-    ProgressScope scope(progress, QString::fromLatin1(directoryWaitText));
+    ProgressScope scope(progress, Texts::tr(directoryWaitText));
     CustomersAPI api(endpoints::posApi(context.config.posUrl),
                      CustomHttpClient::createCustomHttpClient(context.config.caFile));
     const ordered_json request{{"command", "getContactList"}, {"api", keys.api}, {"phone", ""}};
@@ -183,17 +187,16 @@ QCoro::Task<int> fetchAllCustomersContacts(BackofficeContext& context, DownloadP
                 repo.addCustomerContact(contact.toMap());
         });
     } catch (const std::exception& e) {
-        throw DownloadError(QStringLiteral("The contacts could not be stored: ") +
-                            plainWriteFailure(QString::fromUtf8(e.what())) +
-                            QStringLiteral(". The contacts on the till are unchanged."));
+        throw DownloadError(Texts::tr("The contacts could not be stored: %1. The contacts on the till are unchanged.")
+                                .arg(plainWriteFailure(QString::fromUtf8(e.what()))));
     }
     co_return static_cast<int>(contacts.size());
 }
 
 QCoro::Task<std::optional<int>> fetchAllLocations(BackofficeContext& context, DownloadProgress& progress) {
-    const QString what = QStringLiteral("locations");
+    const QString what = QStringLiteral(QT_TRANSLATE_NOOP("DirectoryDownload", "locations"));
     const AccountKeys keys = co_await readAccountKeys(context);
-    ProgressScope scope(progress, QString::fromLatin1(directoryWaitText));
+    ProgressScope scope(progress, Texts::tr(directoryWaitText));
     LocationsAPI api(endpoints::posApi(context.config.posUrl),
                      CustomHttpClient::createCustomHttpClient(context.config.caFile));
     const ordered_json request{{"command", "locationlist"}, {"api", keys.api}, {"username", keys.username}};
@@ -208,10 +211,10 @@ QCoro::Task<std::optional<int>> fetchAllLocations(BackofficeContext& context, Do
         co_return std::nullopt;
     }
     if (!data->is_object())
-        failShape(what, QStringLiteral("data is not an object"));
+        failShape(what, Texts::tr("data is not an object"));
     const auto list = data->find("locationlist");
     if (list == data->end() || !list->is_array())
-        failShape(what, QStringLiteral("data.locationlist is not a list"));
+        failShape(what, Texts::tr("data.locationlist is not a list"));
 
     QList<LocationModel> locations;
     try {
@@ -234,9 +237,8 @@ QCoro::Task<std::optional<int>> fetchAllLocations(BackofficeContext& context, Do
                 repo.addLocation(location.toMap());
         });
     } catch (const std::exception& e) {
-        throw DownloadError(QStringLiteral("The locations could not be stored: ") +
-                            plainWriteFailure(QString::fromUtf8(e.what())) +
-                            QStringLiteral(". The locations on the till are unchanged."));
+        throw DownloadError(Texts::tr("The locations could not be stored: %1. The locations on the till are unchanged.")
+                                .arg(plainWriteFailure(QString::fromUtf8(e.what()))));
     }
     co_return static_cast<int>(locations.size());
 }

@@ -3,10 +3,12 @@
 #include "backoffice/BackofficeContext.h"
 #include "backoffice/DownloadProgress.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 
 // The text of the wait dialog of the customer, contact and location downloads.
-inline constexpr const char* directoryWaitText = "Fetching Customers and Contacts";
+inline constexpr const char* directoryWaitText =
+    QT_TRANSLATE_NOOP("DirectoryDownload", "Fetching Customers and Contacts");
 
 // Downloads the customer directory ("getDebtorsListbyMobile") into Customers. Accepted when data.status is exactly
 // "success"; every downloaded customer is stored as known to the back office (isSynced 1, SyncedAt now). Customers

@@ -10,7 +10,17 @@
 #include "store/Preferences.h"
 #include "store/SecretStore.h"
 
+#include <QCoreApplication>
+
 using nlohmann::ordered_json;
+
+namespace {
+
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(OnlineSignIn)
+};
+
+} // namespace
 
 namespace signin {
 
@@ -21,13 +31,12 @@ WaitingUploads countWaitingUploads(AppDatabase& db) {
 QString accountChangeRefusal(const WaitingUploads& waiting) {
     QStringList parts;
     if (waiting.sales > 0)
-        parts << (waiting.sales == 1 ? QStringLiteral("1 sale") : QStringLiteral("%1 sales").arg(waiting.sales));
+        parts << (waiting.sales == 1 ? Texts::tr("1 sale") : Texts::tr("%1 sales").arg(waiting.sales));
     if (waiting.tillLogs > 0)
-        parts << (waiting.tillLogs == 1 ? QStringLiteral("1 till log")
-                                        : QStringLiteral("%1 till logs").arg(waiting.tillLogs));
-    return QStringLiteral("This till still holds %1 of the previous account waiting for upload. Sign in with that "
-                          "account until they are sent, then change the account.")
-        .arg(parts.join(QStringLiteral(" and ")));
+        parts << (waiting.tillLogs == 1 ? Texts::tr("1 till log") : Texts::tr("%1 till logs").arg(waiting.tillLogs));
+    return Texts::tr("This till still holds %1 of the previous account waiting for upload. Sign in with that "
+                     "account until they are sent, then change the account.")
+        .arg(parts.join(Texts::tr(" and ")));
 }
 
 } // namespace signin
@@ -106,9 +115,8 @@ QCoro::Task<std::optional<QString>> storeAccount(BackofficeContext& context, con
     if (account.expensecreditlimit)
         prefs.setString(QString::fromLatin1(PrefKeys::expensecreditlimit), *account.expensecreditlimit);
     prefs.sync();
-    const QString shownName =
-        prefs.getString(QString::fromLatin1(PrefKeys::username)).value_or(QStringLiteral("Guest"));
-    co_return QStringLiteral("Login Successfull ! ") + shownName;
+    const QString shownName = prefs.getString(QString::fromLatin1(PrefKeys::username)).value_or(Texts::tr("Guest"));
+    co_return Texts::tr("Login Successfull ! ") + shownName;
 }
 
 } // namespace
@@ -135,7 +143,7 @@ QCoro::Task<void> signInOnline(BackofficeContext context, QString username, QStr
             view->openHome();
         } else if (signin::isRefused(reply)) {
             const QString text = replyExcerpt(reply);
-            view->showMessage(QStringLiteral("Authentication Failed ---# ") + text + QStringLiteral(" #---"));
+            view->showMessage(Texts::tr("Authentication Failed ---# %1 #---").arg(text));
             diagnostic(QStringLiteral("Authentication failed details ") + text);
         }
         co_return;
@@ -150,6 +158,6 @@ QCoro::Task<void> signInOnline(BackofficeContext context, QString username, QStr
         cl(QStringLiteral("Error: ") + text);
         diagnostic(QStringLiteral("Authentication Exception: ") + text);
         if (view->isShown())
-            view->showMessage(QStringLiteral("Authentication Exception ") + text);
+            view->showMessage(Texts::tr("Authentication Exception ") + text);
     }
 }

@@ -3,15 +3,16 @@
 #include "backoffice/BackofficeContext.h"
 #include "backoffice/SignInReply.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QString>
 #include <memory>
 #include <nlohmann/json.hpp>
 
-// The texts of the API-key-change question.
-inline constexpr const char* apiKeyChangeTitle = "Confirmation";
+// The texts of the API-key-change question, untranslated (translation context "OnlineSignIn").
+inline constexpr const char* apiKeyChangeTitle = QT_TRANSLATE_NOOP("OnlineSignIn", "Confirmation");
 inline constexpr const char* apiKeyChangeText =
-    "New API key detected. This will clear existing data. Do you want to proceed?";
+    QT_TRANSLATE_NOOP("OnlineSignIn", "New API key detected. This will clear existing data. Do you want to proceed?");
 
 // What the online sign-in needs from its screen. SignInPage implements it with its widgets (holding the page
 // weakly, so a page that is gone is simply "not shown"); tests implement it with a recorder.

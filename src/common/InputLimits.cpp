@@ -1,5 +1,7 @@
 #include "common/InputLimits.h"
 
+#include <QCoreApplication>
+
 namespace inputlimits {
 
 bool jsonDepthWithin(std::string_view text, int limit) {
@@ -35,13 +37,14 @@ bool jsonDepthWithin(std::string_view text, int limit) {
 }
 
 QString tooDeepReason() {
-    return QStringLiteral("it nests arrays and objects deeper than %1 levels").arg(maxJsonDepth);
+    return QCoreApplication::translate("InputLimits", "it nests arrays and objects deeper than %1 levels")
+        .arg(maxJsonDepth);
 }
 
 QString tooLargeReason(qint64 limit) {
     if (limit % (1024 * 1024) == 0)
-        return QStringLiteral("it is larger than %1 MiB").arg(limit / (1024 * 1024));
-    return QStringLiteral("it is larger than %1 bytes").arg(limit);
+        return QCoreApplication::translate("InputLimits", "it is larger than %1 MiB").arg(limit / (1024 * 1024));
+    return QCoreApplication::translate("InputLimits", "it is larger than %1 bytes").arg(limit);
 }
 
 QString excerpt(const QString& text, qsizetype maxChars) {

@@ -2,6 +2,7 @@
 
 #include "store/SettingsRepository.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QDir>
 #include <QFile>
@@ -18,10 +19,12 @@ namespace DatabaseBackup {
 
 namespace {
 
-const QString failedPrefix = QStringLiteral("Diagnostics could not be saved: ");
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(DatabaseBackup)
+};
 
 [[noreturn]] void fail(const QString& cashierText, const QString& cause) {
-    throw BackupError(failedPrefix + cashierText, cause.toStdString());
+    throw BackupError(Texts::tr("Diagnostics could not be saved: ") + cashierText, cause.toStdString());
 }
 
 // One SQLite connection of the worker, closed on every path.
@@ -41,17 +44,17 @@ struct Connection {
 QByteArray snapshot(const QString& source) {
     Connection from;
     if (sqlite3_open_v2(QFile::encodeName(source).constData(), &from.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        fail(QStringLiteral("the database could not be read."),
+        fail(Texts::tr("the database could not be read."),
              QStringLiteral("cannot open ") + source + QStringLiteral(": ") + from.error());
     sqlite3_busy_timeout(from.db, 10000);
 
     Connection to;
     if (sqlite3_open_v2(":memory:", &to.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) != SQLITE_OK)
-        fail(QStringLiteral("not enough memory for the copy."), QStringLiteral("in-memory copy: ") + to.error());
+        fail(Texts::tr("not enough memory for the copy."), QStringLiteral("in-memory copy: ") + to.error());
 
     sqlite3_backup* backup = sqlite3_backup_init(to.db, "main", from.db, "main");
     if (!backup)
-        fail(QStringLiteral("the database could not be copied."), QStringLiteral("backup init: ") + to.error());
+        fail(Texts::tr("the database could not be copied."), QStringLiteral("backup init: ") + to.error());
     int rc = SQLITE_OK;
     // All pages in one step: one read transaction, one consistent state. Busy/locked only happens while another
     // connection holds an exclusive lock (recovery), so it is retried for a while.
@@ -63,13 +66,13 @@ QByteArray snapshot(const QString& source) {
     }
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE)
-        fail(QStringLiteral("the database could not be copied."),
+        fail(Texts::tr("the database could not be copied."),
              QStringLiteral("backup step: ") + QString::fromUtf8(sqlite3_errstr(rc)));
 
     sqlite3_int64 size = 0;
     unsigned char* bytes = sqlite3_serialize(to.db, "main", &size, 0);
     if (!bytes)
-        fail(QStringLiteral("not enough memory for the copy."), QStringLiteral("serialize: ") + to.error());
+        fail(Texts::tr("not enough memory for the copy."), QStringLiteral("serialize: ") + to.error());
     QByteArray file(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
     sqlite3_free(bytes);
     // The copy stands alone: mark it as a rollback-journal file (header bytes 18 and 19: 1 = legacy, 2 = WAL), so
@@ -95,7 +98,7 @@ void writeArchive(const QString& path, const QByteArray& database, const QString
         zip_error_init_with_code(&error, errorCode);
         const QString text = QString::fromUtf8(zip_error_strerror(&error));
         zip_error_fini(&error);
-        fail(QStringLiteral("the file could not be written (") + text + QStringLiteral(")."),
+        fail(Texts::tr("the file could not be written (%1).").arg(text),
              QStringLiteral("cannot create ") + path + QStringLiteral(": ") + text);
     }
     auto discard = [&](const QString& cashierText, const QString& cause) {
@@ -105,20 +108,20 @@ void writeArchive(const QString& path, const QByteArray& database, const QString
     zip_source_t* source =
         zip_source_buffer(archive, database.constData(), static_cast<zip_uint64_t>(database.size()), 0);
     if (!source)
-        discard(QStringLiteral("the database copy could not be read."), zipError(archive));
+        discard(Texts::tr("the database copy could not be read."), zipError(archive));
     const zip_int64_t index = zip_file_add(archive, entryName, source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) {
         zip_source_free(source);
-        discard(QStringLiteral("the archive could not be built."), zipError(archive));
+        discard(Texts::tr("the archive could not be built."), zipError(archive));
     }
     const QByteArray secret = password.toUtf8();
     if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9) != 0 ||
         zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256, secret.constData()) != 0)
-        discard(QStringLiteral("the archive could not be encrypted."), zipError(archive));
+        discard(Texts::tr("the archive could not be encrypted."), zipError(archive));
     if (zip_close(archive) != 0) {
         const QString text = zipError(archive);
         zip_discard(archive);
-        fail(QStringLiteral("the file could not be written (") + text + QStringLiteral(")."),
+        fail(Texts::tr("the file could not be written (%1).").arg(text),
              QStringLiteral("cannot write ") + path + QStringLiteral(": ") + text);
     }
 }
@@ -175,14 +178,13 @@ std::optional<QString> companyName(AppDatabase& db) {
 
 QString writeBackup(const BackupRequest& request) {
     if (request.password.isEmpty())
-        fail(QStringLiteral("no backup password is configured. Please ask support to set one up."),
+        fail(Texts::tr("no backup password is configured. Please ask support to set one up."),
              "no [backup] password configured");
     if (request.folder.isEmpty() || !QFileInfo(request.folder).isDir())
-        fail(QStringLiteral("the folder ") + QDir::toNativeSeparators(request.folder) +
-                 QStringLiteral(" does not exist."),
+        fail(Texts::tr("the folder %1 does not exist.").arg(QDir::toNativeSeparators(request.folder)),
              QStringLiteral("missing folder ") + request.folder);
     if (!QFileInfo::exists(request.databasePath))
-        fail(QStringLiteral("the database file was not found."), QStringLiteral("Baclup file does not exist."));
+        fail(Texts::tr("the database file was not found."), QStringLiteral("Baclup file does not exist."));
 
     const QByteArray database = snapshot(request.databasePath);
     const QString path = QDir(request.folder).filePath(request.fileName);

@@ -27,9 +27,9 @@ bool OrderDisplays::enabled() const {
 std::optional<QString> OrderDisplays::setEnabled(bool on) {
     if (server_.isListening() &&
         !server_.listenOn(on ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(QHostAddress::LocalHost)) && on)
-        return QStringLiteral("The order displays could not be opened on the network: ") + server_.lastError();
+        return tr("The order displays could not be opened on the network: ") + server_.lastError();
     if (on && !server_.isListening())
-        return QStringLiteral("The order display server is not running (see the diagnostic log).");
+        return tr("The order display server is not running (see the diagnostic log).");
     DisplayPrefs::enabled.write(preferences_, on);
     preferences_.sync();
     emit enabledChanged(on);

@@ -2,6 +2,7 @@
 
 #include "common/InputLimits.h"
 
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QCryptographicHash>
 #include <QDir>
@@ -19,6 +20,11 @@
 #include <sodium.h>
 
 namespace {
+
+// The refusals are told to the cashier; the other failures only reach the diagnostic log.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(UpdateCheck)
+};
 
 using ReplyPtr = std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)>;
 
@@ -86,19 +92,23 @@ SignedInstaller verifiedInstaller(const nlohmann::json& doc, const QString& vers
     const auto sha = doc.find("installerSha256");
     const auto signature = doc.find("signature");
     if (size == doc.end() || sha == doc.end() || signature == doc.end())
-        throw UpdateError::refused("the update feed is not signed (it needs \"installerSize\", \"installerSha256\" "
-                                   "and \"signature\" while an update key is set)");
+        throw UpdateError::refused(Texts::tr("the update feed is not signed (it needs \"installerSize\", "
+                                             "\"installerSha256\" and \"signature\" while an update key is set)")
+                                       .toStdString());
     if (!size->is_number_integer() || size->get<qint64>() < 0)
-        throw UpdateError::refused("the update feed's \"installerSize\" is not a whole number of bytes");
+        throw UpdateError::refused(
+            Texts::tr("the update feed's \"installerSize\" is not a whole number of bytes").toStdString());
     static const QRegularExpression hex64(QStringLiteral("^[0-9A-Fa-f]{64}$"));
     if (!sha->is_string() || !hex64.match(QString::fromStdString(sha->get<std::string>())).hasMatch())
-        throw UpdateError::refused("the update feed's \"installerSha256\" is not 64 hex digits");
+        throw UpdateError::refused(
+            Texts::tr("the update feed's \"installerSha256\" is not 64 hex digits").toStdString());
     const auto decoded = signature->is_string()
                              ? QByteArray::fromBase64Encoding(QByteArray::fromStdString(signature->get<std::string>()),
                                                               QByteArray::AbortOnBase64DecodingErrors)
                              : QByteArray::FromBase64Result{};
     if (!decoded || decoded.decoded.size() != crypto_sign_BYTES)
-        throw UpdateError::refused("the update feed's \"signature\" is not a base64 Ed25519 signature");
+        throw UpdateError::refused(
+            Texts::tr("the update feed's \"signature\" is not a base64 Ed25519 signature").toStdString());
 
     SignedInstaller installer;
     installer.size = size->get<qint64>();
@@ -108,7 +118,8 @@ SignedInstaller verifiedInstaller(const nlohmann::json& doc, const QString& vers
                                     reinterpret_cast<const unsigned char*>(message.constData()),
                                     static_cast<unsigned long long>(message.size()),
                                     reinterpret_cast<const unsigned char*>(key.constData())) != 0)
-        throw UpdateError::refused("the update feed's signature does not verify with the update key");
+        throw UpdateError::refused(
+            Texts::tr("the update feed's signature does not verify with the update key").toStdString());
     return installer;
 }
 
@@ -204,8 +215,9 @@ QCoro::Task<bool> UpdateChecker::fetch(QUrl url, qint64 limit, std::function<boo
     if (redirectRefused)
         throw UpdateError("the " + what + " redirected to a non-https address");
     if (tooLarge)
-        throw UpdateError::refused("the " + what +
-                                   " was not read: " + inputlimits::tooLargeReason(limit).toStdString());
+        throw UpdateError::refused(Texts::tr("the %1 was not read: %2")
+                                       .arg(Texts::tr(what.c_str()), inputlimits::tooLargeReason(limit))
+                                       .toStdString());
     if (takeFailed)
         co_return false;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -224,7 +236,8 @@ ReleaseInfo UpdateChecker::readFeed(const QByteArray& body, const QByteArray& co
                                     const std::optional<QByteArray>& publicKey) {
     const std::string text = bodyText(body, contentType).toStdString();
     if (!inputlimits::jsonDepthWithin(text))
-        throw UpdateError::refused("the update feed was not read: " + inputlimits::tooDeepReason().toStdString());
+        throw UpdateError::refused(
+            Texts::tr("the update feed was not read: %1").arg(inputlimits::tooDeepReason()).toStdString());
     nlohmann::json doc;
     try {
         doc = nlohmann::json::parse(text);
@@ -263,7 +276,7 @@ QCoro::Task<UpdateCheckResult> UpdateChecker::checkForUpdate() {
             body += chunk;
             return true;
         },
-        "update feed", &contentType);
+        QT_TRANSLATE_NOOP("UpdateCheck", "update feed"), &contentType);
     UpdateCheckResult result;
     result.release = readFeed(body, contentType, key);
     result.newer = isNewerVersion(currentVersion_, result.release.version);
@@ -275,10 +288,11 @@ QCoro::Task<QString> UpdateChecker::downloadInstaller(ReleaseInfo release, QStri
     requireHttps(url, "the installer");
     const std::optional<QByteArray> key = publicKey();
     if (key && !release.installer)
-        throw UpdateError::refused("the release is not signed with the update key");
+        throw UpdateError::refused(Texts::tr("the release is not signed with the update key").toStdString());
     if (key && release.installer->size > installerLimit_)
-        throw UpdateError::refused("the signed installer was not downloaded: " +
-                                   inputlimits::tooLargeReason(installerLimit_).toStdString());
+        throw UpdateError::refused(Texts::tr("the signed installer was not downloaded: %1")
+                                       .arg(inputlimits::tooLargeReason(installerLimit_))
+                                       .toStdString());
     // A signed installer may not grow past its signed size by a single byte.
     const qint64 limit = key ? release.installer->size : installerLimit_;
     if (folder.isEmpty())
@@ -299,7 +313,7 @@ QCoro::Task<QString> UpdateChecker::downloadInstaller(ReleaseInfo release, QStri
             size += chunk.size();
             return file.write(chunk) == chunk.size();
         },
-        "installer download");
+        QT_TRANSLATE_NOOP("UpdateCheck", "installer download"));
     if (!taken) {
         const QString error = file.errorString();
         file.cancelWriting();
@@ -308,8 +322,8 @@ QCoro::Task<QString> UpdateChecker::downloadInstaller(ReleaseInfo release, QStri
     if (key && (size != release.installer->size || sha256.result() != release.installer->sha256)) {
         file.cancelWriting();
         throw UpdateError::refused(
-            QStringLiteral("the downloaded installer (%1 bytes, SHA-256 %2) does not match the signed release (%3 "
-                           "bytes, SHA-256 %4); it was deleted")
+            Texts::tr("the downloaded installer (%1 bytes, SHA-256 %2) does not match the signed release (%3 "
+                      "bytes, SHA-256 %4); it was deleted")
                 .arg(size)
                 .arg(QString::fromLatin1(sha256.result().toHex()))
                 .arg(release.installer->size)

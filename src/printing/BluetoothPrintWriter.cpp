@@ -4,6 +4,7 @@
 #include "printing/GattDevice.h"
 #include "printing/GattWritePlan.h"
 
+#include <QCoreApplication>
 #include <exception>
 #include <qcoro/qcorotimer.h>
 
@@ -14,7 +15,9 @@ QCoro::Task<> writeOverGatt(GattDevice& device, const QString& deviceId, const Q
         const auto characteristics = co_await device.discover(timings.discovery);
         const auto target = chooseWriteCharacteristic(characteristics);
         if (!target)
-            throw std::runtime_error("the printer offers no writable Bluetooth LE characteristic");
+            throw std::runtime_error(
+                QCoreApplication::translate("Bluetooth", "the printer offers no writable Bluetooth LE characteristic")
+                    .toStdString());
         const QList<QByteArray> chunks = splitIntoChunks(bytes, device.mtu());
         const int acknowledgedBefore = device.acknowledged();
         for (int i = 0; i < chunks.size(); ++i) {
@@ -25,7 +28,9 @@ QCoro::Task<> writeOverGatt(GattDevice& device, const QString& deviceId, const Q
                 co_await device.waitFor(
                     [&device, acknowledgedBefore, i] { return device.acknowledged() - acknowledgedBefore > i; },
                     timings.acknowledgement,
-                    QStringLiteral("Bluetooth LE write %1 of %2").arg(i + 1).arg(chunks.size()));
+                    QCoreApplication::translate("Bluetooth", "Bluetooth LE write %1 of %2")
+                        .arg(i + 1)
+                        .arg(chunks.size()));
             } else {
                 co_await QCoro::sleepFor(timings.noResponseInterval);
             }

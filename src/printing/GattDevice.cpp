@@ -1,5 +1,6 @@
 #include "printing/GattDevice.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <qcoro/qcorosignal.h>
 #include <stdexcept>
@@ -14,8 +15,10 @@ QCoro::Task<> GattDevice::waitFor(std::function<bool()> done, std::chrono::milli
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
         // Nothing runs between the checks above and this wait, so no change can slip past it.
         if (left.count() <= 0 || !co_await qCoro(this, &GattDevice::changed, left))
-            throw std::runtime_error(
-                QStringLiteral("%1 timed out after %2 ms").arg(what).arg(timeout.count()).toStdString());
+            throw std::runtime_error(QCoreApplication::translate("Bluetooth", "%1 timed out after %2 ms")
+                                         .arg(what)
+                                         .arg(timeout.count())
+                                         .toStdString());
     }
 }
 
@@ -26,6 +29,6 @@ void GattDevice::acknowledge() {
 
 void GattDevice::fail(const QString& text) {
     if (error_.isEmpty())
-        error_ = text.isEmpty() ? QStringLiteral("Bluetooth LE error") : text;
+        error_ = text.isEmpty() ? QCoreApplication::translate("Bluetooth", "Bluetooth LE error") : text;
     emit changed();
 }

@@ -1,5 +1,6 @@
 #include "printing/LogoStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QImageReader>
@@ -22,16 +23,20 @@ QString storeLogo(const QString& sourceFile, const QString& folder) {
     reader.setDecideFormatFromContent(true);
     const QImage image = reader.read();
     if (image.isNull())
-        throw LogoError(
-            QStringLiteral("This file is not an image the till can read (%1)").arg(reader.errorString()).toStdString());
+        throw LogoError(QCoreApplication::translate("LogoStore", "This file is not an image the till can read (%1)")
+                            .arg(reader.errorString())
+                            .toStdString());
     if (!QDir().mkpath(folder))
-        throw LogoError(
-            QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)).toStdString());
+        throw LogoError(QCoreApplication::translate("LogoStore", "Cannot create the folder %1")
+                            .arg(QDir::toNativeSeparators(folder))
+                            .toStdString());
     const QString path = QDir::toNativeSeparators(QDir(folder).filePath(QString::fromLatin1(fileName)));
     // Written beside the old logo and then moved over it: a failed write leaves the earlier logo intact.
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "BMP") || !out.commit())
-        throw LogoError(QStringLiteral("Cannot save the logo as %1: %2").arg(path, out.errorString()).toStdString());
+        throw LogoError(QCoreApplication::translate("LogoStore", "Cannot save the logo as %1: %2")
+                            .arg(path, out.errorString())
+                            .toStdString());
     return path;
 }
 

@@ -134,7 +134,7 @@ QCoro::Task<> PaymentPrinting::prepare(Kind kind, StoredSale sale) {
                 // Seeded at every start; an absent value (after a sign-out) is reported like a printer fault.
                 const auto enabled = PrintPrefs::printReceipt.stored(prefs_);
                 if (!enabled)
-                    throw std::runtime_error("the preference \"Print Receipt\" is not set");
+                    throw std::runtime_error(tr("the preference \"Print Receipt\" is not set").toStdString());
                 if (*enabled)
                     start(printReceipt(*paper, printer, sale));
                 break;
@@ -154,7 +154,7 @@ QCoro::Task<> PaymentPrinting::prepare(Kind kind, StoredSale sale) {
     } catch (const std::exception& e) {
         const QString why = QString::fromUtf8(e.what());
         diagnostic(QStringLiteral("exception generateReceiptAndPrint : ") + why + QStringLiteral(" "));
-        showCustomSnackBar1(messenger_, QStringLiteral("Failed to connect to printer: ") + why);
+        showCustomSnackBar1(messenger_, tr("Failed to connect to printer: ") + why);
     }
     co_return;
 }
@@ -180,7 +180,7 @@ QCoro::Task<> PaymentPrinting::guarded(QCoro::Task<> job) {
     }
     if (failure) {
         logJobError(errorText(failure));
-        showCustomSnackBar1(messenger_, QStringLiteral("Receipt not printed: ") + errorText(failure));
+        showCustomSnackBar1(messenger_, tr("Receipt not printed: ") + errorText(failure));
     }
     --jobsInFlight_;
     emit jobFinished();
@@ -189,12 +189,12 @@ QCoro::Task<> PaymentPrinting::guarded(QCoro::Task<> job) {
 QCoro::Task<> PaymentPrinting::printReceipt(escpos::PaperProfile paper, PrinterConfig printer, StoredSale sale) {
     const QByteArray bytes = ReceiptBuilder::buildReceipt(makeReceiptData(paper, sale, prefs_));
     debugPrintEscPos(bytes);
-    reportFailure(QStringLiteral("Receipt not printed: "), co_await transport_.trySend(printer, bytes));
+    reportFailure(tr("Receipt not printed: "), co_await transport_.trySend(printer, bytes));
 }
 
 QCoro::Task<> PaymentPrinting::printRefundReceipt(escpos::PaperProfile paper, PrinterConfig printer, StoredSale sale) {
     const QByteArray bytes = ReceiptBuilder::buildRefundReceipt(makeReceiptData(paper, sale, prefs_));
-    reportFailure(QStringLiteral("Refund receipt not printed: "), co_await transport_.trySend(printer, bytes, true));
+    reportFailure(tr("Refund receipt not printed: "), co_await transport_.trySend(printer, bytes, true));
     cl(QStringLiteral("Printable text: ") + decodePrintableText(bytes));
 }
 
@@ -204,5 +204,5 @@ QCoro::Task<> PaymentPrinting::printOrder(escpos::PaperProfile paper, PrinterCon
     if (saved)
         data.heading = QStringLiteral("========= SAVED ORDER =========");
     const QByteArray bytes = ReceiptBuilder::buildOrderTicket(data);
-    reportFailure(QStringLiteral("Order ticket not printed: "), co_await transport_.trySend(printer, bytes));
+    reportFailure(tr("Order ticket not printed: "), co_await transport_.trySend(printer, bytes));
 }

@@ -5,6 +5,7 @@
 #include "printing/SocketWait.h"
 #include "printing/SpoolerClient.h"
 
+#include <QCoreApplication>
 #include <QTcpSocket>
 #include <QTimer>
 #include <exception>
@@ -20,6 +21,10 @@ struct TimeoutError : std::runtime_error {
 };
 struct SocketError : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(PrinterTransport)
 };
 
 QString errorText(const std::exception_ptr& failure) {
@@ -65,7 +70,7 @@ QCoro::Task<QString> PrinterTransport::tryNetworkPrinter(PrinterConfig printer, 
             // Still trying means the wait ran out; a socket that gave up has its own error.
             if (socket.state() != QAbstractSocket::UnconnectedState) {
                 socket.abort();
-                throw TimeoutError(QStringLiteral("Connecting to %1:%2 timed out after %3 ms")
+                throw TimeoutError(Texts::tr("Connecting to %1:%2 timed out after %3 ms")
                                        .arg(printer.address)
                                        .arg(networkPort_)
                                        .arg(connectTimeout_.count())
@@ -123,7 +128,7 @@ QCoro::Task<QString> PrinterTransport::tryUsbPrinter(PrinterConfig printer, QByt
             const QString title = QStringLiteral("ESC/POS Print Job");
             co_await printRawAsync(spooler(), matches.first(), bytes, title);
         } else {
-            problem = QStringLiteral("no printer named \"%1\"").arg(printer.address);
+            problem = Texts::tr("no printer named \"%1\"").arg(printer.address);
         }
     } catch (...) {
         failure = std::current_exception();
@@ -155,7 +160,7 @@ QCoro::Task<QString> PrinterTransport::tryBluetoothPrinter(PrinterConfig printer
         }
         if (!device) {
             diagnostic(QStringLiteral("No device found with the selected printer address: ") + printer.address);
-            co_return QStringLiteral("no device found with the address ") + printer.address;
+            co_return Texts::tr("no device found with the address ") + printer.address;
         }
         diagnostic(QStringLiteral("selectedDevice: ") + *device + QStringLiteral(".isConnected"));
         co_await client.write(*device, bytes);
@@ -187,7 +192,7 @@ QCoro::Task<> PrinterTransport::send(PrinterConfig printer, QByteArray bytes, bo
 QCoro::Task<QString> PrinterTransport::trySend(PrinterConfig printer, QByteArray bytes, bool refundWording) {
     if (printer.unsupportedPosition) {
         diagnostic(QStringLiteral("printer type not supported"));
-        co_return QStringLiteral("printer type not supported");
+        co_return Texts::tr("printer type not supported");
     }
     QString problem;
     switch (printer.type) {

@@ -4,6 +4,7 @@
 #include <QBluetoothAddress>
 #include <QBluetoothDeviceDiscoveryAgent>
 #include <QBluetoothLocalDevice>
+#include <QCoreApplication>
 #include <QTimer>
 #include <qcoro/qcorosignal.h>
 #include <stdexcept>
@@ -15,7 +16,8 @@ public:
     void switchOn() override {
         QBluetoothLocalDevice local;
         if (!local.isValid())
-            throw std::runtime_error("no Bluetooth adapter available");
+            throw std::runtime_error(
+                QCoreApplication::translate("Bluetooth", "no Bluetooth adapter available").toStdString());
         local.powerOn();
     }
 
@@ -62,7 +64,8 @@ public:
     QCoro::Task<> write(const QString& deviceId, const QByteArray& bytes) override {
         QBluetoothLocalDevice local;
         if (!local.isValid())
-            throw std::runtime_error("no Bluetooth adapter available");
+            throw std::runtime_error(
+                QCoreApplication::translate("Bluetooth", "no Bluetooth adapter available").toStdString());
         const auto rfcomm = createQtRfcommLink();
         co_await writeToBluetoothPrinter(
             *rfcomm, [this] { return createQtGattDevice(seen_); }, deviceId, bytes);

@@ -1,6 +1,7 @@
 #include "printing/QtBluetoothLinks.h"
 
 #include <QBluetoothAddress>
+#include <QCoreApplication>
 #include <QLowEnergyController>
 #include <QLowEnergyService>
 #include <QMetaEnum>
@@ -10,7 +11,8 @@ namespace {
 
 QString serviceErrorText(QLowEnergyService::ServiceError error) {
     const char* name = QMetaEnum::fromType<QLowEnergyService::ServiceError>().valueToKey(error);
-    return QStringLiteral("Bluetooth LE service error: ") + QString::fromLatin1(name ? name : "unknown");
+    return QCoreApplication::translate("Bluetooth", "Bluetooth LE service error: ") +
+           QString::fromLatin1(name ? name : "unknown");
 }
 
 // Deletes a Qt object once control is back in the event loop: it may be the sender of the signal we run in.
@@ -35,7 +37,7 @@ public:
         QLowEnergyController* controller = controller_.get();
         connect(controller, &QLowEnergyController::errorOccurred, this, [this, controller](auto error) {
             fail(error == QLowEnergyController::InvalidBluetoothAdapterError
-                     ? QStringLiteral("no Bluetooth adapter available")
+                     ? QCoreApplication::translate("Bluetooth", "no Bluetooth adapter available")
                      : controller->errorString());
         });
         connect(controller, &QLowEnergyController::stateChanged, this, &GattDevice::changed);
@@ -45,16 +47,17 @@ public:
         });
         connect(controller, &QLowEnergyController::disconnected, this, [this] {
             if (!leaving_)
-                fail(QStringLiteral("the printer closed the Bluetooth LE connection"));
+                fail(QCoreApplication::translate("Bluetooth", "the printer closed the Bluetooth LE connection"));
         });
         controller->connectToDevice();
         co_await waitFor([controller] { return controller->state() == QLowEnergyController::ConnectedState; }, timeout,
-                         QStringLiteral("Bluetooth LE connection to ") + deviceId);
+                         QCoreApplication::translate("Bluetooth", "Bluetooth LE connection to ") + deviceId);
     }
 
     QCoro::Task<std::vector<GattCharacteristicInfo>> discover(std::chrono::milliseconds timeout) override {
         controller_->discoverServices();
-        co_await waitFor([this] { return servicesFound_; }, timeout, QStringLiteral("Bluetooth LE service discovery"));
+        co_await waitFor([this] { return servicesFound_; }, timeout,
+                         QCoreApplication::translate("Bluetooth", "Bluetooth LE service discovery"));
         std::vector<GattCharacteristicInfo> found;
         for (const QBluetoothUuid& uuid : controller_->services()) {
             std::unique_ptr<QLowEnergyService, DeleteLater> service(controller_->createServiceObject(uuid));
@@ -73,7 +76,8 @@ public:
                 [s, detailsFailed] {
                     return *detailsFailed || s->state() == QLowEnergyService::RemoteServiceDiscovered;
                 },
-                timeout, QStringLiteral("Bluetooth LE details of service ") + uuid.toString());
+                timeout,
+                QCoreApplication::translate("Bluetooth", "Bluetooth LE details of service ") + uuid.toString());
             disconnect(failed);
             if (*detailsFailed)
                 continue;
@@ -94,7 +98,8 @@ public:
         const QLowEnergyCharacteristic characteristic =
             service ? service->characteristic(target.characteristic) : QLowEnergyCharacteristic();
         if (!characteristic.isValid()) {
-            fail(QStringLiteral("Bluetooth LE characteristic %1 is gone").arg(target.characteristic.toString()));
+            fail(QCoreApplication::translate("Bluetooth", "Bluetooth LE characteristic %1 is gone")
+                     .arg(target.characteristic.toString()));
             return;
         }
         if (writing_ != service) {

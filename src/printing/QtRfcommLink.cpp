@@ -2,6 +2,7 @@
 
 #include <QBluetoothAddress>
 #include <QBluetoothUuid>
+#include <QCoreApplication>
 #include <qcoro/qcorosignal.h>
 
 namespace {
@@ -27,11 +28,12 @@ public:
         if (socket.state() != QBluetoothSocket::SocketState::ConnectedState && failure.isEmpty()) {
             const auto connected = co_await qCoro(&socket, &QBluetoothSocket::connected, connectTimeout);
             if (!connected && failure.isEmpty())
-                failure = QStringLiteral("serial connection timed out");
+                failure = QCoreApplication::translate("Bluetooth", "serial connection timed out");
         }
         if (socket.state() != QBluetoothSocket::SocketState::ConnectedState) {
             socket.abort();
-            const std::string text = (failure.isEmpty() ? QStringLiteral("not connected") : failure).toStdString();
+            const std::string text =
+                (failure.isEmpty() ? QCoreApplication::translate("Bluetooth", "not connected") : failure).toStdString();
             if (rfcommErrorMeansNoSerialPort(error))
                 throw RfcommUnavailable(text);
             throw std::runtime_error(text);
@@ -42,7 +44,8 @@ public:
             if (!written) {
                 socket.abort();
                 throw std::runtime_error(
-                    (failure.isEmpty() ? QStringLiteral("write timed out") : failure).toStdString());
+                    (failure.isEmpty() ? QCoreApplication::translate("Bluetooth", "write timed out") : failure)
+                        .toStdString());
             }
         }
         socket.disconnectFromService();

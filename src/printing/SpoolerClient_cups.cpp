@@ -2,6 +2,8 @@
 // application/vnd.cups-raw document that CUPS hands to the device without filtering.
 #include "printing/SpoolerClient.h"
 
+#include <QCoreApplication>
+
 #include <cups/cups.h>
 #include <mutex>
 
@@ -32,7 +34,8 @@ public:
         cups_dest_t* dests = nullptr;
         const int count = cupsGetDests2(http, &dests);
         if (count == 0 && cupsLastError() > IPP_STATUS_OK_CONFLICTING && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
-            throw SpoolerError("cannot list printers: " + lastCupsError().toStdString());
+            throw SpoolerError(QCoreApplication::translate("SpoolerClient", "cannot list printers: ").toStdString() +
+                               lastCupsError().toStdString());
         QList<SpoolerPrinter> printers;
         for (int i = 0; i < count; ++i) {
             const char* state = cupsGetOption("printer-state", dests[i].num_options, dests[i].options);
@@ -72,9 +75,11 @@ public:
         const ipp_status_t result = response ? ippGetStatusCode(response) : cupsLastError();
         ippDelete(response);
         if (status != HTTP_STATUS_CONTINUE && status != HTTP_STATUS_OK)
-            throw SpoolerError("cannot write to printer " + name.toStdString() + ": " + lastCupsError().toStdString());
+            throw SpoolerError(QCoreApplication::translate("SpoolerClient", "cannot write to printer ").toStdString() +
+                               name.toStdString() + ": " + lastCupsError().toStdString());
         if (result > IPP_STATUS_OK_CONFLICTING)
-            throw SpoolerError("cannot open printer " + name.toStdString() + ": " + lastCupsError().toStdString());
+            throw SpoolerError(QCoreApplication::translate("SpoolerClient", "cannot open printer ").toStdString() +
+                               name.toStdString() + ": " + lastCupsError().toStdString());
     }
 
 private:
@@ -88,7 +93,9 @@ private:
         http_ = httpConnect2(host.toUtf8().constData(), port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000,
                              nullptr);
         if (!http_)
-            throw SpoolerError("cannot reach the spooler at " + server_.toStdString());
+            throw SpoolerError(
+                QCoreApplication::translate("SpoolerClient", "cannot reach the spooler at ").toStdString() +
+                server_.toStdString());
         return http_;
     }
 

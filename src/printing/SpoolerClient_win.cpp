@@ -1,6 +1,8 @@
 // The spooler client on Windows: winspool's local printers and raw jobs.
 #include "printing/SpoolerClient.h"
 
+#include <QCoreApplication>
+
 #include <windows.h>
 #include <winspool.h>
 
@@ -20,7 +22,8 @@ public:
         EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &returned);
         std::vector<BYTE> buffer(needed ? needed : 1);
         if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, buffer.data(), needed, &needed, &returned))
-            throw SpoolerError("cannot list printers: " + lastError());
+            throw SpoolerError(QCoreApplication::translate("SpoolerClient", "cannot list printers: ").toStdString() +
+                               lastError());
         const auto* info = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data());
         QStringList names;
         for (DWORD i = 0; i < returned; ++i)
@@ -33,7 +36,8 @@ public:
         std::wstring title = documentName.toStdWString();
         HANDLE printer = nullptr;
         if (!OpenPrinterW(name.data(), &printer, nullptr))
-            throw SpoolerError("cannot open printer: " + lastError());
+            throw SpoolerError(QCoreApplication::translate("SpoolerClient", "cannot open printer: ").toStdString() +
+                               lastError());
         DOC_INFO_1W doc{};
         doc.pDocName = title.data();
         doc.pOutputFile = nullptr;
@@ -43,7 +47,8 @@ public:
         if (StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc)) == 0) {
             const std::string why = lastError();
             ClosePrinter(printer);
-            throw SpoolerError("cannot start document: " + why);
+            throw SpoolerError(QCoreApplication::translate("SpoolerClient", "cannot start document: ").toStdString() +
+                               why);
         }
         StartPagePrinter(printer);
         DWORD written = 0;
@@ -53,7 +58,8 @@ public:
         EndDocPrinter(printer);
         ClosePrinter(printer);
         if (!ok)
-            throw SpoolerError("cannot write to printer: " + why);
+            throw SpoolerError(QCoreApplication::translate("SpoolerClient", "cannot write to printer: ").toStdString() +
+                               why);
     }
 };
 

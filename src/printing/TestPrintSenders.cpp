@@ -4,6 +4,7 @@
 #include "printing/BluetoothClient.h"
 #include "printing/SocketWait.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
@@ -15,6 +16,10 @@
 namespace {
 
 constexpr std::chrono::seconds writeTimeout{10};
+
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(TestPrintSenders)
+};
 
 std::runtime_error failure(const QString& text) {
     return std::runtime_error(text.toStdString());
@@ -42,7 +47,7 @@ QString chooseSerialPort(const QString& address, const std::vector<SerialPortEnt
         if (port.usb)
             return port.systemLocation;
     }
-    throw std::runtime_error("No USB devices found");
+    throw std::runtime_error(Texts::tr("No USB devices found").toStdString());
 }
 
 TestPrintSenders::TestPrintSenders(BluetoothClient* bluetooth) : bluetooth_(bluetooth) {}
@@ -59,7 +64,7 @@ BluetoothClient& TestPrintSenders::bluetooth() {
 
 QCoro::Task<> TestPrintSenders::send(PrinterConfig printer, QByteArray bytes) {
     if (printer.unsupportedPosition)
-        throw failure(QStringLiteral("Unsupported printer type"));
+        throw failure(Texts::tr("Unsupported printer type"));
     switch (printer.type) {
     case PrinterType::Network:
         co_await sendNetwork(printer.address, bytes);
@@ -71,22 +76,22 @@ QCoro::Task<> TestPrintSenders::send(PrinterConfig printer, QByteArray bytes) {
         co_await sendUsb(printer.address, bytes);
         co_return;
     }
-    throw failure(QStringLiteral("Unsupported printer type"));
+    throw failure(Texts::tr("Unsupported printer type"));
 }
 
 QCoro::Task<> TestPrintSenders::sendNetwork(QString address, QByteArray bytes) {
     QTcpSocket socket;
     socket.connectToHost(address, networkPort_);
     if (!co_await waitUntilConnected(socket, connectTimeout_)) {
-        const QString why = socket.state() != QAbstractSocket::UnconnectedState ? QStringLiteral("connection timed out")
+        const QString why = socket.state() != QAbstractSocket::UnconnectedState ? Texts::tr("connection timed out")
                                                                                 : socket.errorString();
         socket.abort();
-        throw failure(QStringLiteral("Failed to send data to network printer: ") + why);
+        throw failure(Texts::tr("Failed to send data to network printer: ") + why);
     }
     socket.write(bytes);
     while (socket.bytesToWrite() > 0) {
         if (!co_await qCoro(socket).waitForBytesWritten(writeTimeout))
-            throw failure(QStringLiteral("Failed to send data to network printer: ") + socket.errorString());
+            throw failure(Texts::tr("Failed to send data to network printer: ") + socket.errorString());
     }
     socket.disconnectFromHost();
     if (socket.state() != QAbstractSocket::UnconnectedState)
@@ -105,7 +110,7 @@ QCoro::Task<> TestPrintSenders::sendBluetooth(QString address, QByteArray bytes)
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        throw failure(QStringLiteral("Failed to send data to Bluetooth printer: ") + QString::fromUtf8(e.what()));
+        throw failure(Texts::tr("Failed to send data to Bluetooth printer: ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -115,7 +120,7 @@ QCoro::Task<> TestPrintSenders::sendUsb(QString address, QByteArray bytes) {
         port.setPortName(
             chooseSerialPort(address, listedPorts(), [](const QString& path) { return QFileInfo::exists(path); }));
         if (!port.open(QIODevice::WriteOnly))
-            throw failure(QStringLiteral("Failed to open USB port"));
+            throw failure(Texts::tr("Failed to open USB port"));
         port.setDataTerminalReady(true); // some adapters only pass data with DTR set; a pty has no such line
         port.write(bytes);
         while (port.bytesToWrite() > 0) {

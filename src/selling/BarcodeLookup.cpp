@@ -4,6 +4,8 @@
 #include "selling/WeightBarcode.h"
 #include "store/ProductsRepository.h"
 
+#include <QCoreApplication>
+
 ScanOutcome processScannedBarcode(AppDatabase& db, const QString& code, double quantity) {
     cl(QStringLiteral("Scanned Barcode: ") + code);
     QList<ProductModel> rows = ProductsRepository(db).findModelsByBarCode(code);
@@ -17,7 +19,7 @@ ScanOutcome processScannedBarcode(AppDatabase& db, const QString& code, double q
         outcome.quantity = quantity;
     } else {
         outcome.action = ScanOutcome::Action::NotFound;
-        outcome.message = QStringLiteral("No record found for the given barcode!");
+        outcome.message = QCoreApplication::translate("BarcodeLookup", "No record found for the given barcode!");
     }
     return outcome;
 }

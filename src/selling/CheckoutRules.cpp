@@ -5,6 +5,7 @@
 #include "selling/CartProvider.h"
 #include "selling/PricedSale.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -75,6 +76,6 @@ QString serviceChargeText(double percent) {
 QString serviceChargeNotice(const PricedSale& sale) {
     if (sale.serviceChargePercent == 0)
         return {};
-    return QStringLiteral("Service charge %1% included: %2")
+    return QCoreApplication::translate("CheckoutRules", "Service charge %1% included: %2")
         .arg(serviceChargeText(sale.serviceChargePercent), formatMoney(money::fromCents(sale.serviceChargeCents)));
 }

@@ -13,12 +13,17 @@
 #include "store/ProductSalesRepository.h"
 #include "store/SaleReceiptRepository.h"
 
+#include <QCoreApplication>
 #include <exception>
 #include <stdexcept>
 
 using Json = nlohmann::ordered_json;
 
 namespace {
+
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(PaymentProcess)
+};
 
 QString textAt(const Json& doc, const char* key) {
     const auto it = doc.find(key);
@@ -65,7 +70,7 @@ class PaymentGuard {
 public:
     explicit PaymentGuard(CartProvider& cart) : cart_(cart) {
         if (cart.isPaymentInProgress())
-            throw std::logic_error("A payment is already being processed");
+            throw std::logic_error(Texts::tr("A payment is already being processed").toStdString());
         cart.setPaymentInProgress(true);
     }
     ~PaymentGuard() { cart_.setPaymentInProgress(false); }
@@ -107,21 +112,29 @@ QString errorText(std::exception_ptr error) {
 } // namespace
 
 QString notStoredMessage(const QString& what, const QString& databaseError) {
-    const QString cause = plainWriteFailure(databaseError);
-    QString advice = QStringLiteral("try again.");
-    if (cause == QLatin1String("the disk is full"))
-        advice = QStringLiteral("free some disk space, then try again.");
-    else if (cause == QLatin1String("the till's data file cannot be written to"))
-        advice = QStringLiteral("make its folder writable again, then try again.");
-    else if (cause == QLatin1String("the disk could not be written"))
-        advice = QStringLiteral("check that the disk has space and works, then try again.");
-    return QStringLiteral("The %1 was not stored: %2. Nothing was saved and the cart is kept; ").arg(what, cause) +
+    QString advice;
+    switch (writeFailureOf(databaseError)) {
+    case WriteFailure::DiskFull:
+        advice = Texts::tr("free some disk space, then try again.");
+        break;
+    case WriteFailure::ReadOnly:
+        advice = Texts::tr("make its folder writable again, then try again.");
+        break;
+    case WriteFailure::DiskError:
+        advice = Texts::tr("check that the disk has space and works, then try again.");
+        break;
+    case WriteFailure::Other:
+        advice = Texts::tr("try again.");
+        break;
+    }
+    return Texts::tr("The %1 was not stored: %2. Nothing was saved and the cart is kept; ")
+               .arg(what, plainWriteFailure(databaseError)) +
            advice;
 }
 
 StoredSale storeSale(CartProvider& cart) {
     if (cart.orderLines().isEmpty())
-        throw std::logic_error("The cart is empty");
+        throw std::logic_error(Texts::tr("The cart is empty").toStdString());
     StoredSale sale{{}, cart.orderLines(), cart.selectedCustomer, cart.pricedSale(), cart.orderNotes()};
 
     const bool payLater = cart.selectedPaymentType() == QLatin1String("PayLater");
@@ -162,7 +175,7 @@ StoredSale storeSale(CartProvider& cart) {
         });
     } catch (const DatabaseError& e) {
         diagnostic(QStringLiteral("Sale not stored: ") + e.text());
-        throw NotStoredError(notStoredMessage(QStringLiteral("sale"), e.text()).toStdString());
+        throw NotStoredError(notStoredMessage(Texts::tr("sale"), e.text()).toStdString());
     }
 
     emit cart.saleStored(sale.invoice, sale.lines);
@@ -212,11 +225,11 @@ QCoro::Task<InvoiceModel> ProcessPayment(CartProvider& cart, ReceiptPrinter* pri
 
 std::optional<QString> refundProblem(const CartProvider& cart) {
     if (!cart.selectedCustomer)
-        return QStringLiteral("Please select customer");
+        return Texts::tr("Please select customer");
     if (cart.selectedRefundReason() == QLatin1String("Select Reason"))
-        return QStringLiteral("Please select Valid Reason");
+        return Texts::tr("Please select Valid Reason");
     if (cart.orderLines().isEmpty())
-        return QStringLiteral("The cart is empty");
+        return Texts::tr("The cart is empty");
     return std::nullopt;
 }
 
@@ -275,7 +288,7 @@ StoredSale storeRefund(CartProvider& cart) {
         });
     } catch (const DatabaseError& e) {
         diagnostic(QStringLiteral("Refund not stored: ") + e.text());
-        throw NotStoredError(notStoredMessage(QStringLiteral("refund"), e.text()).toStdString());
+        throw NotStoredError(notStoredMessage(Texts::tr("refund"), e.text()).toStdString());
     }
     emit cart.refundStored(refund.invoice);
     cart.clearCart(); // and the header starts the next sale

@@ -4,6 +4,7 @@
 #include "common/TimeStamps.h"
 #include "selling/CartProvider.h"
 
+#include <QCoreApplication>
 #include <stdexcept>
 
 using Json = nlohmann::ordered_json;
@@ -59,7 +60,7 @@ Json SaleDocuments::payment(const QString& refno) const {
 
 Json SaleDocuments::invoice(const std::optional<QString>& reference) const {
     if (!header_.customer)
-        throw std::logic_error("Please select customer");
+        throw std::logic_error(QCoreApplication::translate("SaleDocuments", "Please select customer").toStdString());
     const QString stamp = reference.value_or(referenceStamp(at_));
 
     Json orderlines = Json::array();

@@ -13,12 +13,17 @@
 #include "store/PreferenceSettings.h"
 #include "store/SaveOrderRepository.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <stdexcept>
 
 using Json = nlohmann::ordered_json;
 
 namespace {
+
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(SavedOrders)
+};
 
 std::string utf8(const QString& text) {
     return text.toStdString();
@@ -206,13 +211,13 @@ Json orderData(const SaveOrderModel& order) {
 QString RecallResult::message() const {
     QStringList parts;
     if (!missingProducts.isEmpty())
-        parts << QStringLiteral("No longer in the catalogue, left out: ") + missingProducts.join(QStringLiteral(", "));
+        parts << Texts::tr("No longer in the catalogue, left out: ") + missingProducts.join(QStringLiteral(", "));
     if (!priceChanges.isEmpty()) {
         QStringList changes;
         for (const PriceChange& c : priceChanges)
-            changes << QStringLiteral("%1 %2 (now %3)")
-                           .arg(c.name, formatMoney(c.savedPrice), formatMoney(c.cataloguePrice));
-        parts << QStringLiteral("Price changed since saving, saved price kept: ") + changes.join(QStringLiteral(", "));
+            changes
+                << Texts::tr("%1 %2 (now %3)").arg(c.name, formatMoney(c.savedPrice), formatMoney(c.cataloguePrice));
+        parts << Texts::tr("Price changed since saving, saved price kept: ") + changes.join(QStringLiteral(", "));
     }
     return parts.join(QStringLiteral(". "));
 }
@@ -228,9 +233,9 @@ struct PreparedOrder {
 
 PreparedOrder prepareOrder(const CartProvider& cart) {
     if (cart.orderLines().isEmpty())
-        throw std::logic_error("The cart is empty");
+        throw std::logic_error(Texts::tr("The cart is empty").toStdString());
     if (cart.isPaymentInProgress())
-        throw std::logic_error("A payment is being processed");
+        throw std::logic_error(Texts::tr("A payment is being processed").toStdString());
 
     const QDateTime t = cart.now();
     PreparedOrder prepared;
@@ -329,11 +334,11 @@ QList<SavedOrderSummary> listSavedOrders(AppDatabase& db, const QString& custome
 
 RecallResult recallOrder(CartProvider& cart, qint64 id, RecallMode mode) {
     if (cart.isPaymentInProgress())
-        throw std::logic_error("A payment is being processed");
+        throw std::logic_error(Texts::tr("A payment is being processed").toStdString());
     SaveOrderRepository repo(cart.database());
     const std::optional<SaveOrderModel> order = repo.getSaveOrder(id);
     if (!order)
-        throw std::runtime_error("This saved order is no longer there");
+        throw std::runtime_error(Texts::tr("This saved order is no longer there").toStdString());
     const Json data = orderData(*order);
     const QList<OrderItemModel> items = repo.getOrderItems(id);
 
@@ -376,7 +381,7 @@ RecallResult recallOrder(CartProvider& cart, qint64 id, RecallMode mode) {
         if (cartOrder)
             cartOrder->saved.id = repo.addSaveOrder(cartOrder->order, cartOrder->items);
         if (repo.deleteSaveOrder(id) == 0)
-            throw std::runtime_error("This saved order is no longer there");
+            throw std::runtime_error(Texts::tr("This saved order is no longer there").toStdString());
     });
 
     cart.setLines(std::move(lines));

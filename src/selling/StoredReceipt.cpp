@@ -6,11 +6,16 @@
 #include "store/ProductsRepository.h"
 #include "store/SaleReceiptRepository.h"
 
+#include <QCoreApplication>
 #include <nlohmann/json.hpp>
 
 using Json = nlohmann::ordered_json;
 
 namespace {
+
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(StoredReceipt)
+};
 
 struct LineKeys {
     const char* stockid;
@@ -32,7 +37,7 @@ double number(const Json& line, const char* key) {
     if (it == line.end() || it->is_null())
         return 0.0;
     if (!it->is_number())
-        throw ReprintError(QStringLiteral("order line \"%1\" is not a number: %2")
+        throw ReprintError(Texts::tr("order line \"%1\" is not a number: %2")
                                .arg(QLatin1String(key), QString::fromStdString(it->dump()))
                                .toStdString());
     return it->get<double>();
@@ -92,7 +97,7 @@ PricedSale pricedOf(AppDatabase& db, const InvoiceModel& invoice, const QList<Pr
 CustomerModel customerOf(AppDatabase& db, const QString& code) {
     const QList<QVariantMap> rows = CustomerRepository(db).getCustomerByCustCode(code);
     if (rows.isEmpty())
-        throw ReprintError(QStringLiteral("no customer with the code ").append(code).toStdString());
+        throw ReprintError(Texts::tr("no customer with the code ").append(code).toStdString());
     CustomerModel customer = CustomerModel::fromTableMap(rows.first());
     customer.rowid.reset();
     return customer;
@@ -106,10 +111,10 @@ StoredSale rebuildStoredSale(AppDatabase& db, const InvoiceModel& invoice) {
         const QByteArray utf8 = invoice.invoiceData.toUtf8();
         doc = Json::parse(utf8.begin(), utf8.end());
     } catch (const Json::exception& e) {
-        throw ReprintError(std::string("the stored document does not decode: ") + e.what());
+        throw ReprintError(Texts::tr("the stored document does not decode: ").toStdString() + e.what());
     }
     if (!doc.is_object())
-        throw ReprintError("the stored document is not a JSON object");
+        throw ReprintError(Texts::tr("the stored document is not a JSON object").toStdString());
 
     StoredSale sale{invoice, {}, std::nullopt, {}, {}};
     const auto param = doc.find("param");

@@ -10,7 +10,10 @@ public:
     QString text() const { return QString::fromStdString(what()); }
 };
 
-// Why the database could not write, in words a cashier can act on: "the disk is full", "the till's data file
-// cannot be written to" (read-only), "the disk could not be written" (I/O error); other failures keep the driver's
-// text. Judged from SQLite's error text.
+// Why the database could not write, judged from SQLite's error text.
+enum class WriteFailure { DiskFull, ReadOnly, DiskError, Other };
+WriteFailure writeFailureOf(const QString& databaseError);
+
+// The same in words a cashier can act on (translated): "the disk is full", "the till's data file cannot be written
+// to" (read-only), "the disk could not be written" (I/O error); other failures keep the driver's text.
 QString plainWriteFailure(const QString& databaseError);

@@ -1,11 +1,14 @@
 #include "store/SecretStore.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <memory>
 #include <qt6keychain/keychain.h>
 
 SecretStoreError::SecretStoreError(const QString& detail)
-    : std::runtime_error(QString(QStringLiteral("Secure storage is not available: ") + detail).toStdString()) {}
+    : std::runtime_error(
+          QString(QCoreApplication::translate("SecretStore", "Secure storage is not available: ") + detail)
+              .toStdString()) {}
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "store/InvoiceRepository.h"
 #include "store/OpenCloseRepository.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <stdexcept>
 
@@ -62,8 +63,10 @@ TeamSummaryReport fetchTeamSummary(AppDatabase& db, const Preferences& prefs, co
     const QVariantMap open = latestSessionRow(openClose, "OPEN", user, today);
     const QVariantMap close = latestSessionRow(openClose, "CLOSE", user, today);
     if (open.isEmpty() != close.isEmpty()) {
-        throw std::runtime_error("Today's session has only one of its opening and closing rows; the till may have "
-                                 "been opened on an earlier day");
+        throw std::runtime_error(QCoreApplication::translate("TeamSummary",
+                                                             "Today's session has only one of its opening and closing "
+                                                             "rows; the till may have been opened on an earlier day")
+                                     .toStdString());
     }
     qint64 openTotal = 0;
     qint64 closeTotal = 0;
@@ -76,8 +79,10 @@ TeamSummaryReport fetchTeamSummary(AppDatabase& db, const Preferences& prefs, co
         // and the window between the two would count the wrong sales.
         if (rowId(close) < rowId(open) || to < from) {
             throw std::runtime_error(
-                QStringLiteral("This session's closing is missing: today's latest closing (%1) was recorded before "
-                               "its opening (%2). No figures were taken; close the till again.")
+                QCoreApplication::translate("TeamSummary",
+                                            "This session's closing is missing: today's latest closing (%1) was "
+                                            "recorded before its opening (%2). No figures were taken; close the till "
+                                            "again.")
                     .arg(to.mid(11), from.mid(11))
                     .toStdString());
         }
@@ -137,16 +142,18 @@ TeamSummaryReport fetchTeamSummary(AppDatabase& db, const Preferences& prefs, co
     const qint64 cardRefund = takings.value(QStringLiteral("card_refund"));
     const qint64 withdrawn = summary.withdrawalCents;
 
+    // The labels are the rows' names (totalCents() finds a row by them); the dialog shows them translated.
     report.rows = {
-        {QStringLiteral("OPEN"), openTotal, 0},
-        {QStringLiteral("CASH"), cash, cash},
-        {QStringLiteral("CARD"), card, card},
-        {QStringLiteral("PAY LATER"), payLater, payLater},
-        {QStringLiteral("CASH REFUND"), cashRefund, cashRefund},
-        {QStringLiteral("CARD REFUND"), cardRefund, cardRefund},
-        {QStringLiteral("CASH WITHDRAWAL"), withdrawn, dayWithdrawals},
-        {QStringLiteral("CLOSE"), closeTotal, 0},
-        {QStringLiteral("CASH IN DRAWER"), openTotal + cash - cashRefund - withdrawn, 0},
+        {QStringLiteral(QT_TRANSLATE_NOOP("TeamSummaryDialog", "OPEN")), openTotal, 0},
+        {QStringLiteral(QT_TRANSLATE_NOOP("TeamSummaryDialog", "CASH")), cash, cash},
+        {QStringLiteral(QT_TRANSLATE_NOOP("TeamSummaryDialog", "CARD")), card, card},
+        {QStringLiteral(QT_TRANSLATE_NOOP("TeamSummaryDialog", "PAY LATER")), payLater, payLater},
+        {QStringLiteral(QT_TRANSLATE_NOOP("TeamSummaryDialog", "CASH REFUND")), cashRefund, cashRefund},
+        {QStringLiteral(QT_TRANSLATE_NOOP("TeamSummaryDialog", "CARD REFUND")), cardRefund, cardRefund},
+        {QStringLiteral(QT_TRANSLATE_NOOP("TeamSummaryDialog", "CASH WITHDRAWAL")), withdrawn, dayWithdrawals},
+        {QStringLiteral(QT_TRANSLATE_NOOP("TeamSummaryDialog", "CLOSE")), closeTotal, 0},
+        {QStringLiteral(QT_TRANSLATE_NOOP("TeamSummaryDialog", "CASH IN DRAWER")),
+         openTotal + cash - cashRefund - withdrawn, 0},
     };
     return report;
 }

@@ -6,11 +6,16 @@
 #include "store/OpenCloseRepository.h"
 #include "store/SettingsRepository.h"
 
+#include <QCoreApplication>
 #include <exception>
 
 using Json = nlohmann::ordered_json;
 
 namespace {
+
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(TillSession)
+};
 
 Json settingValue(const QVariant& value) {
     if (value.isNull())
@@ -29,10 +34,10 @@ Json settingValue(const QVariant& value) {
 // The till action as the cashier calls it.
 QString actionName(const QString& action) {
     if (action == QLatin1String(TillAction::Open))
-        return QStringLiteral("opening cash");
+        return Texts::tr("opening cash");
     if (action == QLatin1String(TillAction::Close))
-        return QStringLiteral("closing cash");
-    return QStringLiteral("withdrawal");
+        return Texts::tr("closing cash");
+    return Texts::tr("withdrawal");
 }
 
 // A figure of the log document: whole cents as a number with at most two decimals (0 is exactly 0).
@@ -60,11 +65,11 @@ bool TillSession::isTillOpen() const {
 
 std::optional<QString> TillSession::amountProblem(const QString& text) {
     if (text.isEmpty())
-        return QStringLiteral("Please enter an amount");
+        return Texts::tr("Please enter an amount");
     bool ok = false;
     text.toDouble(&ok);
     if (!ok)
-        return QStringLiteral("Please enter a valid amount");
+        return Texts::tr("Please enter a valid amount");
     return std::nullopt;
 }
 
@@ -83,7 +88,7 @@ OpenCloseModel TillSession::recordTillAction(const QString& action, double amoun
         else
             repo.addOpenClose(row);
     } catch (const DatabaseError& e) {
-        throw DatabaseError(QStringLiteral("The %1 was not stored: %2. Nothing was saved; try again.")
+        throw DatabaseError(Texts::tr("The %1 was not stored: %2. Nothing was saved; try again.")
                                 .arg(actionName(action), plainWriteFailure(e.text())));
     }
     return row;

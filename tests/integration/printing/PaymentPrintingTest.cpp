@@ -12,6 +12,7 @@
 #include "store/InvoiceRepository.h"
 #include "store/Preferences.h"
 #include "support/EventLoop.h"
+#include "support/MarkingTranslator.h"
 #include "support/TestDatabase.h"
 
 #include <QImage>
@@ -128,6 +129,26 @@ TEST_F(PaymentPrintingTest, UnreachablePrinterLosesOnlyTheReceipt) {
     EXPECT_GT(snackBars.first().size(), QStringLiteral("Receipt not printed: ").size());
     EXPECT_TRUE(cart->orderLines().isEmpty());
     EXPECT_EQ(InvoiceRepository(testDatabase()).getUnsentInvoices().size(), 1);
+}
+
+// The cashier's message about the printer comes through the translation; the receipt's own text is printed as it
+// is, whatever the translation.
+TEST_F(PaymentPrintingTest, TheMessageIsTranslatedAndTheReceiptIsNot) {
+    testsupport::MarkingTranslator translation;
+    addBolts();
+    pay();
+    ASSERT_TRUE(device.waitForJobs(1));
+    const QStringList lines = printedLines(0);
+    EXPECT_TRUE(hasLine(lines, QStringLiteral("Grand Total: 27.00"))) << lines.join('\n').toStdString();
+    EXPECT_TRUE(snackBars.isEmpty());
+
+    transport.setNetworkPort(printingtest::closedPort());
+    addBolts();
+    pay();
+    ASSERT_EQ(snackBars.size(), 1);
+    const QString prefix = testsupport::MarkingTranslator::marked("PaymentPrinting", "Receipt not printed: ");
+    EXPECT_TRUE(snackBars.first().startsWith(prefix)) << snackBars.first().toStdString();
+    EXPECT_GT(snackBars.first().size(), prefix.size());
 }
 
 TEST_F(PaymentPrintingTest, ReceiptSwitchesAndWidths) {

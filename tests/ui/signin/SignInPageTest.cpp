@@ -8,6 +8,7 @@
 #include "ui/common/Theme.h"
 
 #include "../common/TestContext.h"
+#include "support/MarkingTranslator.h"
 #include "support/TestDatabase.h"
 
 #include <QApplication>
@@ -125,6 +126,19 @@ TEST(SignInPage, OfflineOutcomes) {
             EXPECT_FALSE(s.t.ctx->preferences().contains(QStringLiteral("username"))) << "offline writes nothing";
         }
     }
+}
+
+// A refusal worded below the screen, by the cashier checks, reaches the message bar through the translation.
+TEST(SignInPage, AnOfflineRefusalIsShownTranslated) {
+    testsupport::MarkingTranslator translation;
+    SignInScreen s;
+    s.t.setOfflinePassword(QStringLiteral("2468"));
+    s.goOffline();
+    s.type(QStringLiteral("zoe"), QStringLiteral("2468"));
+    s.press();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !s.messages.isEmpty(); }));
+    EXPECT_EQ(s.messages, QStringList{testsupport::MarkingTranslator::marked(
+                              "CashierChecks", QStringLiteral("Authentication Failed because user not found "))});
 }
 
 TEST(SignInPage, EnterInThePasswordFieldSignsIn) {
