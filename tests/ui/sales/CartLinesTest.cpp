@@ -58,6 +58,13 @@ ProductModel withOption(ProductModel line, const ProductModel& option) {
     return line;
 }
 
+// The cart holds the discounted water with ice and nothing else.
+void holdDiscountedWaterWithIce(SalesEnv& env) {
+    auto lines = env.cart->currentLines();
+    lines.lines = {discountedWaterWithIce()};
+    env.cart->setLines(lines);
+}
+
 } // namespace
 
 TEST(CartLineModel, RowsFollowTheCartWithTheSmallestChange) {
@@ -136,9 +143,7 @@ TEST(CartLineModel, RowsFollowTheCartWithTheSmallestChange) {
 
 TEST(CartLineModel, RolesOfADiscountedLineWithOptions) {
     SalesEnv env;
-    auto lines = env.cart->currentLines();
-    lines.lines = {discountedWaterWithIce()};
-    env.cart->setLines(lines);
+    holdDiscountedWaterWithIce(env);
     CartLineModel model(*env.cart);
     ASSERT_EQ(model.rowCount(), 1);
     const QModelIndex line = model.index(0, 0);
@@ -158,9 +163,7 @@ TEST(CartLineModel, RolesOfADiscountedLineWithOptions) {
 TEST(CartLineModel, TextsComeFromTheTranslation) {
     testsupport::MarkingTranslator translation;
     SalesEnv env;
-    auto lines = env.cart->currentLines();
-    lines.lines = {discountedWaterWithIce()};
-    env.cart->setLines(lines);
+    holdDiscountedWaterWithIce(env);
     CartLineModel model(*env.cart);
     ASSERT_EQ(model.rowCount(), 1);
     const QModelIndex line = model.index(0, 0);
