@@ -59,12 +59,17 @@ public:
     const QString& lastFailure() const { return lastFailure_; }
 
 protected:
+    // For the commands that only read: a request Qt sends again after a dropped connection does no harm there
+    // (HttpClient::Resend::Harmless), and it goes out without waiting for this thread.
+    void onlyReads() { resend_ = HttpClient::Resend::Harmless; }
+
     // post(), with any failure written to the console logger and the diagnostic log and turned into "no reply".
     QCoro::Task<std::optional<nlohmann::ordered_json>> postOrNothing(nlohmann::ordered_json body);
 
     QString lastFailure_;
     QString baseAddress_;
     std::shared_ptr<HttpClient> client_;
+    HttpClient::Resend resend_ = HttpClient::Resend::Never;
 };
 
 // Writes a reply for a log line or a message without the account's API key in it.
@@ -81,19 +86,28 @@ public:
 
 class ProductsAPI : public ApiService {
 public:
-    using ApiService::ApiService;
+    ProductsAPI(QString baseAddress, std::shared_ptr<HttpClient> client)
+        : ApiService(std::move(baseAddress), std::move(client)) {
+        onlyReads();
+    }
     QCoro::Task<std::optional<nlohmann::ordered_json>> fetchallProducts(nlohmann::ordered_json body);
 };
 
 class CustomersAPI : public ApiService {
 public:
-    using ApiService::ApiService;
+    CustomersAPI(QString baseAddress, std::shared_ptr<HttpClient> client)
+        : ApiService(std::move(baseAddress), std::move(client)) {
+        onlyReads();
+    }
     QCoro::Task<std::optional<nlohmann::ordered_json>> fetchallCustomers(nlohmann::ordered_json body);
 };
 
 class LocationsAPI : public ApiService {
 public:
-    using ApiService::ApiService;
+    LocationsAPI(QString baseAddress, std::shared_ptr<HttpClient> client)
+        : ApiService(std::move(baseAddress), std::move(client)) {
+        onlyReads();
+    }
     QCoro::Task<std::optional<nlohmann::ordered_json>> fetchallLocations(nlohmann::ordered_json body);
 };
 

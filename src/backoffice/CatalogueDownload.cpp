@@ -20,8 +20,13 @@
 #include "store/UserRepository.h"
 
 #include <QCoreApplication>
+#include <QCoroTimer>
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <functional>
+#include <exception>
+#include <optional>
 
 using nlohmann::ordered_json;
 
@@ -173,6 +178,62 @@ int productCount(const ordered_json& data) {
     throw MappingError(QStringLiteral("numberofproducts"), QStringLiteral("must be a whole number"));
 }
 
+// The catalogue's pages asked for and not read yet, in the order of their offsets. Up to pagesOnTheWay are asked
+// for at a time, so that the back office prepares and sends the next pages while the till reads and stores the
+// current one. Each is asked for by its offset, assuming full pages before it; a page that comes back short (or
+// empty) makes the pages after it wrong, and they are dropped and asked for again.
+class PagesOnTheWay {
+public:
+    using Reply = std::optional<ordered_json>;
+    explicit PagesOnTheWay(std::function<QCoro::Task<Reply>(int)> ask) : ask_(std::move(ask)) {}
+    PagesOnTheWay(const PagesOnTheWay&) = delete;
+    PagesOnTheWay& operator=(const PagesOnTheWay&) = delete;
+
+    // Whether the first page on its way starts at offset, or none is on its way.
+    bool startsAt(int offset) const { return pages_.empty() || pages_.front().offset == offset; }
+    // Asks for the pages from offset on (after those already on their way) up to the limit, none at or past the
+    // end when it is known; while it is not, only one page at a time.
+    void askAhead(int offset, std::optional<int> end) {
+        int next = pages_.empty() ? offset : pages_.back().offset + pageSize;
+        while (pages_.size() < pagesOnTheWay && (end ? next < *end : pages_.empty())) {
+            pages_.push_back({next, ask_(next)});
+            next += pageSize;
+        }
+    }
+    // askAhead(), and the page at offset in any case (the one the download needs next).
+    void askFrom(int offset, std::optional<int> end) {
+        askAhead(offset, end);
+        if (pages_.empty())
+            pages_.push_back({offset, ask_(offset)});
+    }
+    // Qt starts a request from the event loop: one turn of it sends what was just asked for.
+    static QCoro::Task<void> sendAsked() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }
+    // The first page's reply, to be awaited at once.
+    QCoro::Task<Reply> takeFirst() {
+        Page first = std::move(pages_.front());
+        pages_.pop_front();
+        co_return co_await std::move(first.reply);
+    }
+    // Waits for every page on its way and forgets it. Called before leaving the download, since each request
+    // uses the download's client.
+    QCoro::Task<void> drop() {
+        while (!pages_.empty()) {
+            Page page = std::move(pages_.front());
+            pages_.pop_front();
+            co_await std::move(page.reply);
+        }
+    }
+
+private:
+    static constexpr size_t pagesOnTheWay = 2;
+    struct Page {
+        int offset;
+        QCoro::Task<Reply> reply;
+    };
+    std::function<QCoro::Task<Reply>(int)> ask_;
+    std::deque<Page> pages_;
+};
+
 } // namespace
 
 QString catalogueProgressText(double percent) {
@@ -193,55 +254,86 @@ QCoro::Task<CatalogueSummary> downloadCatalogue(BackofficeContext& context, Down
     QList<ProductModel> products;
     QList<DiscountMatrixModel> tiers;
     std::optional<FirstPage> firstPage;
-    int total = 0;
+    std::optional<int> total; // from the first page that says it
     int received = 0;
     int emptyAttempts = 0;
     QString refusal; // the server's message on a page that came without data
-    // One client for the whole download: its connection is reused from page to page.
+    // One client for the whole download: its connections are reused from page to page.
     ProductsAPI api(endpoints::posApi(context.config.posUrl),
                     CustomHttpClient::createCustomHttpClient(context.config.caFile));
+    PagesOnTheWay pages([&](int offset) {
+        summary.offsets.append(offset);
+        return api.fetchallProducts(ordered_json{{"command", "listitemsbylimit"},
+                                                 {"api", keys.api},
+                                                 {"username", keys.username},
+                                                 {"limit", pageSize},
+                                                 {"offset", offset}});
+    });
 
     do {
         const int offset = received;
-        summary.offsets.append(offset);
-        const ordered_json request{{"command", "listitemsbylimit"},
-                                   {"api", keys.api},
-                                   {"username", keys.username},
-                                   {"limit", pageSize},
-                                   {"offset", offset}};
-        const std::optional<ordered_json> reply = co_await api.fetchallProducts(request);
-        if (!reply)
-            throw DownloadError(Texts::tr("The catalogue could not be fetched: ") + api.lastFailure());
-        if (!reply->is_object())
-            throw DownloadError(Texts::tr("The catalogue could not be fetched: the reply is not a JSON object"));
-
+        if (!pages.startsAt(offset))
+            co_await pages.drop();
+        pages.askFrom(offset, total);
+        const std::optional<ordered_json> reply = co_await pages.takeFirst();
+        // Nothing may leave this frame while pages are on their way (their requests use api): a failure is held
+        // until they have come back.
+        std::exception_ptr failure;
+        bool askAgain = false;
         int itemsOnPage = 0;
-        const auto data = reply->find("data");
-        if (data == reply->end() || data->is_null()) {
-            const auto message = reply->find("message");
-            if (message != reply->end() && message->is_string())
-                refusal = inputlimits::excerpt(QString::fromStdString(message->get<std::string>()));
-        }
-        if (data != reply->end() && !data->is_null()) {
-            if (!data->is_object())
-                throw DownloadError(Texts::tr("The catalogue could not be fetched: data is not an object"));
-            // A page without a product count cannot tell how far the catalogue goes; writing what came so far
-            // would replace the shop's catalogue with a part of it.
-            if (!data->contains("numberofproducts"))
-                throw DownloadError(
-                    Texts::tr("The catalogue could not be fetched: the reply has no number of products"));
-            try {
+        try {
+            if (!reply)
+                throw DownloadError(Texts::tr("The catalogue could not be fetched: ") + api.lastFailure());
+            if (!reply->is_object())
+                throw DownloadError(Texts::tr("The catalogue could not be fetched: the reply is not a JSON object"));
+            const auto data = reply->find("data");
+            const bool hasData = data != reply->end() && !data->is_null();
+            const ordered_json* items = nullptr;
+            if (!hasData) {
+                const auto message = reply->find("message");
+                if (message != reply->end() && message->is_string())
+                    refusal = inputlimits::excerpt(QString::fromStdString(message->get<std::string>()));
+            } else {
+                if (!data->is_object())
+                    throw DownloadError(Texts::tr("The catalogue could not be fetched: data is not an object"));
+                // A page without a product count cannot tell how far the catalogue goes; writing what came so far
+                // would replace the shop's catalogue with a part of it.
+                if (!data->contains("numberofproducts"))
+                    throw DownloadError(
+                        Texts::tr("The catalogue could not be fetched: the reply has no number of products"));
                 total = productCount(*data);
+                const auto list = data->find("items");
+                if (list != data->end() && !list->is_null()) {
+                    if (!list->is_array())
+                        throw MappingError(QStringLiteral("items"), QStringLiteral("must be a list"));
+                    items = &*list;
+                }
+            }
+            itemsOnPage = items ? static_cast<int>(items->size()) : 0;
+
+            if (itemsOnPage == 0 && (received < total.value_or(0) || !hasData)) {
+                if (++emptyAttempts >= maxEmptyAttempts)
+                    throw DownloadError(Texts::tr("The catalogue download stopped: the back office sent no products "
+                                                  "at offset %1 after %2 attempts%3")
+                                            .arg(offset)
+                                            .arg(maxEmptyAttempts)
+                                            .arg(refusal.isEmpty() ? QString() : QStringLiteral(" (") + refusal + ')'));
+                askAgain = true;
+            } else {
+                emptyAttempts = 0;
+                // The next pages go out before this one is read and stored.
+                if (pages.startsAt(received + itemsOnPage)) {
+                    pages.askAhead(received + itemsOnPage, total);
+                    co_await pages.sendAsked();
+                }
                 products.clear();
                 tiers.clear();
-                const auto items = data->find("items");
-                if (items != data->end() && !items->is_null()) {
-                    if (!items->is_array())
-                        throw MappingError(QStringLiteral("items"), QStringLiteral("must be a list"));
+                const QDateTime readAt = QDateTime::currentDateTime();
+                if (items) {
                     for (const ordered_json& item : *items) {
                         if (!item.is_object())
                             throw MappingError(QStringLiteral("items"), QStringLiteral("element is not an object"));
-                        ProductModel product = ProductModel::fromJson(item);
+                        ProductModel product = ProductModel::fromJson(item, readAt);
                         const auto matrix = item.find("discountMatrix");
                         if (matrix != item.end() && matrix->is_array()) {
                             for (const ordered_json& tier : *matrix) {
@@ -253,34 +345,30 @@ QCoro::Task<CatalogueSummary> downloadCatalogue(BackofficeContext& context, Down
                         }
                         products.append(std::move(product));
                     }
-                    itemsOnPage = static_cast<int>(items->size());
                 }
                 if (!firstPage)
                     firstPage = readFirstPage(*data);
-            } catch (const MappingError& e) {
-                throw DownloadError(Texts::tr("The catalogue could not be read: ") + QString::fromUtf8(e.what()));
+                staging->add(products, tiers);
             }
-        }
-
-        if (itemsOnPage == 0 && (received < total || data == reply->end() || data->is_null())) {
-            if (++emptyAttempts >= maxEmptyAttempts)
-                throw DownloadError(Texts::tr("The catalogue download stopped: the back office sent no products "
-                                              "at offset %1 after %2 attempts%3")
-                                        .arg(offset)
-                                        .arg(maxEmptyAttempts)
-                                        .arg(refusal.isEmpty() ? QString() : QStringLiteral(" (") + refusal + ')'));
-            continue;
-        }
-        emptyAttempts = 0;
-        try {
-            staging->add(products, tiers);
+        } catch (const MappingError& e) {
+            failure = std::make_exception_ptr(
+                DownloadError(Texts::tr("The catalogue could not be read: ") + QString::fromUtf8(e.what())));
         } catch (const DatabaseError& e) {
-            throw notStored(plainWriteFailure(e.text()));
+            failure = std::make_exception_ptr(notStored(plainWriteFailure(e.text())));
+        } catch (...) {
+            failure = std::current_exception();
         }
+        if (failure) {
+            co_await pages.drop();
+            std::rethrow_exception(failure);
+        }
+        if (askAgain)
+            continue;
         received += itemsOnPage;
-        const double percent = total > 0 ? std::ceil(received * 100.0 / total) : 100.0;
+        const double percent = *total > 0 ? std::ceil(received * 100.0 / *total) : 100.0;
         progress.setText(catalogueProgressText(percent));
-    } while (received < total || !firstPage);
+    } while (received < total.value_or(0) || !firstPage);
+    co_await pages.drop(); // none are left after the last page; this only makes sure
 
     try {
         BaseRepository(context.database, QStringLiteral("Products")).transaction([&] {

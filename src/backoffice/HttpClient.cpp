@@ -121,10 +121,13 @@ QNetworkRequest HttpClient::request(const QUrl& url) const {
     return request;
 }
 
-QCoro::Task<HttpResponse> HttpClient::postJson(QUrl url, QByteArray body, std::chrono::milliseconds limit) {
+QCoro::Task<HttpResponse> HttpClient::postJson(QUrl url, QByteArray body, std::chrono::milliseconds limit,
+                                               Resend resend) {
     QNetworkRequest req = request(url);
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
     req.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    if (resend == Resend::Harmless)
+        co_return co_await finish(manager_->post(req, body), limit);
     // Upload straight from the once-only body (no copy Qt could replay).
     req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
     auto* device = new OnceOnlyBody(std::move(body));

@@ -29,8 +29,14 @@ struct HttpResponse {
 // again on a new connection by itself (several times, within milliseconds); for a sale that is a duplicate the
 // back office cannot tell apart. The body is therefore handed over as a device that can be read only once: any
 // attempt to send it a second time fails (ContentReSendError) and the caller decides, instead of Qt.
+//
+// A command that only reads (a catalogue page) may be sent twice without harm; its body goes to Qt whole
+// (Resend::Harmless), which lets Qt's network thread send it without waiting for the program's own thread to hand
+// the body over piece by piece, so a request made while that thread is busy goes out at once.
 class HttpClient {
 public:
+    enum class Resend { Never, Harmless };
+
     // Trusts exactly the given authorities.
     explicit HttpClient(const QList<QSslCertificate>& trustedAuthorities);
     // Trusts the platform's usual authorities.
@@ -43,7 +49,8 @@ public:
     // Posts a JSON text ("Content-Type: application/json; charset=utf-8") once. A zero limit means only the
     // client's own idle limit applies (no data received for idleLimit()).
     QCoro::Task<HttpResponse> postJson(QUrl url, QByteArray body,
-                                       std::chrono::milliseconds limit = std::chrono::milliseconds::zero());
+                                       std::chrono::milliseconds limit = std::chrono::milliseconds::zero(),
+                                       Resend resend = Resend::Never);
     QCoro::Task<HttpResponse> get(QUrl url, std::chrono::milliseconds limit = std::chrono::milliseconds::zero());
 
     // A connection that stays silent this long is given up; without it a hung server would hold an upload

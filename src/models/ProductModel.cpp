@@ -139,6 +139,10 @@ static QString textOrNullWord(const nlohmann::ordered_json& json, const char* ke
 }
 
 ProductModel ProductModel::fromJson(const nlohmann::ordered_json& json) {
+    return fromJson(json, QDateTime::currentDateTime());
+}
+
+ProductModel ProductModel::fromJson(const nlohmann::ordered_json& json, const QDateTime& readAt) {
     ProductModel p;
     p.p_code = jsonRequiredText(json, "productCode");
     p.p_barcode = jsonRequiredText(json, "productBarcode");
@@ -158,7 +162,7 @@ ProductModel ProductModel::fromJson(const nlohmann::ordered_json& json) {
     p.p_serialised = parseInt(find(json, "serialised"));
     p.p_salescategoryName = textOrNullWord(json, "salescategoryName");
     p.p_salesoptionName = textOrNullWord(json, "salesoptionName");
-    p.lastUpdated = QDateTime::currentDateTime();
+    p.lastUpdated = readAt;
     return p;
 }
 

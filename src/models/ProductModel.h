@@ -50,6 +50,8 @@ struct ProductModel {
     Row toMap() const;
     // Reads one product of the catalogue reply; throws MappingError on a wrong-typed text field.
     static ProductModel fromJson(const nlohmann::ordered_json& json);
+    // The same with the time of reading given (the same for a whole page of products).
+    static ProductModel fromJson(const nlohmann::ordered_json& json, const QDateTime& readAt);
 
     // Whether p_salesoptionName names option products (see namesSalesOptions).
     bool hasSalesOptions() const;

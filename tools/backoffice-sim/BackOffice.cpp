@@ -178,7 +178,7 @@ BackOffice::Result BackOffice::authenticate(const ordered_json& body) const {
 
 BackOffice::Result BackOffice::pos(const std::string& command, const ordered_json& body) {
     if (command == "listitemsbylimit") {
-        const auto limit = std::clamp(integerMember(body, "limit", 100), 1LL, 1000LL);
+        const auto limit = std::clamp(integerMember(body, "limit", 100), 1LL, static_cast<long long>(maxPage_));
         const auto offset = std::max(integerMember(body, "offset", 0), 0LL);
         return {200, {{"status", "success"}, {"data", catalogue_.productPage(limit, offset)}}};
     }

@@ -4,6 +4,7 @@
 #include "SimStore.h"
 
 #include <QString>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -35,6 +36,8 @@ public:
 
     const QString& apiKey() const { return apiKey_; }
     const SimCatalogue& catalogue() const { return catalogue_; }
+    // The most products a "listitemsbylimit" page holds, whatever limit the till asks for (1 to 1000).
+    void setMaxPage(int products) { maxPage_ = std::clamp(products, 1, 1000); }
 
 private:
     Result authenticate(const nlohmann::ordered_json& body) const;
@@ -46,4 +49,5 @@ private:
     SimCatalogue catalogue_;
     SimStore& store_;
     QString apiKey_;
+    int maxPage_ = 1000;
 };

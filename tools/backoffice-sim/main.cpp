@@ -84,6 +84,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("update-key"),
          QStringLiteral("Sign the update feed with this Ed25519 key (a file holding its 32-byte seed in base64)."),
          QStringLiteral("file")},
+        {QStringLiteral("max-page"),
+         QStringLiteral("Send at most N products a catalogue page, whatever the limit asked (default 1000)."),
+         QStringLiteral("N")},
         {QStringLiteral("delay-ms"), QStringLiteral("Fault: wait this long before answering."), QStringLiteral("ms")},
         {QStringLiteral("fail-status"), QStringLiteral("Fault: answer with this HTTP status."), QStringLiteral("code")},
         {QStringLiteral("non-json"), QStringLiteral("Fault: answer with a body that is not JSON.")},
@@ -174,6 +177,7 @@ int main(int argc, char** argv) {
         fail(QString::fromUtf8(e.what()));
     }
     BackOffice backOffice(std::move(catalogue), *store, parser.value(QStringLiteral("api-key")));
+    backOffice.setMaxPage(intOption(parser, QStringLiteral("max-page"), 1000));
     SimService service(backOffice, *store, release);
     service.faults().set(faults);
 

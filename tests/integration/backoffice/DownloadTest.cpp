@@ -92,6 +92,33 @@ TEST_F(DownloadTest, A250ProductCatalogueComesInThreePages) {
     EXPECT_EQ(count("DiscountMatrix"), summary.tiers);
 }
 
+// The till asks for the next pages before it has stored the current one, assuming full pages. A server that sends
+// fewer products a page than asked puts them at other offsets: those pages are dropped and asked for again, and the
+// catalogue arrives whole and in the server's order, the same as from a server that sends full pages.
+TEST_F(DownloadTest, PagesShorterThanAskedStillBringTheWholeCatalogueInOrder) {
+    simtesting::SimOptions options;
+    options.products = 250;
+    simtesting::SimProcess full(options);
+    ASSERT_TRUE(full.start()) << full.lastError().toStdString();
+    useSimulator(full);
+    catalogue();
+    const QString fromFullPages = snapshot("Products");
+    const QString tiersFromFullPages = snapshot("DiscountMatrix");
+
+    options.extraArgs = {QStringLiteral("--max-page"), QStringLiteral("60")};
+    simtesting::SimProcess capped(options);
+    ASSERT_TRUE(capped.start()) << capped.lastError().toStdString();
+    useSimulator(capped);
+    progress_ = RecordingProgress();
+    const CatalogueSummary summary = catalogue();
+    EXPECT_EQ(summary.products, 250);
+    for (const int offset : {0, 60, 120, 180, 240})
+        EXPECT_TRUE(summary.offsets.contains(offset)) << offset;
+    EXPECT_EQ(progress_.texts.last(), QStringLiteral("Fetching products 100.0%"));
+    EXPECT_EQ(snapshot("Products"), fromFullPages);
+    EXPECT_EQ(snapshot("DiscountMatrix"), tiersFromFullPages);
+}
+
 // The grid's search after a download: what the search index finds equals what the LIKE rule finds, in order.
 static void expectSearchesFindWhatLikeFinds(const char* when) {
     SCOPED_TRACE(when);
