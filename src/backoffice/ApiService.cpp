@@ -119,7 +119,8 @@ QCoro::Task<ordered_json> ApiService::post(ordered_json body) {
 
 QCoro::Task<ordered_json> ApiService::postText(QByteArray body) {
     const QUrl url = endpoints::checkedUrl(baseAddress_.isEmpty() ? QString() : postAddress());
-    const HttpResponse response = co_await client_->postJson(url, std::move(body), std::chrono::milliseconds::zero(), resend_);
+    const HttpResponse response =
+        co_await client_->postJson(url, std::move(body), std::chrono::milliseconds::zero(), resend_);
     if (response.status != 200 && response.status != 201)
         throw ApiError(
             ApiError::Kind::Http,

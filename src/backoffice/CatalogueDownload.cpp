@@ -24,8 +24,8 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
-#include <functional>
 #include <exception>
+#include <functional>
 #include <optional>
 
 using nlohmann::ordered_json;
