@@ -4,6 +4,7 @@
 #include "store/AppDatabase.h"
 #include "store/BaseRepository.h"
 #include "store/DatabaseError.h"
+#include "store/PageCacheLimit.h"
 #include "store/ProductSearch.h"
 #include "store/SqliteStatement.h"
 #include "store/TableIndexes.h"
@@ -129,8 +130,11 @@ void CatalogueStaging::add(const QList<ProductModel>& products, const QList<Disc
     for (const DiscountMatrixModel& t : tiers)
         tierRows.append(t.toMap());
     // The staged rows are worth nothing after a stop of the process (the next download starts over), so a page's
-    // commit does not wait for the disk; the replacement does.
+    // commit does not wait for the disk; the replacement does. The pages written are not read again until the
+    // swap: a small cache holds the download's memory the same whatever the catalogue's size (the whole 32 MB filled
+    // only above about 100,000 products, so the peak grew with the catalogue up to there).
     NormalDurability staged(db_);
+    PageCacheLimit limit(db_, PageCacheLimit::catalogueWriteKiB);
     BaseRepository repository(db_, QString::fromLatin1(kStaged[0].incoming));
     repository.transaction([&] {
         repository.batchInsert(QString::fromLatin1(kStaged[0].incoming), productRows);
@@ -141,6 +145,7 @@ void CatalogueStaging::add(const QList<ProductModel>& products, const QList<Disc
 }
 
 void CatalogueStaging::replaceCatalogue() {
+    PageCacheLimit limit(db_, PageCacheLimit::catalogueWriteKiB);
     BaseRepository(db_, QStringLiteral("Products")).transaction([&] {
         const bool searchIndex = ProductSearch::hasIndex(db_);
         swapIn(db_, kStaged[0], [&] {

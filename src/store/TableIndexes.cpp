@@ -2,6 +2,7 @@
 
 #include "store/AppDatabase.h"
 #include "store/DatabaseError.h"
+#include "store/PageCacheLimit.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -60,20 +61,9 @@ void makeAgain(AppDatabase& db, const QStringList& statements) {
     // temporary file: with the till's 32 MB cache, the indexes of a 1,000,000-product catalogue took the peak memory
     // of its download from 65 to 96 MB. Meanwhile the cache is held to 4 MB, which sorts no slower (five indexes on
     // 1,000,000 products from a script: 80 MB peak and 3.7 s CPU with a 32 MB cache, 23 MB and 2.1 s with 4 MB).
-    QSqlQuery size = ran(db, QStringLiteral("PRAGMA cache_size"));
-    const QString kept = size.next() ? size.value(0).toString() : QString();
-    size.finish();
-    ran(db, QStringLiteral("PRAGMA cache_size = -4096"));
-    try {
-        for (const QString& sql : statements)
-            ran(db, sql);
-    } catch (...) {
-        if (!kept.isEmpty())
-            QSqlQuery(db.db()).exec(QStringLiteral("PRAGMA cache_size = ") + QString::number(kept.toLongLong()));
-        throw;
-    }
-    if (!kept.isEmpty())
-        ran(db, QStringLiteral("PRAGMA cache_size = ") + QString::number(kept.toLongLong()));
+    PageCacheLimit limit(db, PageCacheLimit::catalogueWriteKiB);
+    for (const QString& sql : statements)
+        ran(db, sql);
 }
 
 } // namespace TableIndexes

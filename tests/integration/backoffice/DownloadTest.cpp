@@ -26,6 +26,13 @@ protected:
             .value(QStringLiteral("n"))
             .toInt();
     }
+    static qint64 cacheSize() {
+        return BaseRepository(testDatabase(), QStringLiteral("Products"))
+            .rawQuery(QStringLiteral("PRAGMA cache_size"))
+            .value(0)
+            .value(QStringLiteral("cache_size"))
+            .toLongLong();
+    }
     static QList<QVariantMap> rows(const char* table) {
         return BaseRepository(testDatabase(), QString::fromLatin1(table)).query();
     }
@@ -66,6 +73,7 @@ TEST_F(DownloadTest, A250ProductCatalogueComesInThreePages) {
     simtesting::SimProcess big(options);
     ASSERT_TRUE(big.start()) << big.lastError().toStdString();
     useSimulator(big);
+    const qint64 cache = cacheSize();
 
     const CatalogueSummary summary = catalogue();
     EXPECT_EQ(summary.offsets, (QList<int>{0, 100, 200}));
@@ -90,6 +98,9 @@ TEST_F(DownloadTest, A250ProductCatalogueComesInThreePages) {
     EXPECT_THROW(catalogue(), DownloadError);
     EXPECT_EQ(count("Products"), 250);
     EXPECT_EQ(count("DiscountMatrix"), summary.tiers);
+
+    // The download holds the page cache small while it writes, and gives it back.
+    EXPECT_EQ(cacheSize(), cache);
 }
 
 // The till asks for the next pages before it has stored the current one, assuming full pages. A server that sends

@@ -106,13 +106,23 @@ TEST_F(StoreTest, ProductQueries) {
     EXPECT_TRUE(repo.find("' OR 1=1 --").isEmpty());
 }
 
-// A batch into empty tables builds their indexes after the rows: stored or refused, the tables keep every index.
+// A batch into empty tables builds their indexes after the rows: stored or refused, the tables keep every index,
+// and the connection gets back the page cache it had (the builds hold it small meanwhile).
 TEST_F(StoreTest, ABatchIntoEmptyTablesKeepsTheirIndexes) {
     auto indexes = [] {
         return TableIndexes::statements(testDatabase(), "Products", "index") +
                TableIndexes::statements(testDatabase(), "DiscountMatrix", "index");
     };
+    auto cacheSize = [] {
+        return ProductsRepository(testDatabase())
+            .rawQuery(QStringLiteral("PRAGMA cache_size"))
+            .value(0)
+            .value(QStringLiteral("cache_size"))
+            .toLongLong();
+    };
     const QStringList fresh = indexes();
+    const qint64 cache = cacheSize();
+    ASSERT_NE(cache, -4096);
     ASSERT_GE(fresh.size(), 6);
     ProductsRepository repo(testDatabase());
     DiscountMatrixRepository tiers(testDatabase());
@@ -121,12 +131,14 @@ TEST_F(StoreTest, ABatchIntoEmptyTablesKeepsTheirIndexes) {
     EXPECT_THROW(repo.addBatch({product("P1", "Tea"), product("P2", "Scone"), product("P3", "Bun")}), DatabaseError);
     EXPECT_EQ(repo.getAllProductsCount(), 0);
     EXPECT_EQ(indexes(), fresh);
+    EXPECT_EQ(cacheSize(), cache);
 
     execSql("DROP TRIGGER refuse_late");
     repo.addBatch({product("P1", "Tea"), product("P2", "Scone"), product("P3", "Bun")});
     tiers.addBatch({{"P1", "A", 5, 10}, {"P2", "A", 3, 5}});
     repo.addBatch({product("P4", "Cake")}); // into a table with rows: the indexes are kept up to date as it goes
     EXPECT_EQ(indexes(), fresh);
+    EXPECT_EQ(cacheSize(), cache);
     EXPECT_EQ(codes(repo.findbyProductBarCode("BP4")), QStringList{"P4"});
     EXPECT_EQ(codes(repo.findbyProductBarCode("BP2")), QStringList{"P2"});
     EXPECT_EQ(tiers.getDiscountMatrixByPcode("P2").size(), 1);
