@@ -11,10 +11,12 @@
 #include "store/OpenCloseLogRepository.h"
 #include "store/Preferences.h"
 #include "store/SecretStore.h"
+#include "store/SentJournal.h"
 
 #include <QCoroSignal>
 #include <QDateTime>
 #include <QPointer>
+#include <QSet>
 
 using uploadrules::Outcome;
 using uploadrules::Verdict;
@@ -105,18 +107,28 @@ QCoro::Task<void> BackgroundTaskService::executeTask() {
 }
 
 QCoro::Task<void> BackgroundTaskService::uploadDocuments(QString apiKey) {
+    // Marks of sales accepted earlier (a tick cut short, a fold that failed) go into the table first; those that
+    // cannot are not posted again.
+    SentJournal journal(context_.database);
+    QSet<qint64> markedInJournal;
+    if (!foldJournal(journal))
+        for (const SentJournal::Mark& mark : journal.marks())
+            markedInJournal.insert(mark.id);
+
     QList<PendingDocument> pending;
     try {
         for (const InvoiceRepository::WaitingDocument& invoice :
              InvoiceRepository(context_.database).getUnsentDocuments())
-            pending.append({PendingDocument::Kind::Invoice, invoice.id, invoice.invoiceData});
+            if (!markedInJournal.contains(invoice.id))
+                pending.append(
+                    {PendingDocument::Kind::Invoice, invoice.id, invoice.invoiceData, invoice.transactionNumber});
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Failed to fetch unsent invoices or other error: ") + errorText(e));
     }
     try {
         for (const OpenCloseLogModel& log : OpenCloseLogRepository(context_.database).getUnsentLogs())
             if (log.rowid)
-                pending.append({PendingDocument::Kind::TillLog, *log.rowid, log.logdata});
+                pending.append({PendingDocument::Kind::TillLog, *log.rowid, log.logdata, {}});
     } catch (const std::exception& e) {
         diagnostic(QStringLiteral("Failed to fetch unsent till logs or other error: ") + errorText(e));
     }
@@ -125,7 +137,7 @@ QCoro::Task<void> BackgroundTaskService::uploadDocuments(QString apiKey) {
 
     // One client for the tick: its connection is reused from one document to the next.
     DocumentUploader uploader(context_.database, endpoints::posApi(context_.config.posUrl),
-                              CustomHttpClient::createCustomHttpClient(context_.config.caFile));
+                              CustomHttpClient::createCustomHttpClient(context_.config.caFile), &journal);
     std::optional<DocumentUploader::Prepared> next = DocumentUploader::prepare(pending.front(), apiKey);
     for (qsizetype i = 0; i < pending.size(); ++i) {
         const PendingDocument document = next->document;
@@ -147,8 +159,25 @@ QCoro::Task<void> BackgroundTaskService::uploadDocuments(QString apiKey) {
             noteCause(QStringLiteral("the upload of row %1 could not be recorded, the rest wait for the next tick: %2")
                           .arg(document.rowid)
                           .arg(errorText(e)));
-            co_return;
+            break;
         }
+    }
+    // The tick's marks into the table, so that the screens' counts and the sales log show them.
+    foldJournal(journal);
+}
+
+bool BackgroundTaskService::foldJournal(SentJournal& journal) {
+    try {
+        journal.fold();
+        lastFoldProblem_.clear();
+        return true;
+    } catch (const std::exception& e) {
+        // Said once while it repeats; the marks wait in the journal, and the sales they name are not posted again.
+        const QString problem = errorText(e);
+        if (problem != lastFoldProblem_)
+            diagnostic(QStringLiteral("Upload: the marks of sent sales stay in their journal for now: ") + problem);
+        lastFoldProblem_ = problem;
+        return false;
     }
 }
 
@@ -190,6 +219,8 @@ QCoro::Task<BackgroundTaskService::SingleUpload> BackgroundTaskService::uploadIn
     using Result = SingleUpload::Result;
     SingleUpload outcome;
     std::optional<InvoiceModel> invoice;
+    SentJournal journal(context_.database);
+    const bool folded = foldJournal(journal);
     try {
         invoice = InvoiceRepository(context_.database).getInvoiceById(id);
     } catch (const std::exception& e) {
@@ -202,7 +233,13 @@ QCoro::Task<BackgroundTaskService::SingleUpload> BackgroundTaskService::uploadIn
         outcome.message = tr("No stored sale with id %1").arg(id);
         co_return outcome;
     }
-    if (invoice->isSent == 1) {
+    const auto inJournal = [&] {
+        for (const SentJournal::Mark& mark : journal.marks())
+            if (mark.id == id && mark.transactionNumber == invoice->transactionNumber)
+                return true;
+        return false;
+    };
+    if (invoice->isSent == 1 || (!folded && inJournal())) {
         outcome.result = Result::AlreadySent;
         co_return outcome;
     }
@@ -218,6 +255,7 @@ QCoro::Task<BackgroundTaskService::SingleUpload> BackgroundTaskService::uploadIn
     document.kind = PendingDocument::Kind::Invoice;
     document.rowid = id;
     document.text = invoice->invoiceData;
+    document.name = invoice->transactionNumber;
     const Verdict verdict = co_await uploader.upload(document, *apiKey);
     outcome.message = verdict.message;
     switch (verdict.outcome) {

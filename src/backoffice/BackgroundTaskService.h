@@ -9,6 +9,8 @@
 #include <chrono>
 #include <optional>
 
+class SentJournal;
+
 // Uploads what the till stored while selling: every period (10 s) one tick offers each waiting invoice/refund,
 // till log and new customer to the back office and records the outcome in its row.
 //
@@ -19,9 +21,11 @@
 // - A tick that starts while the previous one (or a single upload) still runs is skipped, so a slow back office
 //   never receives a row twice at once; every document is posted at most once per tick.
 // - A tick without an API key (none stored yet, or cleared by sign-out) posts nothing and marks nothing.
-// - Each outcome is written into its row before the next document is posted (DocumentUploader::record), so an
-//   accepted row is never posted again after a stop. A mark that cannot be written ends the tick: its row stays
-//   waiting, and posting on would only send more rows whose outcome cannot be recorded either.
+// - Each outcome is recorded before the next document is posted (DocumentUploader::record), so an accepted row is
+//   never posted again after a stop: an accepted sale in the journal of sent sales (SentJournal), folded into the
+//   table when the tick ends and before the next one reads what waits; every other outcome in its row. A mark that
+//   cannot be written ends the tick: its row stays waiting, and posting on would only send more rows whose outcome
+//   cannot be recorded either.
 // - Rows that got no decisive reply (network down, server error, TLS refusal) stay waiting for the next tick; the
 //   cause goes to the diagnostic log once while it repeats.
 class BackgroundTaskService : public QObject {
@@ -79,11 +83,14 @@ private:
     QCoro::Task<SingleUpload> uploadInvoice(qint64 id);
     QCoro::Task<void> uploadDocuments(QString apiKey);
     QCoro::Task<void> uploadCustomers(QString apiKey);
+    // SentJournal::fold(); false (said once while it repeats) when the marks stay in the journal.
+    bool foldJournal(SentJournal& journal);
 
     BackofficeContext context_;
     QTimer timer_;
     bool running_ = false;
     QString lastKeyProblem_;
     QString lastCause_;
+    QString lastFoldProblem_;
     std::chrono::milliseconds customerLimit_ = std::chrono::seconds(10);
 };

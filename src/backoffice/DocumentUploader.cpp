@@ -3,9 +3,14 @@
 #include "backoffice/ApiError.h"
 #include "backoffice/ApiService.h"
 #include "common/Log.h"
+#include "models/MapValue.h"
 #include "store/AppDatabase.h"
+#include "store/DatabaseError.h"
 #include "store/InvoiceRepository.h"
 #include "store/OpenCloseLogRepository.h"
+#include "store/SentJournal.h"
+
+#include <QDateTime>
 
 #include <utility>
 
@@ -47,8 +52,9 @@ ordered_json prepareDocument(const PendingDocument& document, const QString& api
 
 } // namespace
 
-DocumentUploader::DocumentUploader(AppDatabase& db, QString posApiAddress, std::shared_ptr<HttpClient> client)
-    : db_(db), address_(std::move(posApiAddress)), client_(std::move(client)) {}
+DocumentUploader::DocumentUploader(AppDatabase& db, QString posApiAddress, std::shared_ptr<HttpClient> client,
+                                   SentJournal* journal)
+    : db_(db), address_(std::move(posApiAddress)), client_(std::move(client)), journal_(journal) {}
 
 DocumentUploader::Prepared DocumentUploader::prepare(const PendingDocument& document, const QString& apiKey) {
     Prepared prepared{document, {}, std::nullopt};
@@ -83,8 +89,21 @@ void DocumentUploader::record(const PendingDocument& document, const Verdict& ve
     if (verdict.outcome == Outcome::Waiting)
         return;
     const bool sent = verdict.outcome == Outcome::Sent;
+    const bool invoice = document.kind == PendingDocument::Kind::Invoice;
+    if (sent && invoice && journal_ && !document.name.isEmpty()) {
+        try {
+            journal_->append({document.rowid, document.name, mapvalue::isoText(QDateTime::currentDateTime())});
+            return;
+        } catch (const DatabaseError& e) {
+            // Said once: the rest of this uploader's marks go into their rows.
+            diagnostic(
+                QStringLiteral("Upload: the journal of sent sales cannot be written, marking rows in the table: ") +
+                e.text());
+            journal_ = nullptr;
+        }
+    }
     NormalDurability marks(db_);
-    if (document.kind == PendingDocument::Kind::Invoice) {
+    if (invoice) {
         InvoiceRepository invoices(db_);
         if (sent)
             invoices.markInvoiceAsSent(document.rowid);

@@ -4,6 +4,7 @@
 #include "common/Log.h"
 #include "store/DatabaseError.h"
 #include "store/ProductSearch.h"
+#include "store/SentJournal.h"
 #include "store/SqliteStatement.h"
 
 #include <QDir>
@@ -189,6 +190,14 @@ void AppDatabase::openAt(const QString& path) {
         diagnostic(QStringLiteral("error : ") + e.text());
         cl(QStringLiteral("error : ") + e.text());
         throw;
+    }
+    // Sales a till stopped mid-upload had marked sent in the journal are marked in the table before anything reads
+    // it. A fold that fails leaves them in the journal; the upload skips them and tries again.
+    try {
+        SentJournal(*this).fold();
+    } catch (const std::exception& e) {
+        diagnostic(QStringLiteral("The marks of uploaded sales stay in their journal for now: ") +
+                   QString::fromUtf8(e.what()));
     }
 }
 

@@ -28,11 +28,12 @@ QList<InvoiceModel> InvoiceRepository::getUnsentInvoices() {
 
 QList<InvoiceRepository::WaitingDocument> InvoiceRepository::getUnsentDocuments() {
     const QList<QVariantList> rows =
-        rawRows(QStringLiteral("SELECT id, invoiceData FROM Invoices WHERE isSent = 0 ORDER BY id"), {}, nullptr);
+        rawRows(QStringLiteral("SELECT id, invoiceData, transactionNumber FROM Invoices WHERE isSent = 0 ORDER BY id"),
+                {}, nullptr);
     QList<WaitingDocument> documents;
     documents.reserve(rows.size());
     for (const QVariantList& row : rows)
-        documents.append({row[0].toLongLong(), row[1].toString()});
+        documents.append({row[0].toLongLong(), row[1].toString(), row[2].toString()});
     return documents;
 }
 
@@ -69,8 +70,9 @@ QList<InvoiceModel> InvoiceRepository::getInvoices(const QDateTime& from, const 
 }
 
 int InvoiceRepository::markInvoiceAsSent(qint64 id) {
-    // The upload marks each sale the moment the back office took it, before its next post: one kept statement,
-    // committed on its own (or joining the caller's transaction), costs the least time between the two.
+    // A sale sent on its own, or one whose mark the journal of sent sales could not take (SentJournal), is marked
+    // here the moment the back office took it: one kept statement, committed on its own (or joining the caller's
+    // transaction).
     SqliteStatement mark(SqliteStatement::Keep{}, appDatabase(),
                          QStringLiteral("UPDATE Invoices SET isSent = 1, sentAt = ?, errorMessage = NULL, "
                                         "errorAt = NULL WHERE id = ?"),

@@ -14,10 +14,12 @@ public:
     qint64 addInvoice(const InvoiceModel& invoice);
     // Rows with isSent 0, in table order.
     QList<InvoiceModel> getUnsentInvoices();
-    // What an upload needs of the rows with isSent 0, in table order: the row id and the stored document.
+    // What an upload needs of the rows with isSent 0, in table order: the row id, the stored document and its
+    // transaction number.
     struct WaitingDocument {
         qint64 id = 0;
         QString invoiceData;
+        QString transactionNumber;
     };
     QList<WaitingDocument> getUnsentDocuments();
     // The row with this id, nothing when there is none.

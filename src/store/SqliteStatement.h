@@ -19,8 +19,9 @@ struct sqlite3_value;
 
 // A prepared statement on a database's SQLite connection, read column by column without a QVariant per
 // value. Used only where Qt SQL's per-value cost shows: the queries that read the whole catalogue for the product
-// grid, the scanner's barcode look-up, which runs on every scan and keeps its statement prepared, and the upload's
-// mark of each posted sale (also kept). Everything else goes through QSqlQuery. Throws DatabaseError naming `what`.
+// grid, the scanner's barcode look-up, which runs on every scan and keeps its statement prepared, and the marks of
+// sent sales (a kept statement, and the fold of their journal). Everything else goes through QSqlQuery. Throws
+// DatabaseError naming `what`.
 //
 // Stepping Qt's driver handle with the SQLite library this program links is sound only while Qt's driver uses that
 // same library (as on Debian, where both are the system's libsqlite3). A Qt built with its own copy of SQLite (the

@@ -15,7 +15,7 @@ using testsupport::ScopedDiskFault;
 
 namespace {
 
-class FullDiskTest : public BackofficeTest, public ::testing::WithParamInterface<DiskFault> {
+class FullDiskBase : public BackofficeTest {
 protected:
     static QString snapshot(const char* table) {
         QStringList out;
@@ -49,32 +49,46 @@ protected:
     RecordingProgress progress_;
 };
 
-// The post reaches the back office but the row cannot be marked: it stays waiting, and once the till can write
-// again the next tick settles it; the back office holds the sale once. (Marking grows a row by a few bytes, which a
-// full file may still hold, so the faults here are those that refuse every write.)
-class FullDiskUploadTest : public FullDiskTest {};
+class FullDiskTest : public FullDiskBase, public ::testing::WithParamInterface<DiskFault> {};
+
+// The post reaches the back office but the mark cannot go into the table. Where the disk refuses every write the
+// journal of sent sales cannot take it either: the sale stays waiting and is posted again by the next tick, which the
+// back office keeps once by its file name. Where only the database refuses, the mark waits in the journal: the sale
+// is not posted again, and it is marked in the table once the till can write. (Marking grows a row by a few bytes,
+// which a full file may still hold, so the faults here are those that refuse every write.)
+struct UnmarkableCase {
+    DiskFault fault;
+    int postsWhileFaulty; // after two ticks under the fault
+    int postsInAll;       // after one more once space is back
+};
+
+class FullDiskUploadTest : public FullDiskBase, public ::testing::WithParamInterface<UnmarkableCase> {};
 
 TEST_P(FullDiskUploadTest, AnUnmarkableSaleStaysWaitingAndIsSettledOnceSpaceIsBack) {
+    const int postsWhileFaulty = GetParam().postsWhileFaulty;
     const qint64 id = addInvoice(QStringLiteral("20250307090503"));
     BackgroundTaskService service(context(), std::chrono::hours(1));
     {
-        ScopedDiskFault fault(GetParam());
+        ScopedDiskFault fault(GetParam().fault);
         awaitTask(service.executeTask());
         EXPECT_FALSE(service.isRunning());
+        awaitTask(service.executeTask());
     }
     EXPECT_EQ(column("Invoices", "isSent", id).toInt(), 0);
     EXPECT_TRUE(column("Invoices", "errorMessage", id).isNull());
-    EXPECT_EQ(sim().postCount(QStringLiteral("20250307090503")), 1);
+    EXPECT_EQ(sim().postCount(QStringLiteral("20250307090503")), postsWhileFaulty);
     EXPECT_EQ(integrity(), QStringLiteral("ok"));
 
     awaitTask(service.executeTask());
     EXPECT_EQ(column("Invoices", "isSent", id).toInt(), 1);
     EXPECT_EQ(sim().received()["invoices"].size(), 1u);
-    EXPECT_EQ(sim().postCount(QStringLiteral("20250307090503")), 2) << "posted again, kept once by its file name";
+    EXPECT_EQ(sim().postCount(QStringLiteral("20250307090503")), GetParam().postsInAll);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FullDiskUploadTest, ::testing::Values(DiskFault::FileSizeLimit, DiskFault::ReadOnly),
-                         [](const auto& info) { return std::string(testsupport::diskFaultName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Faults, FullDiskUploadTest,
+                         ::testing::Values(UnmarkableCase{DiskFault::FileSizeLimit, 2, 3},
+                                           UnmarkableCase{DiskFault::ReadOnly, 1, 1}),
+                         [](const auto& info) { return std::string(testsupport::diskFaultName(info.param.fault)); });
 
 class FullDiskDownloadTest : public FullDiskTest {};
 

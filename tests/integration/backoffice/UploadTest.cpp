@@ -2,9 +2,11 @@
 #include "backoffice/BackgroundTaskService.h"
 #include "store/CustomerRepository.h"
 #include "store/InvoiceRepository.h"
+#include "store/SentJournal.h"
 #include "support/TestDatabase.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QSignalSpy>
 #include <functional>
 
@@ -301,8 +303,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   {1, 1, 0, 0, 0, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// An accepted sale is marked sent before the next post goes out, in a commit of its own that another connection
-// already reads, so a till stopped while a later post waits for its answer does not post it again.
+// An accepted sale is marked sent before the next post goes out, in the journal beside the database, so a till
+// stopped while a later post waits for its answer finds the mark when it starts again (opening the file folds the
+// journal) and does not post the sale again. The tick's end puts every mark into the table.
 TEST_F(UploadTest, AnAcceptedSaleIsMarkedBeforeTheNextPostGoesOut) {
     const qint64 first = addInvoice(QStringLiteral("20250307125001"));
     const qint64 second = addInvoice(QStringLiteral("20250307125002"));
@@ -315,20 +318,26 @@ TEST_F(UploadTest, AnAcceptedSaleIsMarkedBeforeTheNextPostGoesOut) {
     auto tickTask = run();
     ASSERT_TRUE(testsupport::waitUntil([&] { return sim().postCount(QStringLiteral("20250307125002")) == 1; }));
     EXPECT_FALSE(done);
+    const QList<SentJournal::Mark> marks = SentJournal(testDatabase()).marks();
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_EQ(marks[0].id, first);
+    EXPECT_EQ(marks[0].transactionNumber, QStringLiteral("20250307125001"));
     AppDatabase reader;
     reader.openAt(testDatabase().openPath());
     EXPECT_EQ(InvoiceRepository(reader).getInvoiceById(first)->isSent, 1);
     EXPECT_EQ(InvoiceRepository(reader).getInvoiceById(second)->isSent, 0);
     ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
     EXPECT_EQ(isSent(second), 1);
-    // The marks' commits skip the wait for the disk; the connection is back to full durability for a sale.
+    EXPECT_TRUE(SentJournal(testDatabase()).marks().isEmpty());
+    EXPECT_EQ(sim().postCount(QStringLiteral("20250307125001")), 1);
+    // The connection stays at full durability for a sale.
     EXPECT_EQ(
         InvoiceRepository(testDatabase()).runRawQuery(QStringLiteral("PRAGMA synchronous")).first().first().toInt(), 2);
 }
 
-// A mark that cannot be written ends the tick: that sale waits, and the sales after it are not posted (their outcome
-// could not be recorded either). The next tick posts the waiting sale once more and the rest once; the back office
-// keeps each of them once.
+// A mark that cannot be written (neither in the journal of sent sales nor in its row) ends the tick: that sale waits,
+// and the sales after it are not posted (their outcome could not be recorded either). The next tick posts the waiting
+// sale once more and the rest once; the back office keeps each of them once.
 TEST_F(UploadTest, AMarkThatCannotBeWrittenEndsTheTick) {
     QStringList names;
     std::vector<qint64> ids;
@@ -336,6 +345,8 @@ TEST_F(UploadTest, AMarkThatCannotBeWrittenEndsTheTick) {
         names << QStringLiteral("2025030713000%1").arg(i);
         ids.push_back(addInvoice(names.back()));
     }
+    // A folder where the journal would be: it cannot be opened, and the marks go into the rows.
+    ASSERT_TRUE(QDir().mkpath(SentJournal::pathFor(testDatabase().openPath())));
     InvoiceRepository invoices(testDatabase());
     invoices.runRawQuery(QStringLiteral("CREATE TRIGGER refuse_mark BEFORE UPDATE OF isSent ON Invoices "
                                         "WHEN NEW.id = %1 BEGIN SELECT RAISE(ABORT, 'disk refused'); END")
@@ -348,6 +359,8 @@ TEST_F(UploadTest, AMarkThatCannotBeWrittenEndsTheTick) {
         EXPECT_EQ(sim().postCount(names[qsizetype(i)]), i <= 2 ? 1 : 0);
     }
     EXPECT_TRUE(diagnostics.lines.filter(QStringLiteral("could not be recorded")).size() == 1)
+        << diagnostics.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(diagnostics.lines.filter(QStringLiteral("journal of sent sales cannot be written")).size() == 1)
         << diagnostics.lines.join(QLatin1Char('\n')).toStdString();
 
     invoices.runRawQuery(QStringLiteral("DROP TRIGGER refuse_mark"));

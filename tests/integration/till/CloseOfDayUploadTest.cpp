@@ -150,7 +150,7 @@ protected:
         DocumentUploader uploader(testDatabase(), endpoints::posApi(config.posUrl),
                                   CustomHttpClient::createCustomHttpClient(config.caFile));
         const uploadrules::Verdict verdict = testsupport::awaitTask(uploader.upload(
-            PendingDocument{PendingDocument::Kind::TillLog, *logs[0].rowid, logs[0].logdata}, sim_->apiKey()));
+            PendingDocument{PendingDocument::Kind::TillLog, *logs[0].rowid, logs[0].logdata, {}}, sim_->apiKey()));
         if (verdict.outcome != uploadrules::Outcome::Sent)
             throw std::runtime_error("the log was not accepted: " + verdict.message.toStdString());
         const Json received = sim_->received()["tillLogs"];
