@@ -86,7 +86,7 @@ QList<SentJournal::Mark> SentJournal::marks() const {
 }
 
 int SentJournal::fold() {
-    if (!QFileInfo::exists(path_))
+    if (QFileInfo(path_).size() == 0) // none, or emptied by the last fold
         return 0;
     const QList<Mark> found = marks();
     int marked = 0;

@@ -3,6 +3,7 @@
 #include "store/CustomerRepository.h"
 #include "store/InvoiceRepository.h"
 #include "store/SentJournal.h"
+#include "support/DiskFaults.h"
 #include "support/TestDatabase.h"
 
 #include <QCoroTask>
@@ -519,6 +520,29 @@ TEST_F(UploadTest, ASingleInvoiceUploadWaitsForTheRunningTick) {
         << refused.message.toStdString();
     EXPECT_EQ(isSent(third), -1);
     EXPECT_EQ(sim().postCount(QStringLiteral("20250307130001")), 1);
+}
+
+// A sale whose mark waits in the journal (a till stopped before the fold, and a database that cannot take the mark
+// yet) is never posted again: not by a tick, not by "Retry Sync". Once the table can be written it is marked.
+TEST_F(UploadTest, ASaleWhoseMarkWaitsInTheJournalIsNotPostedAgain) {
+    const qint64 marked = addInvoice(QStringLiteral("20250307140001"));
+    const qint64 waiting = addInvoice(QStringLiteral("20250307140002"));
+    SentJournal(testDatabase())
+        .append({marked, QStringLiteral("20250307140001"), QStringLiteral("2025-03-07T14:00:05")});
+    using R = BackgroundTaskService::SingleUpload::Result;
+    {
+        testsupport::ScopedDiskFault fault(testsupport::DiskFault::ReadOnly);
+        tick();
+        EXPECT_EQ(awaitTask(service_->uploadInvoiceById(marked)).result, R::AlreadySent);
+    }
+    EXPECT_EQ(sim().postCount(QStringLiteral("20250307140001")), 0);
+    EXPECT_EQ(sim().postCount(QStringLiteral("20250307140002")), 1);
+    EXPECT_EQ(isSent(marked), 0);
+    tick();
+    EXPECT_EQ(isSent(marked), 1);
+    EXPECT_EQ(isSent(waiting), 1);
+    EXPECT_EQ(sim().postCount(QStringLiteral("20250307140001")), 0);
+    EXPECT_EQ(sim().postCount(QStringLiteral("20250307140002")), 1);
 }
 
 TEST_F(UploadTest, WithoutAnApiKeyNothingIsPostedOrMarked) {
